@@ -1,0 +1,5 @@
+#include "engine/color/ProfileListCommand.h"
+
+#include "engine/core/CommandTable.h"
+
+void RegisterProfileListCommands() {}

@@ -1,0 +1,4 @@
+// The ICCProfile family: CreateProfileList.
+#pragma once
+
+void RegisterProfileListCommands();

@@ -1,0 +1,43 @@
+// The process-wide error detail code: the first code raised wins, a reply
+// reports it as RESULT_KEY and clears it. Shared by the main thread and the
+// job thread, so every access is atomic.
+#pragma once
+
+#include <cstdint>
+
+// Stores code only while the current value is 0.
+void RaiseErrorDetail(uint32_t code);
+uint32_t ReadErrorDetail();
+void ClearErrorDetail();
+// Reads and clears in one step.
+uint32_t TakeErrorDetail();
+
+// Codes of the error model (single bits).
+namespace ErrorCode {
+inline constexpr uint32_t kNoSupportedPrinter = 0x1;
+inline constexpr uint32_t kPrinterConnection = 0x2;
+inline constexpr uint32_t kResolveKind2 = 0x4;
+inline constexpr uint32_t kResolveKind3 = 0x8;
+inline constexpr uint32_t kResolveKind4 = 0x10;
+inline constexpr uint32_t kResolveKind5 = 0x20;
+inline constexpr uint32_t kPrintJobFailed = 0x40;
+inline constexpr uint32_t kColorModeNotApplied = 0x80;
+inline constexpr uint32_t kPrintSettingsUnreadable = 0x100;
+inline constexpr uint32_t kSettingsNotApplied = 0x200;
+inline constexpr uint32_t kMediaNotResolved = 0x400;
+inline constexpr uint32_t kDiskSpace = 0x800;
+inline constexpr uint32_t kJobStartFailed = 0x8000;
+inline constexpr uint32_t kPagePreparation = 0x200000;
+inline constexpr uint32_t kImageDecode = 0x2000000;
+inline constexpr uint32_t kColorMatching = 0x4000000;
+inline constexpr uint32_t kProfileMissing = 0x8000000;
+inline constexpr uint32_t kDrawing = 0x20000000;
+inline constexpr uint32_t kLaunchFailed = 0x40000000;
+inline constexpr uint32_t kReplyFailed = 0x80000000;
+}  // namespace ErrorCode
+
+// Reply codes of a job start.
+inline constexpr uint32_t ResultOk = 0;
+inline constexpr uint32_t ResultBusy = 4096;
+inline constexpr uint32_t ResultStartFailed = 32768;
+inline constexpr uint32_t ResultReplyFailed = 0x80000000u;

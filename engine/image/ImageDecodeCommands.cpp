@@ -1,0 +1,5 @@
+#include "engine/image/ImageDecodeCommands.h"
+
+#include "engine/core/CommandTable.h"
+
+void RegisterImageDecodeCommands() {}

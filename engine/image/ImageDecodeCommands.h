@@ -1,0 +1,4 @@
+// The ImageDecode family: DecodeImage, CreateBlurImage, ImageTypes.
+#pragma once
+
+void RegisterImageDecodeCommands();

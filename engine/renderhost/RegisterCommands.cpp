@@ -1,0 +1,13 @@
+#include "engine/renderhost/RegisterCommands.h"
+
+#include "engine/color/ProfileListCommand.h"
+#include "engine/core/CommandTable.h"
+#include "engine/core/ProgressRecord.h"
+#include "engine/image/ImageDecodeCommands.h"
+
+void RegisterAllCommands() {
+  RegisterCommandCallback("ProgressForPrintSettings", &ProgressCallback);
+  RegisterCommandCallback("ProgressForPrintPage", &ProgressCallback);
+  RegisterImageDecodeCommands();
+  RegisterProfileListCommands();
+}

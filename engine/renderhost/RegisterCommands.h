@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers every command family's callbacks and object factories.
+void RegisterAllCommands();

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building and testing Quillot needs.
+# Safe to run again: packages already present are left alone.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  clang libclang-rt-14-dev          # libFuzzer targets
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev                # parameter documents
+  liblcms2-dev liblcms2-utils       # colour transforms
+  libvips-dev libvips-tools         # system codec (and the benchmark's reference)
+  libjpeg-dev libtiff-dev libpng-dev
+  libcairo2-dev                     # drawing surfaces and print documents
+  libcups2-dev                      # print spooler
+  libx11-dev                        # display profile of an X11 screen
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
