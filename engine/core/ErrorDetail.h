@@ -1,6 +1,5 @@
-// The process-wide error detail code: the first code raised wins, a reply
-// reports it as RESULT_KEY and clears it. Shared by the main thread and the
-// job thread, so every access is atomic.
+// The error detail code: the first code raised wins, a reply reports it as
+// RESULT_KEY and clears it. Every access is atomic.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,20 @@ uint32_t ReadErrorDetail();
 void ClearErrorDetail();
 // Reads and clears in one step.
 uint32_t TakeErrorDetail();
+
+// The background job's code, read and cleared by the poll that first sees
+// the job finished.
+uint32_t TakeJobErrorDetail();
+
+// While alive, the error detail operations of the calling thread work on the
+// background job's code instead of the main thread's.
+class JobErrorScope {
+ public:
+  JobErrorScope();
+  ~JobErrorScope();
+  JobErrorScope(const JobErrorScope&) = delete;
+  JobErrorScope& operator=(const JobErrorScope&) = delete;
+};
 
 // Codes of the error model (single bits).
 namespace ErrorCode {

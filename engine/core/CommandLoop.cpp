@@ -1,0 +1,101 @@
+#include "engine/core/CommandLoop.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/CommandTable.h"
+#include "engine/core/ErrorDetail.h"
+#include "engine/core/ProgressRecord.h"
+#include "engine/core/ReplyProtocol.h"
+#include "engine/core/ThreadManager.h"
+
+namespace {
+
+std::multimap<int, ShutdownStep>& ShutdownSteps() {
+  static std::multimap<int, ShutdownStep> steps;
+  return steps;
+}
+
+// Longest request token kept. A longer one is read to its end and dropped
+// unanswered, so one oversized line cannot make the engine grow without bound.
+constexpr size_t kMaxRequestBytes = 512u * 1024u * 1024u;
+
+bool IsSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Reads the next whitespace-delimited token; false at end of input.
+bool ReadToken(std::istream& in, std::string& token, bool& oversized) {
+  token.clear();
+  oversized = false;
+  std::streambuf* buf = in.rdbuf();
+  int c;
+  while ((c = buf->sgetc()) != std::char_traits<char>::eof() && IsSpace(c)) buf->sbumpc();
+  if (c == std::char_traits<char>::eof()) return false;
+  while ((c = buf->sgetc()) != std::char_traits<char>::eof() && !IsSpace(c)) {
+    if (token.size() < kMaxRequestBytes)
+      token.push_back(static_cast<char>(c));
+    else
+      oversized = true;
+    buf->sbumpc();
+  }
+  return true;
+}
+
+int32_t HandleJobStart(const std::vector<std::string>& fields) {
+  ThreadManager& threads = ThreadManager::Instance();
+  if (!threads.TryMarkBusy()) {
+    WriteCodeReply(ResultBusy);
+    return -1;
+  }
+  const std::string document = fields.size() > 1 ? fields[1] : std::string();
+  if (threads.StartJob(fields[0], document) && threads.ResumeJob()) {
+    WriteCodeReply(ResultOk);
+    return 0;
+  }
+  threads.ClearBusy();
+  WriteCodeReply(ResultStartFailed);
+  return -1;
+}
+
+}  // namespace
+
+void RegisterShutdownStep(int order, ShutdownStep step) {
+  ShutdownSteps().emplace(order, step);
+}
+
+void RunShutdownSteps() {
+  for (auto& [order, step] : ShutdownSteps()) {
+    try {
+      step();
+    } catch (...) {
+    }
+  }
+  ProgressRecord::Destroy();
+}
+
+int32_t RunCommandLoop(std::istream& in) {
+  int32_t result = 0;
+  std::string token;
+  bool oversized = false;
+  while (ReadToken(in, token, oversized)) {
+    if (oversized) continue;
+    std::vector<std::string> fields = SplitRequest(token);
+    if (fields.empty()) continue;
+    if (IsJobCommand(fields[0])) {
+      result = HandleJobStart(fields);
+      continue;
+    }
+    std::unique_ptr<IPublicFunction> command = CreateCommand(fields[0]);
+    if (!command) {
+      result = -1;
+      continue;
+    }
+    result = command->Run(fields);
+  }
+  ThreadManager::Instance().WaitIdle();
+  RunShutdownSteps();
+  return result;
+}

@@ -1,0 +1,83 @@
+#include "engine/core/ThreadManager.h"
+
+#include <chrono>
+
+#include "engine/core/CommandTable.h"
+#include "engine/core/ErrorDetail.h"
+
+ThreadManager& ThreadManager::Instance() {
+  static ThreadManager instance;
+  return instance;
+}
+
+ThreadManager::~ThreadManager() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> guard(startLock_);
+      if (!released_) abandoned_ = true;
+      released_ = true;
+    }
+    startSignal_.notify_all();
+    thread_.join();
+  }
+}
+
+bool ThreadManager::TryMarkBusy() {
+  bool expected = false;
+  return busy_.compare_exchange_strong(expected, true, std::memory_order_acq_rel);
+}
+
+bool ThreadManager::StartJob(const std::string& commandName, const std::string& documentText) {
+  if (commandName.empty() || documentText.empty()) return false;
+  try {
+    // The previous job has cleared busy as its last action; collect its
+    // thread before recording the next one.
+    if (thread_.joinable()) thread_.join();
+    commandName_ = commandName;
+    documentText_ = documentText;
+    {
+      std::lock_guard<std::mutex> guard(startLock_);
+      released_ = false;
+      abandoned_ = false;
+    }
+    // The thread is created held: it waits for ResumeJob before running.
+    thread_ = std::thread(&ThreadManager::RunJob, this);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ThreadManager::ResumeJob() {
+  if (!thread_.joinable()) return false;
+  {
+    std::lock_guard<std::mutex> guard(startLock_);
+    released_ = true;
+  }
+  startSignal_.notify_all();
+  return true;
+}
+
+void ThreadManager::WaitIdle() {
+  while (IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  if (thread_.joinable()) thread_.join();
+}
+
+void ThreadManager::RunJob() {
+  {
+    std::unique_lock<std::mutex> guard(startLock_);
+    startSignal_.wait(guard, [this] { return released_; });
+    if (abandoned_) return;
+  }
+  try {
+    JobErrorScope jobCodes;
+    if (!commandName_.empty() && !documentText_.empty()) {
+      std::unique_ptr<IPublicFunction> command = CreateCommand(commandName_);
+      if (command) command->RunDocument(documentText_);
+    }
+  } catch (...) {
+    // Failures of the job are reported through its progress record; nothing
+    // escapes the thread.
+  }
+  ClearBusy();
+}
