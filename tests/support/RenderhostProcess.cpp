@@ -17,7 +17,8 @@ extern char** environ;
 
 namespace testsupport {
 
-RenderhostProcess::RenderhostProcess(const std::map<std::string, std::string>& env) {
+RenderhostProcess::RenderhostProcess(const std::map<std::string, std::string>& env,
+                                     const std::string& binary) {
   signal(SIGPIPE, SIG_IGN);
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
@@ -40,7 +41,7 @@ RenderhostProcess::RenderhostProcess(const std::map<std::string, std::string>& e
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::string path = QUILLOT_RENDERHOST_PATH;
+  std::string path = binary;
   char* argv[] = {path.data(), nullptr};
   int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -13,8 +13,10 @@ namespace testsupport {
 
 class RenderhostProcess {
  public:
-  // Starts renderhost with the given extra environment variables.
-  explicit RenderhostProcess(const std::map<std::string, std::string>& env = {});
+  // Starts renderhost (or another engine binary built on the same loop)
+  // with the given extra environment variables.
+  explicit RenderhostProcess(const std::map<std::string, std::string>& env = {},
+                             const std::string& binary = QUILLOT_RENDERHOST_PATH);
   ~RenderhostProcess();
   RenderhostProcess(const RenderhostProcess&) = delete;
   RenderhostProcess& operator=(const RenderhostProcess&) = delete;
