@@ -82,10 +82,10 @@ TEST_F(ProgressRecordTest, ItemAndPageProgress) {
 
 TEST_F(ProgressRecordTest, PollReportsJobCodeOnceWhenFinished) {
   ClearErrorDetail();
-  IPublicFunction* none = nullptr;
+  UpdateProgress command("ProgressForPrintPage", &ProgressCallback);
   JsonParameter poll;
   poll.AddBool(JKEY_PRINTER_FUNC_CANCEL, false);
-  ProgressCallback(*none, poll);
+  ProgressCallback(command, poll);
   EXPECT_EQ(poll.GetNumber(JKEY_PRINTER_PROGRESS_VALUE), 0);
   EXPECT_EQ(poll.GetNumber(RESULT_KEY), 0);
   EXPECT_FALSE(record->IsCancelled());
@@ -100,14 +100,14 @@ TEST_F(ProgressRecordTest, PollReportsJobCodeOnceWhenFinished) {
   record->Finish();
 
   JsonParameter first;  // no cancel member: reads as a cancellation request
-  ProgressCallback(*none, first);
+  ProgressCallback(command, first);
   EXPECT_TRUE(record->IsCancelled());
   EXPECT_EQ(first.GetNumber(JKEY_PRINTER_PROGRESS_VALUE), 100);
   EXPECT_EQ(first.GetNumber(RESULT_KEY), 0x40);
   EXPECT_EQ(first.GetString(JKEY_PRINTER_JSON_PATH), "/tmp/list.json");
 
   JsonParameter second;
-  ProgressCallback(*none, second);
+  ProgressCallback(command, second);
   EXPECT_EQ(second.GetNumber(RESULT_KEY), 0);
   EXPECT_EQ(second.GetNumber(JKEY_PRINTER_PROGRESS_VALUE), 100);
 }
