@@ -1,0 +1,195 @@
+#include "tools/cli/EngineProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+int DecodeWaitStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Owns the spawn attributes and file actions for the duration of one start.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  bool actionsReady = false;
+  bool attributesReady = false;
+  ~SpawnSetup() {
+    if (actionsReady) posix_spawn_file_actions_destroy(&actions);
+    if (attributesReady) posix_spawnattr_destroy(&attributes);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<EngineProcess> EngineProcess::Start(const std::string& program,
+                                                    std::string& error) {
+  // Writing to an engine that has gone must fail with EPIPE, not end the client.
+  signal(SIGPIPE, SIG_IGN);
+
+  int toEngine[2] = {-1, -1};
+  int fromEngine[2] = {-1, -1};
+  if (pipe2(toEngine, O_CLOEXEC) != 0) {
+    error = std::string("cannot create a pipe: ") + strerror(errno);
+    return nullptr;
+  }
+  if (pipe2(fromEngine, O_CLOEXEC) != 0) {
+    error = std::string("cannot create a pipe: ") + strerror(errno);
+    close(toEngine[0]);
+    close(toEngine[1]);
+    return nullptr;
+  }
+
+  SpawnSetup setup;
+  int rc = posix_spawn_file_actions_init(&setup.actions);
+  setup.actionsReady = rc == 0;
+  if (rc == 0) rc = posix_spawnattr_init(&setup.attributes);
+  setup.attributesReady = setup.actionsReady && rc == 0;
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, toEngine[0], STDIN_FILENO);
+  if (rc == 0)
+    rc = posix_spawn_file_actions_adddup2(&setup.actions, fromEngine[1], STDOUT_FILENO);
+  if (rc == 0) {
+    // Own process group; default handling of the signals the client changes
+    // for itself; nothing blocked.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP |
+                                                         POSIX_SPAWN_SETSIGDEF |
+                                                         POSIX_SPAWN_SETSIGMASK);
+    if (rc == 0) rc = posix_spawnattr_setpgroup(&setup.attributes, 0);
+    if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &noneBlocked);
+  }
+
+  pid_t pid = -1;
+  if (rc == 0) {
+    std::string argv0 = program;
+    char* argv[] = {argv0.data(), nullptr};
+    rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ);
+  }
+  close(toEngine[0]);
+  close(fromEngine[1]);
+  if (rc != 0) {
+    close(toEngine[1]);
+    close(fromEngine[0]);
+    error = "cannot start " + program + ": " + strerror(rc);
+    return nullptr;
+  }
+
+  std::unique_ptr<EngineProcess> engine(new EngineProcess());
+  engine->pid_ = pid;
+  engine->inputFd_ = toEngine[1];
+  engine->outputFd_ = fromEngine[0];
+  return engine;
+}
+
+EngineProcess::~EngineProcess() {
+  if (!reaped_ && pid_ > 0) Finish(2000);
+  CloseFd(inputFd_);
+  CloseFd(outputFd_);
+}
+
+bool EngineProcess::Send(const std::string& text) {
+  if (inputFd_ < 0) return false;
+  size_t offset = 0;
+  while (offset < text.size()) {
+    const ssize_t n = write(inputFd_, text.data() + offset, text.size() - offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    offset += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+ReadStatus EngineProcess::ReadLine(int timeoutMs, std::string& line) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    const size_t newline = buffer_.find('\n');
+    if (newline != std::string::npos) {
+      line.assign(buffer_, 0, newline);
+      buffer_.erase(0, newline + 1);
+      return ReadStatus::kLine;
+    }
+    if (outputFd_ < 0) return ReadStatus::kClosed;
+    pollfd request{outputFd_, POLLIN, 0};
+    const int wait = timeoutMs < 0 ? -1 : MillisecondsLeft(deadline);
+    const int ready = poll(&request, 1, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return ReadStatus::kClosed;
+    if (ready == 0) return ReadStatus::kTimeout;
+    char chunk[65536];
+    const ssize_t n = read(outputFd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // End of output: an unterminated last line is not a reply.
+      CloseFd(outputFd_);
+      return ReadStatus::kClosed;
+    }
+    buffer_.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+bool EngineProcess::WaitFor(int timeoutMs, int& status) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) return true;
+    if (r < 0 && errno != EINTR) return false;
+    if (Clock::now() >= deadline) return false;
+    usleep(10 * 1000);
+  }
+}
+
+int EngineProcess::Finish(int graceMs) {
+  CloseFd(inputFd_);
+  if (reaped_ || pid_ <= 0) return exitStatus_;
+  int status = 0;
+  bool done = WaitFor(graceMs, status);
+  if (!done) {
+    terminated_ = true;
+    kill(pid_, SIGTERM);
+    done = WaitFor(1000, status);
+  }
+  if (!done) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  reaped_ = true;
+  exitStatus_ = DecodeWaitStatus(status);
+  return exitStatus_;
+}
+
+}  // namespace cli

@@ -1,0 +1,101 @@
+// quillot-cli: talks to renderhost the way the front end does, for people
+// and scripts. See UsageText() for the options.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/cli/CliOptions.h"
+#include "tools/cli/DocumentInput.h"
+#include "tools/cli/EngineLocator.h"
+#include "tools/cli/EngineProcess.h"
+#include "tools/cli/JobRunner.h"
+#include "tools/cli/RequestExchange.h"
+#include "tools/cli/SessionScript.h"
+
+namespace {
+
+// How long a finished engine may take to exit once its input is closed (it
+// first waits for a running job), and how long after a missing reply.
+constexpr int kExitGraceMs = 30000;
+constexpr int kExitGraceAfterNoReplyMs = 2000;
+
+int Fail(const std::string& message, int status) {
+  std::cerr << "quillot-cli: " << message << '\n';
+  return status;
+}
+
+int RunSingleRequest(cli::EngineProcess& engine, const cli::CliOptions& options,
+                     const std::string& document) {
+  const cli::Reply reply =
+      cli::Exchange(engine, options.command, document, options.timeoutMs);
+  if (reply.status != cli::ReplyStatus::kOk) {
+    return Fail(options.command + ": " + cli::DescribeFailure(reply, options.timeoutMs),
+                cli::kExitNoReply);
+  }
+  cli::PrintDocument(std::cout, reply.document);
+  const auto code = cli::ResultCode(reply.document);
+  return code && *code == 0 ? cli::kExitOk : cli::kExitFailed;
+}
+
+int Main(int argc, char** argv) {
+  cli::CliOptions options;
+  std::string error;
+  if (!cli::ParseOptions(argc, argv, options, error)) {
+    std::cerr << "quillot-cli: " << error << "\n"
+              << "usage: quillot-cli [options] COMMAND DOCUMENT | --session FILE"
+                 " (--help for more)\n";
+    return cli::kExitNoReply;
+  }
+  if (options.help) {
+    std::cout << cli::UsageText();
+    return cli::kExitOk;
+  }
+
+  // Everything the user gave is checked before the engine is started.
+  std::vector<cli::ScriptRequest> script;
+  std::string document;
+  if (!options.sessionFile.empty()) {
+    if (!cli::ReadSessionScript(options.sessionFile, script, error))
+      return Fail(error, cli::kExitNoReply);
+  } else if (!cli::LoadDocument(options.documentArgument, "", /*allowStdin=*/true, document,
+                                error)) {
+    return Fail(error, cli::kExitNoReply);
+  }
+
+  const std::string enginePath = cli::LocateEngine(options.enginePath, error);
+  if (enginePath.empty()) return Fail(error, cli::kExitNoReply);
+  auto engine = cli::EngineProcess::Start(enginePath, error);
+  if (!engine) return Fail(error, cli::kExitNoReply);
+
+  int status = cli::kExitOk;
+  if (!options.sessionFile.empty()) {
+    status = cli::RunSession(*engine, script, options.timeoutMs);
+  } else if (!cli::PollCommandFor(options.command).empty()) {
+    cli::JobSettings settings;
+    settings.timeoutMs = options.timeoutMs;
+    settings.stallMs = options.stallMs;
+    settings.intervalMs = options.intervalMs;
+    status = cli::RunJob(*engine, options.command, document, settings);
+  } else {
+    status = RunSingleRequest(*engine, options, document);
+  }
+  const int engineStatus =
+      engine->Finish(status == cli::kExitNoReply ? kExitGraceAfterNoReplyMs : kExitGraceMs);
+  if (engineStatus > 128 && !engine->TerminatedByClient()) {
+    std::cerr << "quillot-cli: renderhost ended by signal " << engineStatus - 128 << '\n';
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "quillot-cli: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "quillot-cli: unexpected failure\n";
+  }
+  return cli::kExitNoReply;
+}

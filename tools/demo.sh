@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# A short scripted session against renderhost on its embedded defaults (the
+# folder spooler, an empty registry, no network): prints every decoded reply
+# and leaves the files the engine wrote in the output folder.
+#
+#   tools/demo.sh [BUILD_DIR]
+#
+# BUILD_DIR defaults to ./build. Outputs go to $QUILLOT_DEMO_OUT, else
+# out/demo in the source tree; the folder is recreated on every run.
+# Commands that this build does not provide yet get "no reply" and the demo
+# goes on; it fails only when the build itself is missing.
+set -uo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$(cd "${1:-$ROOT/build}" 2>/dev/null && pwd)" || {
+  echo "demo: build folder ${1:-$ROOT/build} not found; build first (tools/dev.sh build)" >&2
+  exit 1
+}
+CLI="$BUILD/tools/cli/quillot-cli"
+ENGINE="$BUILD/engine/renderhost/renderhost"
+RAWTOPNG="$BUILD/tools/rawtopng/rawtopng"
+OUT="${QUILLOT_DEMO_OUT:-$ROOT/out/demo}"
+MARK=".quillot-demo"
+
+for program in "$CLI" "$ENGINE"; do
+  if [ ! -x "$program" ]; then
+    echo "demo: $program is missing; build first (tools/dev.sh build)" >&2
+    exit 1
+  fi
+done
+
+# Only a folder this script made (it carries the marker) is ever removed.
+if [ -e "$OUT" ]; then
+  if [ -f "$OUT/$MARK" ]; then
+    rm -rf -- "$OUT"
+  elif [ -n "$(ls -A -- "$OUT" 2>/dev/null)" ]; then
+    echo "demo: $OUT exists and was not made by this demo; choose another QUILLOT_DEMO_OUT" >&2
+    exit 1
+  fi
+fi
+mkdir -p "$OUT/spooler" "$OUT/tmp" "$OUT/decoded" || exit 1
+touch "$OUT/$MARK"
+
+# The engine's embedded defaults: a folder spooler with no queues instead of
+# a print server, a registry file that does not exist (an empty registry), its
+# own data folder of this build, temporary files kept inside the output folder.
+export QUILLOT_RENDERHOST="$ENGINE"
+export QUILLOT_SPOOLER="folder:$OUT/spooler"
+export QUILLOT_REGISTRY="$OUT/registry.json"
+export TMPDIR="$OUT/tmp"
+if [ -d "$BUILD/share/quillot" ]; then export QUILLOT_DATA_DIR="$BUILD/share/quillot"; fi
+
+section() { printf '\n== %s ==\n' "$*"; }
+
+# JSON string literal of a path (the demo's own paths: no control characters).
+json_string() {
+  local s="${1//\\/\\\\}"
+  printf '"%s"' "${s//\"/\\\"}"
+}
+
+# --- a sample photograph -------------------------------------------------
+section "sample photograph"
+PHOTO="$OUT/sample.jpg"
+if command -v vips >/dev/null 2>&1 &&
+  vips xyz "$OUT/tmp/xyz.v" 1200 800 &&
+  vips linear "$OUT/tmp/xyz.v" "$OUT/tmp/rg.v" "0.2125 0.31875" "0 0" --uchar &&
+  vips bandjoin_const "$OUT/tmp/rg.v" "$OUT/tmp/rgb.v" 96 &&
+  vips copy "$OUT/tmp/rgb.v" "$PHOTO[Q=90]" --interpretation srgb; then
+  rm -f "$OUT"/tmp/*.v
+  echo "made $PHOTO (1200 x 800, a colour ramp)"
+else
+  PHOTO=""
+  echo "vips (package libvips-tools) is not available: no sample photograph, DecodeImage is skipped"
+fi
+
+# --- the scripted session --------------------------------------------------
+SESSION="$OUT/session.txt"
+{
+  echo "# progress of the background job before any job has run"
+  echo "ProgressForPrintPage {\"JKEY_PRINTER_FUNC_CANCEL\":false}"
+  echo "# the file types the engine can open"
+  echo "ImageTypes {\"JKEY_IMAGE_TYPES_FILE_PATH\":$(json_string "$OUT/image-types.json")}"
+  echo "# the installed colour profiles"
+  echo "CreateProfileList {\"JKEY_ICC_LIST_FILE_PATH\":$(json_string "$OUT/profiles.json")}"
+  if [ -n "$PHOTO" ]; then
+    echo "# decode the sample: colour, gray and preview raw files, EXIF document, profile"
+    printf 'DecodeImage {"JKEY_ORIGINAL_IMAGE_PATH":%s,"JKEY_RAW_MAX_SIZE":800,' \
+      "$(json_string "$PHOTO")"
+    printf '"JKEY_COLOR_RAW_IMAGE_PATH":%s,"JKEY_GRAY_RAW_IMAGE_PATH":%s,' \
+      "$(json_string "$OUT/decoded/color.raw")" "$(json_string "$OUT/decoded/gray.raw")"
+    printf '"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_EXIF_JSON_PATH":%s}\n' \
+      "$(json_string "$OUT/decoded/color.raw")" "$(json_string "$OUT/decoded/exif.json")"
+  fi
+} >"$SESSION"
+
+section "session ($SESSION)"
+"$CLI" --timeout 5 --session "$SESSION" | tee "$OUT/session.log"
+echo "(session exit status ${PIPESTATUS[0]}: 0 = every reply carried RESULT_KEY 0)"
+
+# --- what the engine wrote ---------------------------------------------------
+section "files written by the engine"
+show_json() {  # file, how many characters to show
+  if [ -s "$1" ]; then
+    printf '%s: ' "${1#"$OUT"/}"
+    head -c "$2" "$1"
+    [ "$(wc -c <"$1")" -gt "$2" ] && printf ' ...'
+    echo
+  else
+    echo "${1#"$OUT"/}: not written"
+  fi
+}
+show_json "$OUT/image-types.json" 300
+show_json "$OUT/profiles.json" 300
+if [ -n "$PHOTO" ]; then
+  show_json "$OUT/decoded/exif.json" 300
+  for f in color.raw gray.raw color_thumb.raw exif.json.icc; do
+    if [ -s "$OUT/decoded/$f" ]; then
+      echo "decoded/$f: $(wc -c <"$OUT/decoded/$f") bytes"
+    else
+      echo "decoded/$f: not written"
+    fi
+  done
+
+  # Raw files carry no header: their size comes from the reply and from the
+  # preview's EXIF document.
+  number_in() {  # key, file
+    grep -o "\"$1\": *[0-9]*" "$2" 2>/dev/null | head -n 1 | grep -o '[0-9]*$'
+  }
+  width="$(number_in JKEY_RAW_IMAGE_WIDTH "$OUT/session.log")"
+  height="$(number_in JKEY_RAW_IMAGE_HEIGHT "$OUT/session.log")"
+  thumb_width="$(number_in JKEY_RAW_IMAGE_WIDTH "$OUT/decoded/exif_thumb.json")"
+  thumb_height="$(number_in JKEY_RAW_IMAGE_HEIGHT "$OUT/decoded/exif_thumb.json")"
+  if [ -x "$RAWTOPNG" ]; then
+    to_png() {  # raw, width, height, png
+      if [ -s "$1" ] && [ -n "$2" ] && [ -n "$3" ]; then
+        if "$RAWTOPNG" "$2" "$3" "$1" "$4" >/dev/null; then
+          echo "${4#"$OUT"/}: ${2} x ${3}"
+        else
+          echo "rawtopng could not convert ${1#"$OUT"/}"
+        fi
+      fi
+    }
+    to_png "$OUT/decoded/color.raw" "$width" "$height" "$OUT/decoded/color.png"
+    to_png "$OUT/decoded/gray.raw" "$width" "$height" "$OUT/decoded/gray.png"
+    to_png "$OUT/decoded/color_thumb.raw" "$thumb_width" "$thumb_height" \
+      "$OUT/decoded/color_thumb.png"
+  else
+    echo "(tools/rawtopng is not built: raw files are not converted to PNG)"
+  fi
+fi
+
+# --- a print job, polled until it ends ----------------------------------------
+section "PrintPage job"
+PAGE="$OUT/page.json"
+{
+  printf '{"JKEY_PAGE_LAYOUT_TYPE":0,"JKEY_PAGE_COLOR_TYPE":3,'
+  printf '"JKEY_PAGE_PAPER_WIDTH":2480,"JKEY_PAGE_PAPER_HEIGHT":3508,'
+  printf '"JKEY_PAGE_MARGIN_LEFT":118,"JKEY_PAGE_MARGIN_TOP":118,'
+  printf '"JKEY_PAGE_MARGIN_RIGHT":118,"JKEY_PAGE_MARGIN_BOTTOM":118,'
+  printf '"JKEY_PAGE_LANDSCAPE":false,"JKEY_PAGE_PRINT_BACK":false,'
+  printf '"JKEY_PAGE_IMAGE_LAYOUT_LIST":['
+  if [ -n "$PHOTO" ]; then
+    printf '{"JKEY_IMAGE_LOCATION_X":0,"JKEY_IMAGE_LOCATION_Y":0,'
+    printf '"JKEY_IMAGE_LOCATION_WIDTH":2244,"JKEY_IMAGE_LOCATION_HEIGHT":1496,'
+    printf '"JKEY_IMAGE_ROTATION":0,"JKEY_IMAGE_IMAGE":{"JKEY_ORIGINAL_IMAGE_PATH":%s,' \
+      "$(json_string "$PHOTO")"
+    printf '"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_EXIF_JSON_PATH":%s}}' \
+      "$(json_string "$OUT/decoded/color.raw")" "$(json_string "$OUT/decoded/exif.json")"
+  fi
+  printf ']}\n'
+} >"$PAGE"
+PRINT_REQUEST="$OUT/print.json"
+printf '{"JKEY_PAGE_JSON_PATH":%s,"JKEY_PRINTER_CURRENTSET":{"JKEY_PRINTER_QUEUE_NAME":"Demo Printer"}}\n' \
+  "$(json_string "$PAGE")" >"$PRINT_REQUEST"
+echo "the spooler has no queue, so the job is expected to end with an error code"
+"$CLI" --timeout 10 --stall 10 PrintPage "@$PRINT_REQUEST"
+echo "(PrintPage exit status $?: 0 printed, 1 ended with an error code, 2 no final reply)"
+
+section "done"
+echo "outputs are in $OUT"
+exit 0
