@@ -1,0 +1,63 @@
+// Applies print settings to the driver for the print job, through its own
+// VEXAccessor. Operations return true on success; none throws.
+//
+// The slots that depend on the resolved print-setting request, the media
+// database and the print job are declared here and answer false
+// (not implemented yet) until those parts are connected.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/catalog/VEXAccessor.h"
+#include "settingslink/VexTypes.h"
+
+class PrinterSettingRequest;
+class PrintProcessing;
+struct PagePlacement;
+
+// Rectangle in 1/360 inch.
+struct PrintableRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class CVEXPrinterSettingWrapper {
+ public:
+  CVEXPrinterSettingWrapper();
+  CVEXPrinterSettingWrapper(const CVEXPrinterSettingWrapper&) = delete;
+  CVEXPrinterSettingWrapper& operator=(const CVEXPrinterSettingWrapper&) = delete;
+  virtual ~CVEXPrinterSettingWrapper();
+
+  virtual bool Print(PrintProcessing& job);                                            // not yet
+  virtual bool BindPrinter(const std::string& printerName, VEX_PRINTERTYPEW& type);
+  virtual bool GetPrintingInfo(VEX_PRINTINGINFW& info);
+  virtual bool GetSettings(VEX_DATAINFW& data);
+  // Writes a copy of the block; then turns margin expansion on (item 2 = 2)
+  // when the driver offers it.
+  virtual bool SetSettings(const VEX_DATAINFW& data);
+  virtual bool GetRanges(VEX_RANGEINFW& range);
+  virtual bool SetExtensionItem(int32_t item, VEX_ITEM& block);
+  virtual bool GetExtensionItem(int32_t item, VEX_ITEM& block);
+  virtual bool IsBorderless();                                                         // not yet
+  virtual bool GetPrintableRect(PrintableRect& rect);
+  virtual bool GetModelName(const std::string& printerName, std::string& modelName);   // not yet
+  virtual bool ApplyRequest(const PrinterSettingRequest& request);                     // not yet
+  virtual bool ApplyUserMediaSettings(const PrinterSettingRequest& request);           // not yet
+  virtual bool MapPagePlacement(PagePlacement& placement);                             // not yet
+  virtual bool GetDriverPaperSource(int32_t& source);                                  // not yet
+  // Clamps a user-defined size (1/360 inch) to the size-256 limits of a
+  // driver paper source (the borderless variant when printing borderless).
+  virtual bool ClampUserSize(int32_t driverSource, double& width, double& height);
+  // 1/360 inch to 0.1 mm, rounded half up; height first.
+  virtual void ToTenthMillimetres(double width, double height, int32_t& heightOut, int32_t& widthOut);
+
+  VEXAccessor* Accessor() { return accessor_.get(); }
+
+ private:
+  std::unique_ptr<VEXAccessor> accessor_;
+};
+
+// The print job's process-wide wrapper: created on first use, destroyed at
+// shutdown.
+CVEXPrinterSettingWrapper* PrinterSettingWrapperInstance();

@@ -1,0 +1,18 @@
+// Where the printer driver's settings module is installed.
+#pragma once
+
+#include <string>
+
+#include "settingslink/SettingsLinkExport.h"
+
+// The driver directory: $QUILLOT_DRIVER_DIR; else $QUILLOT_DATA_DIR/drivers
+// when the engine's data folder is set; else the install prefix's driver
+// folder. Empty when none can be named.
+SETTINGSLINK_API std::string VexDriverDirectory();
+
+// <driver directory>/3/<module file name>; empty when the directory is
+// unknown or the path would exceed kVexMaxModulePath characters (a cut
+// path would name a different file).
+SETTINGSLINK_API std::string VexModulePath();
+
+inline constexpr std::size_t kVexMaxModulePath = 260;
