@@ -1,0 +1,244 @@
+#include "platform/codec/CodecImage.h"
+
+#include <vips/vips.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+bool InitCodec() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = VIPS_INIT("quillot") == 0; });
+  return ok;
+}
+
+// Owns one reference to a VipsImage.
+class ImageRef {
+ public:
+  ImageRef() = default;
+  explicit ImageRef(VipsImage* image) : image_(image) {}
+  ~ImageRef() { Reset(nullptr); }
+  ImageRef(const ImageRef&) = delete;
+  ImageRef& operator=(const ImageRef&) = delete;
+  VipsImage* get() const { return image_; }
+  VipsImage** out() {
+    Reset(nullptr);
+    return &image_;
+  }
+  void Reset(VipsImage* image) {
+    if (image_ != nullptr) g_object_unref(image_);
+    image_ = image;
+  }
+  // Replaces the held image by the result of an operation; false (and the
+  // held image kept) when the operation failed.
+  bool Replace(VipsImage* result, int status) {
+    if (status != 0 || result == nullptr) {
+      if (result != nullptr) g_object_unref(result);
+      return false;
+    }
+    Reset(result);
+    return true;
+  }
+
+ private:
+  VipsImage* image_ = nullptr;
+};
+
+// The vips default resolution of 1 pixel per millimetre stands for "none".
+constexpr double kDefaultResolution = 1.0;
+constexpr double kMillimetresPerInch = 25.4;
+
+}  // namespace
+
+struct CodecImage::Impl {
+  std::string path;
+  ImageRef image;
+};
+
+namespace {
+
+// Sequential access streams the file through the pipeline instead of
+// decoding it whole (possibly into a temporary file); a damaged file is an
+// error, not a partly gray image. A sequential image can be read once, so
+// every read opens the file anew.
+VipsImage* OpenSequential(const std::string& path) {
+  VipsImage* image = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL,
+                                              "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
+  if (image == nullptr) vips_error_clear();
+  return image;
+}
+
+}  // namespace
+
+CodecImage::CodecImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+CodecImage::~CodecImage() = default;
+
+std::unique_ptr<CodecImage> CodecImage::Open(const std::string& path) {
+  if (!InitCodec()) return nullptr;
+  VipsImage* image = OpenSequential(path);
+  if (image == nullptr) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->image.Reset(image);
+  return std::unique_ptr<CodecImage>(new CodecImage(std::move(impl)));
+}
+
+int32_t CodecImage::Width() const { return vips_image_get_width(impl_->image.get()); }
+
+int32_t CodecImage::Height() const { return vips_image_get_height(impl_->image.get()); }
+
+CodecImage::Model CodecImage::SourceModel() const {
+  VipsImage* image = impl_->image.get();
+  const int bands = vips_image_get_bands(image);
+  switch (vips_image_get_interpretation(image)) {
+    case VIPS_INTERPRETATION_CMYK:
+      return Model::kCMYK;
+    case VIPS_INTERPRETATION_B_W:
+    case VIPS_INTERPRETATION_GREY16:
+      return bands <= 2 ? Model::kGray : Model::kRGB;
+    default:
+      if (bands == 1 || bands == 2) return Model::kGray;
+      return bands >= 4 ? Model::kRGBA : Model::kRGB;
+  }
+}
+
+bool CodecImage::IccProfile(std::vector<uint8_t>& bytes) const {
+  VipsImage* image = impl_->image.get();
+  if (vips_image_get_typeof(image, VIPS_META_ICC_NAME) == 0) return false;
+  const void* data = nullptr;
+  size_t length = 0;
+  if (vips_image_get_blob(image, VIPS_META_ICC_NAME, &data, &length) != 0 || data == nullptr ||
+      length == 0) {
+    vips_error_clear();
+    return false;
+  }
+  const auto* p = static_cast<const uint8_t*>(data);
+  bytes.assign(p, p + length);
+  return true;
+}
+
+bool CodecImage::ExifColorSpace(uint16_t& value) const {
+  VipsImage* image = impl_->image.get();
+  static constexpr char kField[] = "exif-ifd2-ColorSpace";
+  if (vips_image_get_typeof(image, kField) == 0) return false;
+  const char* text = nullptr;
+  if (vips_image_get_string(image, kField, &text) != 0 || text == nullptr) {
+    vips_error_clear();
+    return false;
+  }
+  // "<value> (<meaning>, Short, 1 components, 2 bytes)"
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(text, &end, 10);
+  if (end == text || number > 0xFFFF) return false;
+  value = static_cast<uint16_t>(number);
+  return true;
+}
+
+bool CodecImage::Resolution(double& xDpi, double& yDpi) const {
+  VipsImage* image = impl_->image.get();
+  const double x = image->Xres;
+  const double y = image->Yres;
+  if (!(x > 0) || !(y > 0) || (x == kDefaultResolution && y == kDefaultResolution)) return false;
+  xDpi = x * kMillimetresPerInch;
+  yDpi = y * kMillimetresPerInch;
+  return true;
+}
+
+bool CodecImage::ReadRGBA(int32_t left, int32_t top, int32_t width, int32_t height,
+                          int32_t outWidth, int32_t outHeight, std::vector<uint8_t>& pixels) const {
+  if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return false;
+  ImageRef current(OpenSequential(impl_->path));
+  if (current.get() == nullptr) return false;
+  VipsImage* result = nullptr;
+  bool ok = true;
+
+  if (left != 0 || top != 0 || width != Width() || height != Height()) {
+    ok = current.Replace(result, vips_crop(current.get(), &result, left, top, width, height,
+                                           nullptr));
+  }
+  // Any colour model to 8-bit sRGB (CMYK through the embedded or a default
+  // CMYK profile), then exactly four bands. An image whose colour space the
+  // library cannot convert keeps its samples as they are.
+  if (ok && vips_image_get_interpretation(current.get()) != VIPS_INTERPRETATION_sRGB) {
+    result = nullptr;
+    if (!current.Replace(result, vips_colourspace(current.get(), &result,
+                                                  VIPS_INTERPRETATION_sRGB, nullptr))) {
+      vips_error_clear();
+    }
+  }
+  if (ok && vips_image_get_format(current.get()) != VIPS_FORMAT_UCHAR) {
+    result = nullptr;
+    ok = current.Replace(result, vips_cast_uchar(current.get(), &result, nullptr));
+  }
+  if (ok && vips_image_get_bands(current.get()) < 3) {
+    // Gray (and gray with alpha): repeat the gray band three times.
+    VipsImage* gray = current.get();
+    VipsImage* parts[4] = {gray, gray, gray, nullptr};
+    int count = 3;
+    ImageRef alpha;
+    if (vips_image_get_bands(gray) == 2) {
+      ImageRef first;
+      ok = vips_extract_band(gray, first.out(), 0, nullptr) == 0 &&
+           vips_extract_band(gray, alpha.out(), 1, nullptr) == 0;
+      if (ok) {
+        parts[0] = parts[1] = parts[2] = first.get();
+        parts[3] = alpha.get();
+        count = 4;
+        result = nullptr;
+        ok = current.Replace(result, vips_bandjoin(parts, &result, count, nullptr));
+      }
+    } else {
+      result = nullptr;
+      ok = current.Replace(result, vips_bandjoin(parts, &result, count, nullptr));
+    }
+  }
+  if (ok && vips_image_get_bands(current.get()) == 3) {
+    result = nullptr;
+    ok = current.Replace(result, vips_bandjoin_const1(current.get(), &result, 255.0, nullptr));
+  } else if (ok && vips_image_get_bands(current.get()) > 4) {
+    result = nullptr;
+    ok = current.Replace(result, vips_extract_band(current.get(), &result, 0, "n", 4, nullptr));
+  }
+  if (ok && (outWidth < width || outHeight < height)) {
+    result = nullptr;
+    ok = current.Replace(result, vips_resize(current.get(), &result,
+                                             static_cast<double>(outWidth) / width, "vscale",
+                                             static_cast<double>(outHeight) / height, "kernel",
+                                             VIPS_KERNEL_CUBIC, nullptr));
+  }
+  // Rounding inside the resize may leave a pixel more or less than asked.
+  if (ok && (vips_image_get_width(current.get()) != outWidth ||
+             vips_image_get_height(current.get()) != outHeight)) {
+    result = nullptr;
+    ok = current.Replace(result, vips_gravity(current.get(), &result, VIPS_COMPASS_DIRECTION_NORTH_WEST,
+                                              outWidth, outHeight, "extend",
+                                              VIPS_EXTEND_COPY, nullptr));
+  }
+  if (!ok || vips_image_get_bands(current.get()) != 4 ||
+      vips_image_get_format(current.get()) != VIPS_FORMAT_UCHAR) {
+    vips_error_clear();
+    return false;
+  }
+  size_t size = 0;
+  void* memory = vips_image_write_to_memory(current.get(), &size);
+  if (memory == nullptr) {
+    vips_error_clear();
+    return false;
+  }
+  const size_t expected = static_cast<size_t>(outWidth) * outHeight * 4;
+  if (size != expected) {
+    g_free(memory);
+    return false;
+  }
+  pixels.resize(expected);
+  std::memcpy(pixels.data(), memory, expected);
+  g_free(memory);
+  return true;
+}
+
+}  // namespace platform
