@@ -1,4 +1,14 @@
 // The ImageDecode family: DecodeImage, CreateBlurImage, ImageTypes.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/core/IPublicFunction.h"
+#include "engine/core/JsonParameter.h"
+
 void RegisterImageDecodeCommands();
+
+// The callbacks, reachable for in-process use as well.
+int32_t DecodeImageCallback(IPublicFunction& command, JsonParameter& doc);
+int32_t CreateBlurImageCallback(IPublicFunction& command, JsonParameter& doc);
+int32_t ImageTypesCallback(IPublicFunction& command, JsonParameter& doc);

@@ -1,0 +1,55 @@
+// Serves rectangles of a photograph at full resolution. The photograph is
+// decoded once, on first use, into a temporary raw file (RGBA); every
+// rectangle is then read from that file, so only one rectangle is held in
+// memory at a time. The temporary file is deleted with the decoder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/image/CImageData.h"
+#include "engine/image/PixelOps.h"
+#include "engine/image/TImageInfo.h"
+
+namespace CI {
+
+class ImageRegionDecoder {
+ public:
+  // Rows widened to 16 bits per band, in 8-bit samples (32 MiB).
+  static constexpr uint32_t kWidenBandSamples = 33554432u;
+
+  // widenBandSamples: band size of the 16-bit widening, in 8-bit samples.
+  explicit ImageRegionDecoder(std::string sourcePath,
+                              uint32_t widenBandSamples = kWidenBandSamples);
+  ImageRegionDecoder(const ImageRegionDecoder&) = delete;
+  ImageRegionDecoder& operator=(const ImageRegionDecoder&) = delete;
+  virtual ~ImageRegionDecoder();
+
+  // The pixels of rect (left, top inclusive; right, bottom exclusive) at full
+  // resolution, RGBA, 4 channels, bitsPerChannel 8 or 16 (8-bit sources are
+  // widened as v * 257). Rows past the end of the image read as zero bytes.
+  // False when the source cannot be decoded, the rectangle is empty or
+  // starts outside the image, or a file operation fails.
+  bool GetRegion(const PixelRect& rect, int32_t bitsPerChannel,
+                 std::unique_ptr<CImageData>& region);
+
+  // Description of the temporary file's pixels; none before the first use.
+  const TImageInfo* Info() const { return info_.get(); }
+  const std::string& SourcePath() const { return sourcePath_; }
+  // Empty until the first GetRegion.
+  const std::string& TemporaryPath() const { return tempPath_; }
+
+ private:
+  bool Prepare();
+  bool WidenTo16Bits();
+  bool ReadRect(const PixelRect& rect, uint8_t* out) const;
+  void DiscardTemporaryFile();
+
+  std::string sourcePath_;
+  uint32_t widenBandSamples_;
+  std::string tempPath_;
+  std::unique_ptr<TImageInfo> info_;
+};
+
+}  // namespace CI

@@ -1,0 +1,107 @@
+// Small photographs made by the tests: baseline JPEGs written with libjpeg,
+// optionally with an ICC profile split over APP2 markers, and ICC profiles
+// made with Little CMS.
+#pragma once
+
+#include <jpeglib.h>
+#include <lcms2.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace imagetest {
+
+using PixelFn = std::function<void(int x, int y, uint8_t rgb[3])>;
+
+inline void Gradient(int x, int y, uint8_t rgb[3]) {
+  rgb[0] = static_cast<uint8_t>(x * 7);
+  rgb[1] = static_cast<uint8_t>(y * 5);
+  rgb[2] = static_cast<uint8_t>((x + y) * 3);
+}
+
+// Writes a 3-component JPEG; icc, when not empty, goes into APP2 markers.
+inline bool WriteJpeg(const std::string& path, int width, int height, int quality = 92,
+                      const PixelFn& pixel = Gradient,
+                      const std::vector<uint8_t>& icc = {}) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  jpeg_compress_struct cinfo {};
+  jpeg_error_mgr jerr {};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  if (!icc.empty()) {
+    constexpr size_t kChunk = 65519;
+    const size_t count = (icc.size() + kChunk - 1) / kChunk;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t n = std::min(kChunk, icc.size() - i * kChunk);
+      std::vector<uint8_t> marker(14 + n);
+      std::memcpy(marker.data(), "ICC_PROFILE", 12);
+      marker[12] = static_cast<uint8_t>(i + 1);
+      marker[13] = static_cast<uint8_t>(count);
+      std::memcpy(marker.data() + 14, icc.data() + i * kChunk, n);
+      jpeg_write_marker(&cinfo, JPEG_APP0 + 2, marker.data(),
+                        static_cast<unsigned int>(marker.size()));
+    }
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    for (int x = 0; x < width; ++x) pixel(x, y, &row[static_cast<size_t>(x) * 3]);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::fclose(f) == 0;
+}
+
+inline std::vector<uint8_t> SaveProfile(cmsHPROFILE profile) {
+  std::vector<uint8_t> bytes;
+  cmsUInt32Number size = 0;
+  if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+    bytes.resize(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+  }
+  if (profile != nullptr) cmsCloseProfile(profile);
+  return bytes;
+}
+
+inline void SetDescription(cmsHPROFILE profile, const char* text) {
+  cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(mlu, "en", "US", text);
+  cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+  cmsMLUfree(mlu);
+}
+
+// A wide-gamut RGB profile with its own description (not sRGB).
+inline std::vector<uint8_t> WideGamutProfile(const char* description = "Test Wide RGB") {
+  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0},
+                                     {0.0366, 0.0001, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  if (p != nullptr) SetDescription(p, description);
+  return SaveProfile(p);
+}
+
+inline std::vector<uint8_t> SRGBProfile() {
+  cmsHPROFILE p = cmsCreate_sRGBProfile();
+  if (p != nullptr) SetDescription(p, "sRGB IEC61966-2.1");
+  return SaveProfile(p);
+}
+
+}  // namespace imagetest

@@ -1,0 +1,251 @@
+// The decode commands through the real renderhost, as the front end drives them.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/JsonKeys.h"
+#include "engine/core/JsonParameter.h"
+#include <nlohmann/json.hpp>
+#include "tests/image/DecodeFixtures.h"
+#include "tests/support/RenderhostProcess.h"
+#include "tests/support/TestSupport.h"
+
+using testsupport::ReadFile;
+using testsupport::RenderhostProcess;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr uint32_t kDecodeFailed = 0x2000000;
+
+size_t FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
+size_t CountFiles(const std::string& dir) {
+  size_t n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+class DecodeCommands : public ::testing::Test {
+ protected:
+  DecodeCommands() : engine_({{"TMPDIR", tmp_.path()}}) {}
+
+  JsonParameter DecodeDoc(const std::string& source, int maxSize, const std::string& tag = "out") {
+    JsonParameter doc;
+    doc.SetString(JKEY_ORIGINAL_IMAGE_PATH, source);
+    doc.SetNumber(JKEY_RAW_MAX_SIZE, maxSize);
+    doc.SetString(JKEY_COLOR_RAW_IMAGE_PATH, out_.file(tag + "_color.raw"));
+    doc.SetString(JKEY_GRAY_RAW_IMAGE_PATH, out_.file(tag + "_gray.raw"));
+    doc.SetString(JKEY_EXIF_JSON_PATH, out_.file(tag + "_exif.json"));
+    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, out_.file(tag + "_preview.raw"));
+    return doc;
+  }
+
+  JsonParameter Call(const std::string& command, const JsonParameter& doc) {
+    auto reply = engine_.Call(command, doc.Serialize());
+    EXPECT_TRUE(reply.has_value()) << command << " got no reply";
+    return reply ? *reply : JsonParameter();
+  }
+
+  static uint32_t Result(const JsonParameter& reply) {
+    return static_cast<uint32_t>(reply.GetNumber("RESULT_KEY"));
+  }
+
+  TempDir in_;
+  TempDir out_;
+  TempDir tmp_;
+  RenderhostProcess engine_;
+};
+
+TEST_F(DecodeCommands, LargeJpegIsReducedWithGrayPreviewExifAndProfile) {
+  const std::string photo = in_.file("big.jpg");
+  ASSERT_TRUE(imagetest::WriteJpeg(photo, 6000, 4000, 92));
+  const JsonParameter reply = Call("DecodeImage", DecodeDoc(photo, 2000));
+  ASSERT_EQ(Result(reply), 0u);
+  EXPECT_EQ(reply.GetNumber(JKEY_RAW_IMAGE_WIDTH), 2000);
+  EXPECT_EQ(reply.GetNumber(JKEY_RAW_IMAGE_HEIGHT), 1333);
+
+  const std::string color = ReadFile(out_.file("out_color.raw"));
+  const std::string gray = ReadFile(out_.file("out_gray.raw"));
+  ASSERT_EQ(color.size(), 2000u * 1333u * 4u);
+  ASSERT_EQ(gray.size(), color.size());
+  EXPECT_EQ(FileSize(out_.file("out_preview_thumb.raw")), 300u * 200u * 4u);
+  // No embedded profile: sRGB is written and the gray path is sRGB to sRGB,
+  // so the gray file is exactly the weighted sum of the colour file.
+  for (size_t i = 0; i < color.size(); i += 4) {
+    const auto* c = reinterpret_cast<const uint8_t*>(color.data() + i);
+    const auto* g = reinterpret_cast<const uint8_t*>(gray.data() + i);
+    const int expected = (30 * c[1] + 59 * c[2] + 11 * c[3]) / 100;
+    ASSERT_EQ(g[0], 255) << i;
+    ASSERT_TRUE(g[1] == expected && g[2] == expected && g[3] == expected) << "pixel " << i / 4;
+  }
+
+  const std::string profile = out_.file("out_exif.json.icc");
+  EXPECT_GT(FileSize(profile), 128u);
+  JsonParameter exif;
+  ASSERT_EQ(exif.LoadFile(out_.file("out_exif.json")), 0);
+  EXPECT_EQ(exif.GetString(JKEY_EXIF_PROFILE_PATH), profile);
+  EXPECT_EQ(exif.GetString(JKEY_EXIF_PROFILE_NAME), "sRGB IEC61966-2.1");
+  JsonParameter thumb;
+  ASSERT_EQ(thumb.LoadFile(out_.file("out_exif_thumb.json")), 0);
+  EXPECT_EQ(thumb.GetString(JKEY_EXIF_PROFILE_PATH), profile);
+  EXPECT_EQ(thumb.GetNumber(JKEY_RAW_IMAGE_WIDTH), 300);
+  EXPECT_EQ(thumb.GetNumber(JKEY_RAW_IMAGE_HEIGHT), 200);
+  EXPECT_FALSE(thumb.Has(JKEY_EXIF_PROFILE_NAME));
+  EXPECT_EQ(CountFiles(tmp_.path()), 0u);
+}
+
+TEST_F(DecodeCommands, EmbeddedProfileIsExtractedAndGrayGoesThroughSRGB) {
+  const std::vector<uint8_t> icc = imagetest::WideGamutProfile("Studio Wide RGB");
+  const std::string photo = in_.file("wide.jpg");
+  ASSERT_TRUE(imagetest::WriteJpeg(photo, 400, 300, 95, imagetest::Gradient, icc));
+  JsonParameter doc = DecodeDoc(photo, 0);
+  doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 77);  // already present: kept
+  const JsonParameter reply = Call("DecodeImage", doc);
+  ASSERT_EQ(Result(reply), 0u);
+  EXPECT_EQ(reply.GetNumber(JKEY_RAW_IMAGE_WIDTH), 77);
+  EXPECT_EQ(reply.GetNumber(JKEY_RAW_IMAGE_HEIGHT), 300);
+
+  EXPECT_EQ(ReadFile(out_.file("out_exif.json.icc")), std::string(icc.begin(), icc.end()));
+  JsonParameter exif;
+  ASSERT_EQ(exif.LoadFile(out_.file("out_exif.json")), 0);
+  EXPECT_EQ(exif.GetString(JKEY_EXIF_PROFILE_NAME), "Studio Wide RGB");
+
+  const std::string color = ReadFile(out_.file("out_color.raw"));
+  const std::string gray = ReadFile(out_.file("out_gray.raw"));
+  ASSERT_EQ(gray.size(), 400u * 300u * 4u);
+  size_t converted = 0;
+  for (size_t i = 0; i < gray.size(); i += 4) {
+    const auto* c = reinterpret_cast<const uint8_t*>(color.data() + i);
+    const auto* g = reinterpret_cast<const uint8_t*>(gray.data() + i);
+    ASSERT_TRUE(g[0] == 255 && g[1] == g[2] && g[2] == g[3]);
+    converted += g[1] != (30 * c[1] + 59 * c[2] + 11 * c[3]) / 100;
+  }
+  EXPECT_GT(converted, gray.size() / 8) << "the wide-gamut pixels were not converted to sRGB";
+}
+
+TEST_F(DecodeCommands, BadInputFailsCleanlyAndTheEngineKeepsServing) {
+  std::string good;
+  ASSERT_TRUE(imagetest::WriteJpeg(in_.file("good.jpg"), 320, 240, 90));
+  good = ReadFile(in_.file("good.jpg"));
+  testsupport::WriteFile(in_.file("cut.jpg"), good.substr(0, 120));
+  testsupport::WriteFile(in_.file("png.jpg"), "\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
+  ASSERT_TRUE(imagetest::WriteJpeg(in_.file("tiny.jpg"), 150, 150, 90));
+  ASSERT_EQ(mkdir(in_.file("folder.jpg").c_str(), 0755), 0);
+
+  struct Case {
+    const char* name;
+    JsonParameter doc;
+  };
+  std::vector<Case> cases = {
+      {"header cut short", DecodeDoc(in_.file("cut.jpg"), 0)},
+      {"png named .jpg", DecodeDoc(in_.file("png.jpg"), 0)},
+      {"missing file", DecodeDoc(in_.file("missing.jpg"), 0)},
+      {"folder", DecodeDoc(in_.file("folder.jpg"), 0)},
+      {"below 200 pixels", DecodeDoc(in_.file("tiny.jpg"), 0)},
+      {"no extension", DecodeDoc(in_.file("good"), 0)},
+      {"empty source", DecodeDoc("", 0)},
+  };
+  JsonParameter noDot = DecodeDoc(in_.file("good.jpg"), 0);
+  noDot.SetString(JKEY_EXIF_JSON_PATH, out_.path() + "/exif");
+  cases.push_back({"EXIF path without a dot", noDot});
+  JsonParameter unwritable = DecodeDoc(in_.file("good.jpg"), 0);
+  unwritable.SetString(JKEY_COLOR_RAW_IMAGE_PATH, out_.file("no/such/dir/c.raw"));
+  cases.push_back({"unwritable output", unwritable});
+  JsonParameter overwrite = DecodeDoc(in_.file("good.jpg"), 0);
+  overwrite.SetString(JKEY_GRAY_RAW_IMAGE_PATH, in_.file("good.jpg"));
+  cases.push_back({"output over the photograph", overwrite});
+
+  for (const Case& c : cases) {
+    const JsonParameter reply = Call("DecodeImage", c.doc);
+    EXPECT_EQ(Result(reply), kDecodeFailed) << c.name;
+    EXPECT_FALSE(reply.Has(JKEY_RAW_IMAGE_WIDTH)) << c.name;
+    EXPECT_EQ(CountFiles(tmp_.path()), 0u) << c.name;
+  }
+  EXPECT_EQ(ReadFile(in_.file("good.jpg")), good) << "the photograph was overwritten";
+
+  const JsonParameter reply = Call("DecodeImage", DecodeDoc(in_.file("good.jpg"), 0));
+  EXPECT_EQ(Result(reply), 0u);
+  EXPECT_EQ(reply.GetNumber(JKEY_RAW_IMAGE_WIDTH), 320);
+  EXPECT_EQ(engine_.CloseAndWait(), 0);
+}
+
+TEST_F(DecodeCommands, BlurImageCopiesOrBlursTheRawFile) {
+  const int w = 64;
+  const int h = 48;
+  std::string raw(static_cast<size_t>(w) * h * 4, '\0');
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      char* p = &raw[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = static_cast<char>(255);
+      p[1] = p[2] = p[3] = static_cast<char>(x < w / 2 ? 40 : 220);
+    }
+  }
+  testsupport::WriteFile(in_.file("src.raw"), raw);
+  auto blurDoc = [&](int radius, int width, int height, const std::string& out) {
+    JsonParameter doc;
+    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, in_.file("src.raw"));
+    doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, width);
+    doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, height);
+    doc.SetNumber(JKEY_GWRAP_SHADING, radius);
+    doc.SetString(JKEY_BLUR_IMAGE_PATH, out_.file(out));
+    return doc;
+  };
+  ASSERT_EQ(Result(Call("CreateBlurImage", blurDoc(0, w, h, "copy.raw"))), 0u);
+  EXPECT_EQ(ReadFile(out_.file("copy.raw")), raw);
+
+  ASSERT_EQ(Result(Call("CreateBlurImage", blurDoc(5, w, h, "blur.raw"))), 0u);
+  const std::string blurred = ReadFile(out_.file("blur.raw"));
+  ASSERT_EQ(blurred.size(), raw.size());
+  auto at = [&](int x, int y, int c) {
+    return static_cast<uint8_t>(blurred[(static_cast<size_t>(y) * w + x) * 4 + c]);
+  };
+  EXPECT_EQ(at(0, 10, 1), 40);   // flat areas keep their value
+  EXPECT_EQ(at(63, 10, 1), 220);
+  EXPECT_EQ(at(0, 10, 0), 255);  // alpha stays opaque
+  EXPECT_GT(at(31, 10, 1), 40);  // the edge is softened
+  EXPECT_LT(at(32, 10, 1), 220);
+
+  // An absurd radius, a file shorter than the size given, and a missing file.
+  EXPECT_EQ(Result(Call("CreateBlurImage", blurDoc(1 << 30, w, h, "huge.raw"))), kDecodeFailed);
+  EXPECT_EQ(Result(Call("CreateBlurImage", blurDoc(5, w, h * 2, "long.raw"))), kDecodeFailed);
+  EXPECT_FALSE(testsupport::PathExists(out_.file("long.raw")));
+  JsonParameter missing = blurDoc(5, w, h, "m.raw");
+  missing.SetString(JKEY_DST_RAW_IMAGE_PATH, in_.file("none.raw"));
+  EXPECT_EQ(Result(Call("CreateBlurImage", missing)), kDecodeFailed);
+}
+
+TEST_F(DecodeCommands, ImageTypesListsEveryLoadableExtension) {
+  JsonParameter doc;
+  doc.SetString(JKEY_IMAGE_TYPES_FILE_PATH, out_.file("types.json"));
+  ASSERT_EQ(Result(Call("ImageTypes", doc)), 0u);
+  JsonParameter list;
+  ASSERT_EQ(list.LoadFile(out_.file("types.json")), 0);
+  std::vector<std::string> names;
+  for (const auto& v : list.Root()[JKEY_IMAGE_EXTENTION_LIST]) names.push_back(v.get<std::string>());
+  for (const char* ext : {"jpg", "jpeg", "tif", "tiff", "png"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), ext), names.end()) << ext;
+  }
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+
+  // Failures return -1 without an error detail code.
+  JsonParameter bad;
+  bad.SetString(JKEY_IMAGE_TYPES_FILE_PATH, out_.file("no/dir/types.json"));
+  EXPECT_EQ(Result(Call("ImageTypes", bad)), 0u);
+  EXPECT_EQ(Result(Call("ImageTypes", JsonParameter())), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// TiffLoader: validation table, band decoding, min-is-white, 16-bit
+// sources, profiles, tiled and damaged files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/color/ICMProfile.h"
+#include "engine/image/CImageData.h"
+#include "engine/image/TImageInfo.h"
+#include "engine/image/TiffLoader.h"
+#include "tests/image/LoaderTestImages.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using loadertest::TiffSpec;
+using loadertest::WriteTiff;
+
+class TiffLoaderTest : public ::testing::Test {
+ protected:
+  std::string Make(const TiffSpec& spec) {
+    const std::string path = dir_.file("t" + std::to_string(counter_++) + ".tif");
+    EXPECT_TRUE(WriteTiff(path, spec));
+    return path;
+  }
+  std::vector<uint8_t> Decode(const std::string& path, int32_t maxSize, int32_t keep16 = 0,
+                              int32_t layout = 0) {
+    TiffLoader loader;
+    EXPECT_TRUE(loader.Open(path));
+    loader.SetMaxSize(maxSize);
+    loader.SetKeep16Bit(keep16);
+    loader.SetPixelLayout(layout);
+    std::unique_ptr<CI::CImageData> pixels;
+    if (!loader.DecodeToMemory(pixels)) return {};
+    return std::vector<uint8_t>(pixels->Data(), pixels->Data() + pixels->Length());
+  }
+  testsupport::TempDir dir_;
+  int counter_ = 0;
+};
+
+TEST_F(TiffLoaderTest, ValidateTable) {
+  struct Case {
+    const char* name;
+    TiffSpec spec;
+    bool valid;
+  };
+  auto with = [](auto change) {
+    TiffSpec s;
+    s.samplesFn = [](int, int, int) { return 100; };
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"rgb 8", with([](TiffSpec&) {}), true},
+      {"199 wide", with([](TiffSpec& s) { s.width = 199; s.height = 3000; }), false},
+      {"200 square", with([](TiffSpec& s) { s.width = 200; s.height = 200; }), true},
+      {"32767 wide", with([](TiffSpec& s) { s.width = 32767; s.height = 200; }), true},
+      {"lzw 16 bit", with([](TiffSpec& s) { s.bits = 16; s.compression = COMPRESSION_LZW; }), true},
+      {"rgba", with([](TiffSpec& s) { s.samples = 4; }), true},
+      {"gray", with([](TiffSpec& s) { s.samples = 1; s.photometric = PHOTOMETRIC_MINISBLACK; }), true},
+      {"cmyk", with([](TiffSpec& s) { s.samples = 4; s.photometric = PHOTOMETRIC_SEPARATED; }), true},
+      {"jpeg compressed", with([](TiffSpec& s) { s.compression = COMPRESSION_JPEG; }), false},
+      {"deflate", with([](TiffSpec& s) { s.compression = COMPRESSION_ADOBE_DEFLATE; }), false},
+      {"palette", with([](TiffSpec& s) { s.samples = 1; s.photometric = PHOTOMETRIC_PALETTE; }), false},
+      {"planar", with([](TiffSpec& s) { s.planar = PLANARCONFIG_SEPARATE; }), false},
+      {"ycbcr", with([](TiffSpec& s) { s.photometric = PHOTOMETRIC_YCBCR; }), false},
+      {"gray with 2 samples", with([](TiffSpec& s) { s.samples = 2; s.photometric = PHOTOMETRIC_MINISBLACK; }), false},
+      {"tiled", with([](TiffSpec& s) { s.tiled = true; }), true},
+  };
+  for (const Case& c : cases) {
+    TiffLoader loader;
+    ASSERT_TRUE(loader.Open(Make(c.spec))) << c.name;
+    EXPECT_EQ(loader.Validate(), c.valid) << c.name;
+  }
+}
+
+TEST_F(TiffLoaderTest, FullSizeBandsKeepEverySample) {
+  TiffSpec spec;
+  spec.width = 300;
+  spec.height = 250;
+  spec.compression = COMPRESSION_LZW;
+  const std::vector<uint8_t> argb = Decode(Make(spec), 0);
+  ASSERT_EQ(argb.size(), 300u * 250 * 4);
+  for (int y : {0, 99, 100, 249}) {
+    for (int x : {0, 150, 299}) {
+      const uint8_t* p = &argb[(y * 300 + x) * 4];
+      EXPECT_EQ(p[0], 255);
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(p[1 + c], loadertest::Gradient(x, y, c)) << x << "," << y;
+    }
+  }
+  // The raw file holds the same bytes, also from a second decode of the
+  // same LZW file by one loader (the strips are read again from row 0).
+  TiffLoader loader;
+  ASSERT_TRUE(loader.Open(dir_.file("t0.tif")));
+  std::unique_ptr<CI::CImageData> first;
+  ASSERT_TRUE(loader.DecodeToMemory(first));
+  ASSERT_TRUE(loader.DecodeToRawFile(dir_.file("t0.raw")));
+  const std::string raw = testsupport::ReadFile(dir_.file("t0.raw"));
+  EXPECT_EQ(std::vector<uint8_t>(raw.begin(), raw.end()), argb);
+}
+
+TEST_F(TiffLoaderTest, ReductionAndRegion) {
+  TiffSpec spec;
+  spec.width = 900;
+  spec.height = 600;
+  spec.samplesFn = [](int x, int y, int c) { return (x / 4 + y / 8 + c * 20) & 0xFF; };
+  const std::string path = Make(spec);
+  TiffLoader loader;
+  ASSERT_TRUE(loader.Open(path));
+  loader.SetMaxSize(300);
+  std::unique_ptr<CI::CImageData> pixels;
+  ASSERT_TRUE(loader.DecodeToMemory(pixels));
+  EXPECT_EQ(pixels->Length(), 300u * 200 * 4);
+  // Pixel (x, y) of a factor-3 reduction samples source (3x, 3y) within a band.
+  const uint8_t* p = pixels->Data() + (50 * 300 + 100) * 4;
+  EXPECT_EQ(p[1], (300 / 4 + 150 / 8) & 0xFF);
+
+  loader.SetMaxSize(0);
+  loader.SetRegion({100, 250, 400, 450});
+  ASSERT_TRUE(loader.DecodeToMemory(pixels));
+  ASSERT_EQ(pixels->Length(), 300u * 200 * 4);
+  const uint8_t* q = pixels->Data() + (10 * 300 + 20) * 4;
+  EXPECT_EQ(q[1], (120 / 4 + 260 / 8) & 0xFF);
+  EXPECT_EQ(q[3], (120 / 4 + 260 / 8 + 40) & 0xFF);
+}
+
+TEST_F(TiffLoaderTest, MinIsWhiteIsInvertedSoZeroIsBlack) {
+  TiffSpec spec;
+  spec.samples = 1;
+  spec.photometric = PHOTOMETRIC_MINISWHITE;
+  spec.samplesFn = [](int x, int, int) { return x < 150 ? 255 : 10; };
+  const std::vector<uint8_t> argb = Decode(Make(spec), 0);
+  ASSERT_EQ(argb.size(), 300u * 250 * 4);
+  const uint8_t dark[4] = {255, 0, 0, 0};
+  const uint8_t light[4] = {255, 245, 245, 245};
+  EXPECT_EQ(std::memcmp(&argb[(10 * 300 + 5) * 4], dark, 4), 0);
+  EXPECT_EQ(std::memcmp(&argb[(10 * 300 + 200) * 4], light, 4), 0);
+}
+
+TEST_F(TiffLoaderTest, SixteenBitSourcesReduceOrKeepTheirDepth) {
+  TiffSpec spec;
+  spec.bits = 16;
+  spec.compression = COMPRESSION_LZW;
+  spec.samplesFn = [](int x, int, int c) { return x < 150 ? 0x1234 + c : 0xFF00; };
+  const std::string path = Make(spec);
+
+  const std::vector<uint8_t> eight = Decode(path, 0);
+  ASSERT_EQ(eight.size(), 300u * 250 * 4);
+  EXPECT_NEAR(eight[(5 * 300 + 200) * 4 + 1], 0xFF, 1);  // dithered down
+  EXPECT_NEAR(eight[(5 * 300 + 5) * 4 + 1], 0x12, 1);
+
+  TiffLoader loader;
+  ASSERT_TRUE(loader.Open(path));
+  loader.SetKeep16Bit(1);
+  loader.SetPixelLayout(1);
+  std::unique_ptr<CI::TImageInfo> info;
+  ASSERT_TRUE(loader.GetInfo(false, info));
+  EXPECT_EQ(info->bitsPerChannel, 16);
+  std::unique_ptr<CI::CImageData> pixels;
+  ASSERT_TRUE(loader.DecodeToMemory(pixels));
+  ASSERT_EQ(pixels->Length(), 300u * 250 * 8);
+  uint16_t rgba[4];
+  std::memcpy(rgba, pixels->Data() + (7 * 300 + 3) * 8, 8);
+  EXPECT_EQ(rgba[0], 0x1234);
+  EXPECT_EQ(rgba[2], 0x1236);
+  EXPECT_EQ(rgba[3], 0xFFFF);
+
+  // Halving a 16-bit edge interpolates whole values (byte-wise would not).
+  loader.SetMaxSize(150);
+  ASSERT_TRUE(loader.DecodeToMemory(pixels));
+  ASSERT_EQ(pixels->Length(), 150u * 125 * 8);
+}
+
+TEST_F(TiffLoaderTest, ProfileFromTagForRgbAndSrgbOtherwise) {
+  ProfileBytes srgb;
+  ASSERT_TRUE(ICMProfile().LoadStandardProfile(kStandardProfileSRGB, srgb));
+  ProfileBytes adobe;
+  ASSERT_TRUE(ICMProfile().LoadStandardProfile(kStandardProfileAdobeRGB, adobe));
+  const std::string adobeText(adobe.begin(), adobe.end());
+  auto profileOf = [&](TiffSpec spec) {
+    TiffLoader loader;
+    EXPECT_TRUE(loader.Open(Make(spec)));
+    std::unique_ptr<CI::CImageData> profile;
+    EXPECT_TRUE(loader.GetProfile(profile));
+    return profile ? std::vector<uint8_t>(profile->Data(), profile->Data() + profile->Length())
+                   : std::vector<uint8_t>();
+  };
+  TiffSpec rgb;
+  rgb.icc = adobeText;
+  EXPECT_EQ(profileOf(rgb), adobe);
+  TiffSpec plain;
+  EXPECT_EQ(profileOf(plain), srgb);
+  TiffSpec gray;
+  gray.samples = 1;
+  gray.photometric = PHOTOMETRIC_MINISBLACK;
+  gray.icc = adobeText;  // not a gray profile: decoding falls back to the plain conversion
+  EXPECT_EQ(profileOf(gray), srgb);
+  EXPECT_EQ(Decode(dir_.file("t" + std::to_string(counter_ - 1) + ".tif"), 0).size(),
+            300u * 250 * 4);
+}
+
+TEST_F(TiffLoaderTest, CmykWithItsProfileIsConvertedToSrgb) {
+  const std::string icc =
+      testsupport::SharedFixturesDir() + "/icc/printer_cmyk_swop_ghostscript.icc";
+  if (!testsupport::PathExists(icc)) GTEST_SKIP() << "no shared fixtures";
+  TiffSpec spec;
+  spec.samples = 4;
+  spec.photometric = PHOTOMETRIC_SEPARATED;
+  spec.samplesFn = [](int x, int, int c) { return c == 0 && x < 150 ? 255 : 0; };  // cyan | paper
+  const std::vector<uint8_t> plain = Decode(Make(spec), 0);
+  spec.icc = testsupport::ReadFile(icc);
+  const std::vector<uint8_t> managed = Decode(Make(spec), 0);
+  ASSERT_EQ(managed.size(), 300u * 250 * 4);
+  const uint8_t* cyan = &managed[(5 * 300 + 10) * 4];
+  EXPECT_LT(cyan[1], 90);   // little red
+  EXPECT_GT(cyan[3], 150);  // much blue
+  EXPECT_EQ(cyan[0], 255);
+  EXPECT_NE(managed, plain);  // the profile was used, not the naive formula
+}
+
+TEST_F(TiffLoaderTest, TiledAndDamagedFilesFailTheDecode) {
+  TiffSpec tiled;
+  tiled.tiled = true;
+  EXPECT_TRUE(Decode(Make(tiled), 0).empty());
+
+  // A 32767 x 32767 header whose strip data is not in the file.
+  loadertest::TiffBytes t;
+  t.Long(256, 32767);
+  t.Long(257, 32767);
+  t.Short(258, 8);
+  t.Short(259, 1);
+  t.Short(262, 2);
+  t.Short(277, 3);
+  t.Long(278, 32767);
+  t.Strip(std::string(64, '\x7F'));
+  std::string header = t.Build();
+  const std::string path = dir_.file("huge.tif");
+  testsupport::WriteFile(path, header);
+  TiffLoader loader;
+  ASSERT_TRUE(loader.Open(path));
+  EXPECT_TRUE(loader.Validate());
+  loader.SetMaxSize(1000);
+  std::unique_ptr<CI::CImageData> pixels;
+  EXPECT_FALSE(loader.DecodeToMemory(pixels));
+
+  // Truncated in the middle of the pixel data.
+  TiffSpec spec;
+  const std::string good = Make(spec);
+  const std::string bytes = testsupport::ReadFile(good);
+  const std::string cut = dir_.file("cut.tif");
+  testsupport::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+  TiffLoader truncated;
+  if (truncated.Open(cut)) {
+    EXPECT_FALSE(truncated.DecodeToMemory(pixels));
+  }
+
+  EXPECT_FALSE(TiffLoader().Open(dir_.file("missing.tif")));
+  const std::string text = dir_.file("text.tif");
+  testsupport::WriteFile(text, "not a tiff at all");
+  EXPECT_FALSE(TiffLoader().Open(text));
+}
+
+TEST_F(TiffLoaderTest, SharedFixturesOpenValidateAndDecodeOrFailCleanly) {
+  const std::string root = testsupport::SharedFixturesDir();
+  if (!testsupport::PathExists(root + "/tiff")) GTEST_SKIP() << "no shared fixtures";
+  int decoded = 0;
+  for (const char* folder : {"/tiff", "/broken/tiff"}) {
+    std::vector<std::string> files;
+    for (const auto& name : {"gray16_ii.tif", "rgb8_lzw_800x519.tiff", "rgb8_lzw_kodim07.tif",
+                             "rgba8_lzw_transparency.tif", "bug780269.tif",
+                             "checkit_minimal_IFD_65355_tags.tif",
+                             "checkit_minimal_IFD_incomplete.tif",
+                             "checkit_minimal_IFD_with_endless_loop.tif",
+                             "checkit_minimal_exifidf_offset_is_zero.tiff"}) {
+      const std::string path = root + folder + "/" + name;
+      if (!testsupport::PathExists(path)) continue;
+      TiffLoader loader;
+      if (!loader.Open(path)) continue;
+      std::unique_ptr<CI::TImageInfo> info;
+      loader.GetInfo(true, info);
+      loader.SetMaxSize(256);
+      std::unique_ptr<CI::CImageData> pixels;
+      if (loader.Validate() && loader.DecodeToMemory(pixels)) ++decoded;
+    }
+  }
+  EXPECT_GE(decoded, 3);
+}
+
+}  // namespace
