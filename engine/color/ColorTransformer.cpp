@@ -244,7 +244,9 @@ bool ColorTransformer::SetBitDepths(int inputDepth, int outputDepth) {
   return true;
 }
 
-bool ColorTransformer::HasTransform() const { return false; }
+bool ColorTransformer::HasTransform() const {
+  return sourceProfile_ != nullptr && destinationProfile_ != nullptr && transform_ != nullptr;
+}
 
 int ColorTransformer::EffectiveInputDepth() const {
   return inputDepth_ == 16 && outputDepth_ == 8 ? 8 : inputDepth_;

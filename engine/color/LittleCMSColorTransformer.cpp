@@ -68,10 +68,6 @@ bool LittleCMSColorTransformer::SetProfiles(const uint8_t* sourceProfile,
   return true;
 }
 
-bool LittleCMSColorTransformer::HasTransform() const {
-  return sourceProfile_ != nullptr && destinationProfile_ != nullptr && transform_ != nullptr;
-}
-
 bool LittleCMSColorTransformer::DoTransform(const uint8_t* source, std::size_t sourceSize,
                                             int width, int height, uint8_t* destination) {
   if (!CheckArguments(source, sourceSize, width, height, destination) || !HasTransform())

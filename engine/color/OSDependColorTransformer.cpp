@@ -83,10 +83,6 @@ bool OSDependColorTransformer::SetProfiles(const uint8_t* sourceProfile, std::si
   return true;
 }
 
-bool OSDependColorTransformer::HasTransform() const {
-  return sourceProfile_ != nullptr && destinationProfile_ != nullptr && transform_ != nullptr;
-}
-
 bool OSDependColorTransformer::DoTransform(const uint8_t* source, std::size_t sourceSize,
                                            int width, int height, uint8_t* destination) {
   if (!CheckArguments(source, sourceSize, width, height, destination) || !HasTransform())

@@ -19,7 +19,6 @@ class OSDependColorTransformer : public ColorTransformer {
   bool SetProfiles(const uint8_t* sourceProfile, std::size_t sourceLength,
                    const uint8_t* destinationProfile, std::size_t destinationLength, int intent,
                    bool blackPointCompensation) override;
-  bool HasTransform() const override;
 
  protected:
   bool DoTransform(const uint8_t* source, std::size_t sourceSize, int width, int height,

@@ -317,36 +317,7 @@ bool JpegLoader::Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeig
   return true;
 }
 
-bool JpegLoader::DecodeToMemory(std::unique_ptr<CI::CImageData>& pixels) {
-  if (!EnsureHeader()) return false;
-  int32_t outWidth = 0;
-  int32_t outHeight = 0;
-  const double factor = ComputeScale(outWidth, outHeight);
-  if (factor == 0 || outWidth <= 0 || outHeight <= 0) return false;
-  const uint64_t bytes = static_cast<uint64_t>(outWidth) * outHeight * 4;
-  if (bytes > UINT32_MAX) return false;
-  auto buffer = std::make_unique<CI::CImageData>(static_cast<uint32_t>(bytes));
-  if (buffer->Data() == nullptr) return false;
-  LoaderMemorySink sink(*buffer);
-  if (!Decode(sink, outWidth, outHeight, factor)) return false;
-  sink.ZeroRemainder();
-  pixels = std::move(buffer);
-  return true;
-}
-
-bool JpegLoader::DecodeToRawFile(const std::string& path) {
-  if (!EnsureHeader()) return false;
-  int32_t outWidth = 0;
-  int32_t outHeight = 0;
-  const double factor = ComputeScale(outWidth, outHeight);
-  if (factor == 0 || outWidth <= 0 || outHeight <= 0) return false;
-  std::unique_ptr<CI::CVTanuFileOut> file = OpenLoaderRawFile(path);
-  if (!file) return false;
-  LoaderFileSink sink(*file);
-  const bool decoded = Decode(sink, outWidth, outHeight, factor);
-  const bool closed = file->Close();
-  return decoded && closed;
-}
+bool JpegLoader::PrepareDecode() { return EnsureHeader(); }
 
 bool JpegLoader::GetInfo(bool withExif, std::unique_ptr<CI::TImageInfo>& info) {
   if (!EnsureHeader()) return false;

@@ -13,10 +13,10 @@
 
 #include <jpeglib.h>
 
-#include "engine/image/IImageLoader.h"
+#include "engine/image/BandImageLoader.h"
 #include "engine/image/LoaderBandDecoder.h"
 
-class JpegLoader : public IImageLoader {
+class JpegLoader : public BandImageLoader {
  public:
   JpegLoader();
   ~JpegLoader() override;
@@ -27,8 +27,6 @@ class JpegLoader : public IImageLoader {
   bool GetProfile(std::unique_ptr<CI::CImageData>& profile) override;
   bool GetSize(int32_t& width, int32_t& height) override;
   bool GetInfo(bool withExif, std::unique_ptr<CI::TImageInfo>& info) override;
-  bool DecodeToMemory(std::unique_ptr<CI::CImageData>& pixels) override;
-  bool DecodeToRawFile(const std::string& path) override;
   bool IsOpen() const override;
   std::unique_ptr<ColorTransformer> CreateColorTransformer() override;
 
@@ -48,6 +46,11 @@ class JpegLoader : public IImageLoader {
     std::jmp_buf jump;
   };
 
+ protected:
+  bool PrepareDecode() override;
+  int32_t OutputBytesPerPixel() const override { return 4; }
+  bool Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeight, double factor) override;
+
  private:
   enum class State {
     kClosed,
@@ -65,7 +68,6 @@ class JpegLoader : public IImageLoader {
   bool ReadScanlines(uint8_t* destination, int32_t count, size_t rowBytes);
   bool EnsureHeader();
 
-  bool Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeight, double factor);
 
   ErrorManager error_{};
   jpeg_decompress_struct cinfo_{};

@@ -9,10 +9,10 @@
 
 #include <tiffio.h>
 
-#include "engine/image/IImageLoader.h"
+#include "engine/image/BandImageLoader.h"
 #include "engine/image/LoaderBandDecoder.h"
 
-class TiffLoader : public IImageLoader {
+class TiffLoader : public BandImageLoader {
  public:
   // Source colour models (from photometric interpretation and samples).
   enum Model : int {
@@ -33,8 +33,6 @@ class TiffLoader : public IImageLoader {
   bool GetProfile(std::unique_ptr<CI::CImageData>& profile) override;
   bool GetSize(int32_t& width, int32_t& height) override;
   bool GetInfo(bool withExif, std::unique_ptr<CI::TImageInfo>& info) override;
-  bool DecodeToMemory(std::unique_ptr<CI::CImageData>& pixels) override;
-  bool DecodeToRawFile(const std::string& path) override;
   bool IsOpen() const override;
   std::unique_ptr<ColorTransformer> CreateColorTransformer() override;
 
@@ -42,12 +40,15 @@ class TiffLoader : public IImageLoader {
   static Model ModelFor(uint16_t photometric, uint16_t samplesPerPixel);
   Model SourceModel() const;
 
+ protected:
+  bool PrepareDecode() override;
+  // 4 bytes per output pixel, or 8 when a 16-bit source is kept at 16 bits.
+  int32_t OutputBytesPerPixel() const override;
+  bool Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeight, double factor) override;
+
  private:
   class RowReader;
   bool ReadBitsPerSample(uint16_t& bits) const;
-  // 4 bytes per output pixel, or 8 when a 16-bit source is kept at 16 bits.
-  int32_t OutputBytesPerPixel() const;
-  bool Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeight, double factor);
 
   TIFF* tiff_ = nullptr;
   uint32_t rowsConsumed_ = 0;
