@@ -13,6 +13,10 @@ namespace {
 // Below this many pixels a conversion runs on the calling thread alone.
 constexpr std::size_t kParallelPixels = 1 << 16;
 
+// 16-bit input for a real transform is dithered in groups of rows of about
+// this many 8-bit bytes.
+constexpr std::size_t kDitherGroupBytes = std::size_t(1) << 19;
+
 // Calls work(firstPixel, count) over up to 16 contiguous ranges in parallel.
 template <typename Work>
 void RunPixelRanges(std::size_t pixelCount, Work&& work) {
@@ -265,11 +269,12 @@ bool ColorTransformer::Transform(const uint8_t* source, std::size_t sourceSize, 
   std::unique_ptr<uint8_t[]> reduced;
   if (inputDepth_ == 16 && outputDepth_ == 8) {
     const int channels = ChannelCount(inputType_);
+    const auto seed = static_cast<uint32_t>(std::rand());
+    if (HasTransform()) return TransformDithered(source, sourceSize, width, height, seed, destination);
     const std::size_t pixels = sourceSize / (channels * 2u);
     reduced.reset(new (std::nothrow) uint8_t[sourceSize / 2 + 1]);
     if (!reduced) return false;
-    DitherTo8Bits(reinterpret_cast<const uint16_t*>(source), pixels, channels,
-                  static_cast<uint32_t>(std::rand()), reduced.get());
+    DitherTo8Bits(reinterpret_cast<const uint16_t*>(source), pixels, channels, seed, reduced.get());
     source = reduced.get();
     sourceSize /= 2;
   }
@@ -279,6 +284,35 @@ bool ColorTransformer::Transform(const uint8_t* source, std::size_t sourceSize, 
                static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   return ConvertPixelLayout(source, inputType_, EffectiveInputDepth(), pixels, destination,
                             outputType_, outputDepth_);
+}
+
+bool ColorTransformer::TransformDithered(const uint8_t* source, std::size_t sourceSize, int width,
+                                         int height, uint32_t seed, uint8_t* destination) {
+  const int channels = ChannelCount(inputType_);
+  const int inBytes = BytesPerPixel(inputType_, 8);
+  const int outBytes = BytesPerPixel(outputType_, outputDepth_);
+  if (sourceSize / (2u * inBytes) / static_cast<std::size_t>(width) <
+      static_cast<std::size_t>(height))
+    return false;
+  // Dithering a group of rows right before transforming it keeps the 8-bit
+  // rows in cache and the temporary small. The generator state depends only
+  // on the pixel index, so the bytes equal dithering the whole image first.
+  const std::size_t inRow = static_cast<std::size_t>(width) * inBytes;
+  const std::size_t outRow = static_cast<std::size_t>(width) * outBytes;
+  const int groupRows = static_cast<int>(
+      std::clamp<std::size_t>(kDitherGroupBytes / inRow, 1, static_cast<std::size_t>(height)));
+  std::unique_ptr<uint8_t[]> reduced(new (std::nothrow) uint8_t[inRow * groupRows]);
+  if (!reduced) return false;
+  for (int first = 0; first < height; first += groupRows) {
+    const int rows = std::min(groupRows, height - first);
+    const std::size_t firstPixel = static_cast<std::size_t>(first) * static_cast<std::size_t>(width);
+    const std::size_t pixels = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+    DitherTo8Bits(reinterpret_cast<const uint16_t*>(source + firstPixel * inBytes * 2), pixels,
+                  channels, AdvanceDither(seed, firstPixel), reduced.get());
+    if (!DoTransform(reduced.get(), inRow * rows, width, rows, destination + first * outRow))
+      return false;
+  }
+  return true;
 }
 
 void ColorTransformer::AdoptHandles(void* sourceProfile, void* destinationProfile,

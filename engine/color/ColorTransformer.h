@@ -75,6 +75,12 @@ class ColorTransformer {
   virtual bool DoTransform(const uint8_t* source, std::size_t sourceSize, int width, int height,
                            uint8_t* destination) = 0;
 
+  // 16-bit input to 8-bit output with a transform: dithers groups of rows
+  // (the generator seeded with seed at the first pixel) and runs DoTransform
+  // on each group in turn.
+  bool TransformDithered(const uint8_t* source, std::size_t sourceSize, int width, int height,
+                         uint32_t seed, uint8_t* destination);
+
   // The depth at which DoTransform receives its input: 8 when 16-bit input
   // goes to 8-bit output (Transform dithers it first), else the input depth.
   int EffectiveInputDepth() const;

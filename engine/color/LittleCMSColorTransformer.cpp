@@ -27,13 +27,22 @@ void DeleteTransform(void* transform) { cmsDeleteTransform(static_cast<cmsHTRANS
 
 }  // namespace
 
-LittleCMSColorTransformer::~LittleCMSColorTransformer() { ReleaseHandles(); }
+LittleCMSColorTransformer::~LittleCMSColorTransformer() {
+  ReleaseShifted();
+  ReleaseHandles();
+}
+
+void LittleCMSColorTransformer::ReleaseShifted() {
+  if (shiftedTransform_ != nullptr) DeleteTransform(shiftedTransform_);
+  shiftedTransform_ = nullptr;
+}
 
 bool LittleCMSColorTransformer::SetProfiles(const uint8_t* sourceProfile,
                                             std::size_t sourceLength,
                                             const uint8_t* destinationProfile,
                                             std::size_t destinationLength, int intent,
                                             bool blackPointCompensation) {
+  ReleaseShifted();
   ReleaseHandles();
   if (!ColorTransformer::SetProfiles(sourceProfile, sourceLength, destinationProfile,
                                      destinationLength, intent, blackPointCompensation))
@@ -65,6 +74,14 @@ bool LittleCMSColorTransformer::SetProfiles(const uint8_t* sourceProfile,
     return false;
   }
   AdoptHandles(source, destination, transform, &CloseProfile, &DeleteTransform);
+  // Optional: without it the plain transform does all the work.
+  if (inputType_ == PixelType::kRGBA && outputType_ == PixelType::kRGBA &&
+      EffectiveInputDepth() == outputDepth_) {
+    const cmsUInt32Number shifted = FormatOf(PixelType::kARGB, outputDepth_);
+    shiftedTransform_ = cmsCreateMultiprofileTransformTHR(
+        cmsGetProfileContextID(source), profiles, 2, shifted, shifted,
+        static_cast<cmsUInt32Number>(MapRenderingIntent(intent)), flags);
+  }
   return true;
 }
 
@@ -86,6 +103,30 @@ bool LittleCMSColorTransformer::DoTransform(const uint8_t* source, std::size_t s
   if (T_EXTRA(inFormat) != T_EXTRA(outFormat))
     std::memset(destination, 0xFF, outRow * static_cast<std::size_t>(height));
   auto transform = static_cast<cmsHTRANSFORM>(transform_);
+  if (shiftedTransform_ != nullptr && width >= 2) {
+    // Starting one sample before pixel 1, the alpha-first transform reads
+    // and writes the colour of pixels 1..width-1 and, in front of each, the
+    // alpha of the pixel before; pixel 0 goes through the plain transform
+    // and the last alpha is copied, so no access leaves the row.
+    auto shifted = static_cast<cmsHTRANSFORM>(shiftedTransform_);
+    const std::size_t sample = static_cast<std::size_t>(outputDepth_ / 8);
+    const std::size_t pixel = 4 * sample;
+    return RunRowBands(height, [&](int firstRow, int rows) {
+      const uint8_t* in = source + firstRow * inRow;
+      uint8_t* out = destination + firstRow * outRow;
+      cmsDoTransformLineStride(shifted, in + pixel - sample, out + pixel - sample,
+                               static_cast<cmsUInt32Number>(width - 1),
+                               static_cast<cmsUInt32Number>(rows),
+                               static_cast<cmsUInt32Number>(inRow),
+                               static_cast<cmsUInt32Number>(outRow), 0, 0);
+      cmsDoTransformLineStride(transform, in, out, 1, static_cast<cmsUInt32Number>(rows),
+                               static_cast<cmsUInt32Number>(inRow),
+                               static_cast<cmsUInt32Number>(outRow), 0, 0);
+      for (int r = 0; r < rows; ++r)
+        std::memcpy(out + r * outRow + outRow - sample, in + r * inRow + inRow - sample, sample);
+      return true;
+    });
+  }
   return RunRowBands(height, [&](int firstRow, int rows) {
     cmsDoTransformLineStride(transform, source + firstRow * inRow, destination + firstRow * outRow,
                              static_cast<cmsUInt32Number>(width), static_cast<cmsUInt32Number>(rows),

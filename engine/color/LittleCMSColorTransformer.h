@@ -18,4 +18,13 @@ class LittleCMSColorTransformer : public ColorTransformer {
  protected:
   bool DoTransform(const uint8_t* source, std::size_t sourceSize, int width, int height,
                    uint8_t* destination) override;
+
+ private:
+  void ReleaseShifted();
+
+  // For RGBA to RGBA at one depth: the same profiles as an alpha-first
+  // transform, which Little CMS runs on a faster path. Read one sample
+  // before a pixel, an RGBA row is an alpha-first row whose alpha samples
+  // are shifted by one pixel (see DoTransform).
+  void* shiftedTransform_ = nullptr;
 };

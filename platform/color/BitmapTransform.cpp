@@ -78,6 +78,23 @@ bool BitmapTransform::TranslateBitmapBits(const void* source, BitmapFormat inFor
   if (sourceStride < inRow || destinationStride < outRow) return false;
   auto transform = static_cast<cmsHTRANSFORM>(TransformFor(inFormat, outFormat));
   if (transform == nullptr) return false;
+  if (inFormat == BitmapFormat::kxBGRQuads && outFormat == BitmapFormat::kxBGRQuads && width >= 2) {
+    // Read from one byte before pixel 1, R G B x quads are x R G B quads,
+    // which Little CMS translates on a faster path; pixel 0 takes the plain
+    // transform so nothing outside the rows is touched. No x byte is read
+    // or written either way.
+    auto shifted = static_cast<cmsHTRANSFORM>(
+        TransformFor(BitmapFormat::kARGBQuads, BitmapFormat::kARGBQuads));
+    if (shifted != nullptr) {
+      cmsDoTransformLineStride(shifted, static_cast<const uint8_t*>(source) + 3,
+                               static_cast<uint8_t*>(destination) + 3,
+                               static_cast<cmsUInt32Number>(width - 1),
+                               static_cast<cmsUInt32Number>(height),
+                               static_cast<cmsUInt32Number>(sourceStride),
+                               static_cast<cmsUInt32Number>(destinationStride), 0, 0);
+      width = 1;
+    }
+  }
   cmsDoTransformLineStride(transform, source, destination, static_cast<cmsUInt32Number>(width),
                            static_cast<cmsUInt32Number>(height),
                            static_cast<cmsUInt32Number>(sourceStride),

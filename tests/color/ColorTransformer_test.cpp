@@ -240,6 +240,31 @@ TEST_F(Transformers, LittleCMSKeepsAlphaAndTheSystemPathSetsItToMaximum) {
   }
 }
 
+// RGBA to RGBA runs on a shifted alpha-first transform with the row edges
+// done separately; every byte must equal one plain Little CMS call, at
+// narrow widths (edges only) and with pixels in the middle.
+TEST_F(Transformers, LittleCMSRGBAMatchesOnePlainCallAtEveryWidth) {
+  const int height = 19;
+  for (int depth : {8, 16})
+    for (int width : {1, 2, 3, 37})
+      for (int intent : {0, 1})
+        for (bool bpc : {false, true}) {
+          const cmsUInt32Number format = depth == 8 ? TYPE_RGBA_8 : TYPE_RGBA_16;
+          cmsUInt32Number flags = cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA;
+          if (bpc) flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
+          std::vector<uint8_t> src = Pattern(std::size_t(width) * height * 4 * (depth / 8));
+          std::vector<uint8_t> expected = Reference(srgb_, wide_, format, format, MapRenderingIntent(intent),
+                                                    flags, src, src.size());
+          auto t = Make<LittleCMSColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, depth, depth, srgb_,
+                                                   wide_, intent, bpc);
+          ASSERT_TRUE(t);
+          std::vector<uint8_t> out(src.size(), 0x5A);
+          ASSERT_TRUE(t->Transform(src.data(), src.size(), width, height, out.data()));
+          ASSERT_EQ(out, expected) << "depth " << depth << " width " << width << " intent " << intent
+                                   << " bpc " << bpc;
+        }
+}
+
 TEST_F(Transformers, MissingSourceAlphaEndsAtMaximum) {
   std::vector<uint8_t> src = Pattern(5 * 3 * 3);
   for (int outType : {PixelType::kARGB, PixelType::kRGBA}) {
@@ -324,6 +349,42 @@ TEST_F(Transformers, SixteenBitInput) {
     uint16_t v;
     std::memcpy(&v, &wideOut[2 * i], 2);
     ASSERT_EQ(v, (i % 4 == 3 ? 255 : expected[i]) * 257) << i;
+  }
+}
+
+// 16 -> 8 with a transform dithers groups of rows as it goes; the bytes
+// must equal dithering the whole image first and then transforming it at
+// 8 bits. The image spans more than one group, the last one partial.
+TEST_F(Transformers, GroupedDitherEqualsDitheringTheWholeImageFirst) {
+  const int width = 1000, height = 700;
+  struct Case {
+    int inType, outType;
+    bool littleCms;
+  };
+  for (const Case& c : {Case{PixelType::kRGBA, PixelType::kRGBA, true}, Case{PixelType::kARGB, PixelType::kARGB, true},
+                        Case{PixelType::kRGB, PixelType::kRGBA, true}, Case{PixelType::kRGBA, PixelType::kRGBA, false},
+                        Case{PixelType::kRGB, PixelType::kBGRA, false}}) {
+    const int channels = ChannelCount(c.inType);
+    const std::size_t pixels = std::size_t(width) * height;
+    std::vector<uint8_t> sixteen = Pattern(pixels * channels * 2);
+    const std::size_t outSize = pixels * BytesPerPixel(c.outType, 8);
+    auto make = [&](int inDepth) {
+      return c.littleCms ? Make<LittleCMSColorTransformer>(c.inType, c.outType, inDepth, 8, srgb_, wide_, 0, true)
+                         : Make<OSDependColorTransformer>(c.inType, c.outType, inDepth, 8, srgb_, wide_, 0, false);
+    };
+    auto eightBit = make(8), dithered = make(16);
+    ASSERT_TRUE(eightBit && dithered && dithered->HasTransform());
+
+    std::srand(4242);
+    std::vector<uint8_t> reduced(pixels * channels);
+    DitherTo8Bits(reinterpret_cast<const uint16_t*>(sixteen.data()), pixels, channels,
+                  static_cast<uint32_t>(std::rand()), reduced.data());
+    std::vector<uint8_t> expected(outSize, 0x33), out(outSize, 0x77);
+    ASSERT_TRUE(eightBit->Transform(reduced.data(), reduced.size(), width, height, expected.data()));
+    std::srand(4242);
+    ASSERT_TRUE(dithered->Transform(sixteen.data(), sixteen.size(), width, height, out.data()));
+    ASSERT_EQ(out, expected) << c.inType << " -> " << c.outType << (c.littleCms ? " lcms" : " system");
+    EXPECT_FALSE(dithered->Transform(sixteen.data(), sixteen.size() - 1, width, height, out.data()));
   }
 }
 
