@@ -3,7 +3,7 @@
 //
 // The slots that depend on the resolved print-setting request, the media
 // database and the print job are declared here and answer false
-// (not implemented yet) until those parts are connected.
+// (not implemented yet) until that code is connected.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 // made with Little CMS.
 #pragma once
 
-#include <jpeglib.h>
 #include <lcms2.h>
 
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/image/LoaderTestImages.h"
 
 namespace imagetest {
 
@@ -27,44 +28,26 @@ inline void Gradient(int x, int y, uint8_t rgb[3]) {
 inline bool WriteJpeg(const std::string& path, int width, int height, int quality = 92,
                       const PixelFn& pixel = Gradient,
                       const std::vector<uint8_t>& icc = {}) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  jpeg_compress_struct cinfo {};
-  jpeg_error_mgr jerr {};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  if (!icc.empty()) {
-    constexpr size_t kChunk = 65519;
-    const size_t count = (icc.size() + kChunk - 1) / kChunk;
-    for (size_t i = 0; i < count; ++i) {
-      const size_t n = std::min(kChunk, icc.size() - i * kChunk);
-      std::vector<uint8_t> marker(14 + n);
-      std::memcpy(marker.data(), "ICC_PROFILE", 12);
-      marker[12] = static_cast<uint8_t>(i + 1);
-      marker[13] = static_cast<uint8_t>(count);
-      std::memcpy(marker.data() + 14, icc.data() + i * kChunk, n);
-      jpeg_write_marker(&cinfo, JPEG_APP0 + 2, marker.data(),
-                        static_cast<unsigned int>(marker.size()));
-    }
+  loadertest::JpegRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.quality = quality;
+  recipe.samples = [&pixel](int x, int y, int c) {
+    uint8_t rgb[3];
+    pixel(x, y, rgb);
+    return static_cast<int>(rgb[c]);
+  };
+  constexpr size_t kChunk = 65519;
+  const size_t count = (icc.size() + kChunk - 1) / kChunk;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t n = std::min(kChunk, icc.size() - i * kChunk);
+    std::string marker("ICC_PROFILE", 12);
+    marker.push_back(static_cast<char>(i + 1));
+    marker.push_back(static_cast<char>(count));
+    marker.append(reinterpret_cast<const char*>(icc.data() + i * kChunk), n);
+    recipe.markers.emplace_back(JPEG_APP0 + 2, std::move(marker));
   }
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < width; ++x) pixel(x, y, &row[static_cast<size_t>(x) * 3]);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&cinfo, rows, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return std::fclose(f) == 0;
+  return loadertest::WriteJpeg(path, recipe);
 }
 
 inline std::vector<uint8_t> SaveProfile(cmsHPROFILE profile) {

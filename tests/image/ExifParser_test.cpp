@@ -220,10 +220,10 @@ TEST(JpegExifParser, ResourceResolutionSkipsOtherResources) {
 }
 
 // Reads the EXIF document of a JPEG written with the given markers.
-JsonParameter JpegExif(const loadertest::JpegSpec& spec) {
+JsonParameter JpegExif(const loadertest::JpegRecipe& recipe) {
   testsupport::TempDir dir;
   const std::string path = dir.file("exif.jpg");
-  EXPECT_TRUE(loadertest::WriteJpeg(path, spec));
+  EXPECT_TRUE(loadertest::WriteJpeg(path, recipe));
   JpegLoader loader;
   EXPECT_TRUE(loader.Open(path));
   std::unique_ptr<CI::TImageInfo> info;
@@ -233,11 +233,11 @@ JsonParameter JpegExif(const loadertest::JpegSpec& spec) {
 
 TEST(JpegExifParser, ResolutionFollowsMarkerOrder) {
   ExifBlock b(true);
-  loadertest::JpegSpec spec;
-  spec.density = 72;
-  spec.markers = {{JPEG_APP0 + 13, ResourceResolution(300)},
+  loadertest::JpegRecipe recipe;
+  recipe.density = 72;
+  recipe.markers = {{JPEG_APP0 + 13, ResourceResolution(300)},
                   {JPEG_APP0 + 1, b.Build({b.Rational(282, 350, 1)}, {})}};
-  JsonParameter doc = JpegExif(spec);
+  JsonParameter doc = JpegExif(recipe);
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_WIDTH), "350");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_HEIGHT), "300");  // EXIF block has no YResolution
   EXPECT_EQ(doc.GetString(JKEY_EXIF_PIXEL_WIDTH), "320");
@@ -246,10 +246,10 @@ TEST(JpegExifParser, ResolutionFollowsMarkerOrder) {
 }
 
 TEST(JpegExifParser, XmpOnlyFileGetsOnlyTheHeaderKeys) {
-  loadertest::JpegSpec spec;
-  spec.writeJfif = false;
-  spec.markers = {{JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 33)}};
-  JsonParameter doc = JpegExif(spec);
+  loadertest::JpegRecipe recipe;
+  recipe.writeJfif = false;
+  recipe.markers = {{JPEG_APP0 + 1, std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 33)}};
+  JsonParameter doc = JpegExif(recipe);
   EXPECT_EQ(doc.MemberCount(), 5u);
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_WIDTH), "1");
 }

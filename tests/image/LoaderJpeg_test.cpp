@@ -16,14 +16,14 @@
 
 namespace {
 
-using loadertest::JpegSpec;
+using loadertest::JpegRecipe;
 using loadertest::WriteJpeg;
 
 class JpegLoaderTest : public ::testing::Test {
  protected:
-  std::string Make(const std::string& name, const JpegSpec& spec) {
+  std::string Make(const std::string& name, const JpegRecipe& recipe) {
     const std::string path = dir_.file(name);
-    EXPECT_TRUE(WriteJpeg(path, spec));
+    EXPECT_TRUE(WriteJpeg(path, recipe));
     return path;
   }
   std::vector<uint8_t> Decode(const std::string& path, int32_t maxSize, int32_t layout = 0,
@@ -58,12 +58,12 @@ TEST_F(JpegLoaderTest, ValidateChecksBothSides) {
   };
   for (const Case& c : {Case{199, 3000, false}, Case{200, 200, true}, Case{150, 150, false},
                         Case{32767, 200, true}, Case{3000, 199, false}}) {
-    JpegSpec spec;
-    spec.width = c.w;
-    spec.height = c.h;
-    spec.quality = 50;
-    spec.samples = [](int, int, int) { return 128; };
-    const std::string path = Make("v.jpg", spec);
+    JpegRecipe recipe;
+    recipe.width = c.w;
+    recipe.height = c.h;
+    recipe.quality = 50;
+    recipe.samples = [](int, int, int) { return 128; };
+    const std::string path = Make("v.jpg", recipe);
     JpegLoader loader;
     ASSERT_TRUE(loader.Open(path));
     EXPECT_EQ(loader.Validate(), c.valid) << c.w << "x" << c.h;
@@ -88,10 +88,10 @@ TEST_F(JpegLoaderTest, OpenRefusesWhatIsNotAJpeg) {
 }
 
 TEST_F(JpegLoaderTest, FullSizeBandsMatchPlainLibjpeg) {
-  JpegSpec spec;
-  spec.width = 350;
-  spec.height = 330;  // four bands of 100, 100, 100 and 30 rows
-  const std::string path = Make("full.jpg", spec);
+  JpegRecipe recipe;
+  recipe.width = 350;
+  recipe.height = 330;  // four bands of 100, 100, 100 and 30 rows
+  const std::string path = Make("full.jpg", recipe);
   int w = 0;
   int h = 0;
   const std::vector<uint8_t> reference = ReferenceArgb(path, 1, w, h);
@@ -124,10 +124,10 @@ TEST_F(JpegLoaderTest, FullSizeBandsMatchPlainLibjpeg) {
 }
 
 TEST_F(JpegLoaderTest, RegionIsTheCropOfTheFullDecode) {
-  JpegSpec spec;
-  spec.width = 300;
-  spec.height = 260;
-  const std::string path = Make("region.jpg", spec);
+  JpegRecipe recipe;
+  recipe.width = 300;
+  recipe.height = 260;
+  const std::string path = Make("region.jpg", recipe);
   int w = 0;
   int h = 0;
   const std::vector<uint8_t> full = ReferenceArgb(path, 1, w, h);
@@ -142,10 +142,10 @@ TEST_F(JpegLoaderTest, RegionIsTheCropOfTheFullDecode) {
 }
 
 TEST_F(JpegLoaderTest, DctScalingAloneWhenTheFactorIsAPowerOfTwo) {
-  JpegSpec spec;
-  spec.width = 1200;
-  spec.height = 800;
-  const std::string path = Make("quarter.jpg", spec);
+  JpegRecipe recipe;
+  recipe.width = 1200;
+  recipe.height = 800;
+  const std::string path = Make("quarter.jpg", recipe);
   int w = 0;
   int h = 0;
   const std::vector<uint8_t> reference = ReferenceArgb(path, 4, w, h);
@@ -167,11 +167,11 @@ TEST_F(JpegLoaderTest, DctScalingAloneWhenTheFactorIsAPowerOfTwo) {
 }
 
 TEST_F(JpegLoaderTest, DctScalingThenBandResampling) {
-  JpegSpec spec;
-  spec.width = 1200;
-  spec.height = 800;
-  spec.samples = [](int x, int y, int c) { return x / 8 + y / 16 + c * 10; };
-  const std::string path = Make("sixth.jpg", spec);
+  JpegRecipe recipe;
+  recipe.width = 1200;
+  recipe.height = 800;
+  recipe.samples = [](int x, int y, int c) { return x / 8 + y / 16 + c * 10; };
+  const std::string path = Make("sixth.jpg", recipe);
   JpegLoader loader;
   ASSERT_TRUE(loader.Open(path));
   loader.SetMaxSize(200);  // factor 6: libjpeg 1/4, then 1.5 by resampling
@@ -227,9 +227,9 @@ TEST_F(JpegLoaderTest, IccProfileReassemblyAndItsFailures) {
       {"other APP2", {{kApp2, std::string("MPF\0xxxxxxxxxxxxx", 17)}}, srgbText},
   };
   for (const Case& c : cases) {
-    JpegSpec spec;
-    spec.markers = c.markers;
-    const std::string path = Make("icc.jpg", spec);
+    JpegRecipe recipe;
+    recipe.markers = c.markers;
+    const std::string path = Make("icc.jpg", recipe);
     JpegLoader loader;
     ASSERT_TRUE(loader.Open(path));
     std::unique_ptr<CI::CImageData> profile;
@@ -243,15 +243,15 @@ TEST_F(JpegLoaderTest, IccProfileReassemblyAndItsFailures) {
 TEST_F(JpegLoaderTest, InvertedCmykDecodesToPositiveColoursAndReportsSrgb) {
   // Cyan ink on the left half, black ink on the right, stored inverted as
   // CMYK JPEGs are.
-  JpegSpec spec;
-  spec.components = 4;
-  spec.inSpace = JCS_CMYK;
-  spec.samples = [](int x, int, int c) {
+  JpegRecipe recipe;
+  recipe.components = 4;
+  recipe.inSpace = JCS_CMYK;
+  recipe.samples = [](int x, int, int c) {
     const int ink[2][4] = {{255, 0, 0, 0}, {0, 0, 0, 255}};
     return 255 - ink[x < 160 ? 0 : 1][c];
   };
-  spec.markers = {{JPEG_APP0 + 2, IccChunk(1, 1, "not really a CMYK profile")}};
-  const std::string path = Make("cmyk.jpg", spec);
+  recipe.markers = {{JPEG_APP0 + 2, IccChunk(1, 1, "not really a CMYK profile")}};
+  const std::string path = Make("cmyk.jpg", recipe);
   const std::vector<uint8_t> argb = Decode(path, 0);
   ASSERT_EQ(argb.size(), 320u * 240 * 4);
   const uint8_t* cyan = &argb[(100 * 320 + 40) * 4];
@@ -272,10 +272,10 @@ TEST_F(JpegLoaderTest, InvertedCmykDecodesToPositiveColoursAndReportsSrgb) {
 }
 
 TEST_F(JpegLoaderTest, GrayDecodesToEqualChannels) {
-  JpegSpec spec;
-  spec.components = 1;
-  spec.inSpace = JCS_GRAYSCALE;
-  const std::string path = Make("gray.jpg", spec);
+  JpegRecipe recipe;
+  recipe.components = 1;
+  recipe.inSpace = JCS_GRAYSCALE;
+  const std::string path = Make("gray.jpg", recipe);
   int w = 0;
   int h = 0;
   const std::vector<uint8_t> reference = ReferenceArgb(path, 1, w, h);
@@ -283,11 +283,11 @@ TEST_F(JpegLoaderTest, GrayDecodesToEqualChannels) {
 }
 
 TEST_F(JpegLoaderTest, DamagedFilesFailWithoutCrashing) {
-  JpegSpec spec;
-  spec.width = 400;
-  spec.height = 400;
-  spec.quality = 90;
-  const std::string good = Make("good.jpg", spec);
+  JpegRecipe recipe;
+  recipe.width = 400;
+  recipe.height = 400;
+  recipe.quality = 90;
+  const std::string good = Make("good.jpg", recipe);
   const std::string bytes = testsupport::ReadFile(good);
 
   // Cut in the middle of the scan: libjpeg would pad with gray and succeed.

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct PngSpec {
+struct PngRecipe {
   int width = 400;
   int height = 300;
   int bands = 3;
@@ -27,27 +27,27 @@ struct PngSpec {
 
 // Writes a PNG (or, by suffix, another codec format) with a left-right
 // gradient in band 0 and constants in the others.
-bool WriteCodecImage(const std::string& path, const PngSpec& spec) {
+bool WriteCodecImage(const std::string& path, const PngRecipe& recipe) {
   if (VIPS_INIT("test") != 0) return false;
-  std::vector<uint8_t> pixels(static_cast<size_t>(spec.width) * spec.height * spec.bands);
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
-      uint8_t* p = &pixels[(static_cast<size_t>(y) * spec.width + x) * spec.bands];
-      for (int b = 0; b < spec.bands; ++b) {
-        p[b] = static_cast<uint8_t>(b == 0 ? x * 255 / (spec.width - 1) : 40 * b);
+  std::vector<uint8_t> pixels(static_cast<size_t>(recipe.width) * recipe.height * recipe.bands);
+  for (int y = 0; y < recipe.height; ++y) {
+    for (int x = 0; x < recipe.width; ++x) {
+      uint8_t* p = &pixels[(static_cast<size_t>(y) * recipe.width + x) * recipe.bands];
+      for (int b = 0; b < recipe.bands; ++b) {
+        p[b] = static_cast<uint8_t>(b == 0 ? x * 255 / (recipe.width - 1) : 40 * b);
       }
     }
   }
-  VipsImage* image = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), spec.width,
-                                                     spec.height, spec.bands, VIPS_FORMAT_UCHAR);
+  VipsImage* image = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), recipe.width,
+                                                     recipe.height, recipe.bands, VIPS_FORMAT_UCHAR);
   if (!image) return false;
-  image->Type = spec.bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
-  if (spec.dpi > 0) image->Xres = image->Yres = spec.dpi / 25.4;
-  if (!spec.icc.empty()) {
-    vips_image_set_blob_copy(image, VIPS_META_ICC_NAME, spec.icc.data(), spec.icc.size());
+  image->Type = recipe.bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+  if (recipe.dpi > 0) image->Xres = image->Yres = recipe.dpi / 25.4;
+  if (!recipe.icc.empty()) {
+    vips_image_set_blob_copy(image, VIPS_META_ICC_NAME, recipe.icc.data(), recipe.icc.size());
   }
-  if (!spec.exifColorSpace.empty()) {
-    vips_image_set_string(image, "exif-ifd2-ColorSpace", spec.exifColorSpace.c_str());
+  if (!recipe.exifColorSpace.empty()) {
+    vips_image_set_string(image, "exif-ifd2-ColorSpace", recipe.exifColorSpace.c_str());
   }
   const int result = vips_image_write_to_file(image, path.c_str(), nullptr);
   g_object_unref(image);
@@ -56,9 +56,9 @@ bool WriteCodecImage(const std::string& path, const PngSpec& spec) {
 
 class SystemLoaderTest : public ::testing::Test {
  protected:
-  std::string Make(const std::string& name, const PngSpec& spec) {
+  std::string Make(const std::string& name, const PngRecipe& recipe) {
     const std::string path = dir_.file(name);
-    EXPECT_TRUE(WriteCodecImage(path, spec)) << name;
+    EXPECT_TRUE(WriteCodecImage(path, recipe)) << name;
     return path;
   }
   static std::vector<uint8_t> ProfileOf(const std::string& path) {
@@ -79,17 +79,17 @@ TEST_F(SystemLoaderTest, ValidateHasTheLowerUpperLimit) {
   };
   for (const Case& c : {Case{10001, 300, false}, Case{10000, 300, true}, Case{300, 300, true},
                         Case{199, 300, false}}) {
-    PngSpec spec;
-    spec.width = c.w;
-    spec.height = c.h;
+    PngRecipe recipe;
+    recipe.width = c.w;
+    recipe.height = c.h;
     OSDependImageLoader loader;
-    ASSERT_TRUE(loader.Open(Make("v.png", spec)));
+    ASSERT_TRUE(loader.Open(Make("v.png", recipe)));
     EXPECT_EQ(loader.Validate(), c.valid) << c.w << "x" << c.h;
   }
 }
 
 TEST_F(SystemLoaderTest, DecodesScaledToBothLayouts) {
-  const std::string path = Make("rgb.png", PngSpec());
+  const std::string path = Make("rgb.png", PngRecipe());
   OSDependImageLoader loader;
   ASSERT_TRUE(loader.Open(path));
   ASSERT_TRUE(loader.Validate());
@@ -127,7 +127,7 @@ TEST_F(SystemLoaderTest, DecodesScaledToBothLayouts) {
 }
 
 TEST_F(SystemLoaderTest, GrayAndAlphaSources) {
-  PngSpec gray;
+  PngRecipe gray;
   gray.bands = 1;
   OSDependImageLoader loader;
   ASSERT_TRUE(loader.Open(Make("gray.png", gray)));
@@ -137,7 +137,7 @@ TEST_F(SystemLoaderTest, GrayAndAlphaSources) {
   EXPECT_EQ(p[1], p[2]);
   EXPECT_EQ(p[2], p[3]);
 
-  PngSpec alpha;
+  PngRecipe alpha;
   alpha.bands = 4;
   ASSERT_TRUE(loader.Open(Make("alpha.png", alpha)));
   ASSERT_TRUE(loader.DecodeToMemory(pixels));
@@ -150,21 +150,21 @@ TEST_F(SystemLoaderTest, ProfileFromColourContextOrExifColourSpace) {
   ASSERT_TRUE(ICMProfile().LoadStandardProfile(kStandardProfileSRGB, srgb));
   ASSERT_TRUE(ICMProfile().LoadStandardProfile(kStandardProfileAdobeRGB, adobe));
 
-  PngSpec embedded;
+  PngRecipe embedded;
   embedded.icc = adobe;
   EXPECT_EQ(ProfileOf(Make("icc.png", embedded)), adobe);
-  EXPECT_EQ(ProfileOf(Make("plain.png", PngSpec())), srgb);
+  EXPECT_EQ(ProfileOf(Make("plain.png", PngRecipe())), srgb);
 
   // The EXIF colour space is read where the codec writes EXIF.
-  PngSpec adobeTag;
+  PngRecipe adobeTag;
   adobeTag.exifColorSpace = "2";
   EXPECT_EQ(ProfileOf(Make("adobe.webp", adobeTag)), adobe);
-  PngSpec uncalibrated;
+  PngRecipe uncalibrated;
   uncalibrated.exifColorSpace = "65535";
   EXPECT_EQ(ProfileOf(Make("uncal.webp", uncalibrated)), srgb);
 
   // A gray image with its own profile is converted, so it reports sRGB.
-  PngSpec gray;
+  PngRecipe gray;
   gray.bands = 1;
   gray.icc = adobe;
   const std::string grayPath = dir_.file("gray-icc.png");
@@ -174,10 +174,10 @@ TEST_F(SystemLoaderTest, ProfileFromColourContextOrExifColourSpace) {
 }
 
 TEST_F(SystemLoaderTest, ReducedExifDocument) {
-  PngSpec spec;
-  spec.dpi = 300;
+  PngRecipe recipe;
+  recipe.dpi = 300;
   OSDependImageLoader loader;
-  ASSERT_TRUE(loader.Open(Make("dpi.png", spec)));
+  ASSERT_TRUE(loader.Open(Make("dpi.png", recipe)));
   loader.SetMaxSize(100);
   std::unique_ptr<CI::TImageInfo> info;
   ASSERT_TRUE(loader.GetInfo(true, info));
@@ -192,14 +192,14 @@ TEST_F(SystemLoaderTest, ReducedExifDocument) {
 }
 
 TEST_F(SystemLoaderTest, AFileReplacedUnderTheSameNameIsReadAfresh) {
-  const std::string path = Make("same.png", PngSpec());
+  const std::string path = Make("same.png", PngRecipe());
   {
     OSDependImageLoader loader;
     ASSERT_TRUE(loader.Open(path));
     std::unique_ptr<CI::CImageData> pixels;
     ASSERT_TRUE(loader.DecodeToMemory(pixels));
   }
-  PngSpec other;
+  PngRecipe other;
   other.width = 250;
   other.height = 260;
   Make("same.png", other);
@@ -215,7 +215,7 @@ TEST_F(SystemLoaderTest, AFileReplacedUnderTheSameNameIsReadAfresh) {
 }
 
 TEST_F(SystemLoaderTest, DamagedAndHostileFiles) {
-  const std::string good = Make("good.png", PngSpec());
+  const std::string good = Make("good.png", PngRecipe());
   const std::string bytes = testsupport::ReadFile(good);
   const std::string cut = dir_.file("cut.png");
   testsupport::WriteFile(cut, bytes.substr(0, bytes.size() / 2));

@@ -22,7 +22,7 @@ using SampleFn = std::function<int(int x, int y, int c)>;
 
 inline int Gradient(int x, int y, int c) { return (x * 7 + y * 3 + c * 60) & 0xFF; }
 
-struct JpegSpec {
+struct JpegRecipe {
   int width = 320;
   int height = 240;
   int components = 3;  // 1, 3 or 4
@@ -35,7 +35,7 @@ struct JpegSpec {
   SampleFn samples = Gradient;
 };
 
-inline bool WriteJpeg(const std::string& path, const JpegSpec& spec) {
+inline bool WriteJpeg(const std::string& path, const JpegRecipe& recipe) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   jpeg_compress_struct cinfo;
@@ -43,28 +43,28 @@ inline bool WriteJpeg(const std::string& path, const JpegSpec& spec) {
   cinfo.err = jpeg_std_error(&err);
   jpeg_create_compress(&cinfo);
   jpeg_stdio_dest(&cinfo, file);
-  cinfo.image_width = spec.width;
-  cinfo.image_height = spec.height;
-  cinfo.input_components = spec.components;
-  cinfo.in_color_space = spec.inSpace;
+  cinfo.image_width = recipe.width;
+  cinfo.image_height = recipe.height;
+  cinfo.input_components = recipe.components;
+  cinfo.in_color_space = recipe.inSpace;
   jpeg_set_defaults(&cinfo);
-  if (spec.inSpace == JCS_CMYK) jpeg_set_colorspace(&cinfo, JCS_CMYK);
-  jpeg_set_quality(&cinfo, spec.quality, TRUE);
-  cinfo.write_JFIF_header = spec.writeJfif ? TRUE : FALSE;
-  cinfo.X_density = static_cast<UINT16>(spec.density);
-  cinfo.Y_density = static_cast<UINT16>(spec.density);
+  if (recipe.inSpace == JCS_CMYK) jpeg_set_colorspace(&cinfo, JCS_CMYK);
+  jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+  cinfo.write_JFIF_header = recipe.writeJfif ? TRUE : FALSE;
+  cinfo.X_density = static_cast<UINT16>(recipe.density);
+  cinfo.Y_density = static_cast<UINT16>(recipe.density);
   jpeg_start_compress(&cinfo, TRUE);
-  for (const auto& marker : spec.markers) {
+  for (const auto& marker : recipe.markers) {
     jpeg_write_marker(&cinfo, marker.first, reinterpret_cast<const JOCTET*>(marker.second.data()),
                       static_cast<unsigned>(marker.second.size()));
   }
-  std::vector<JSAMPLE> row(static_cast<size_t>(spec.width) * spec.components);
+  std::vector<JSAMPLE> row(static_cast<size_t>(recipe.width) * recipe.components);
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < spec.width; ++x) {
-      for (int c = 0; c < spec.components; ++c) {
-        row[static_cast<size_t>(x) * spec.components + c] =
-            static_cast<JSAMPLE>(spec.samples(x, y, c));
+    for (int x = 0; x < recipe.width; ++x) {
+      for (int c = 0; c < recipe.components; ++c) {
+        row[static_cast<size_t>(x) * recipe.components + c] =
+            static_cast<JSAMPLE>(recipe.samples(x, y, c));
       }
     }
     JSAMPROW pointer = row.data();
@@ -106,7 +106,7 @@ inline std::vector<uint8_t> ReferenceDecode(const std::string& path, int denomin
   return pixels;
 }
 
-struct TiffSpec {
+struct TiffRecipe {
   uint32_t width = 300;
   uint32_t height = 250;
   uint16_t samples = 3;
@@ -127,55 +127,55 @@ inline void QuietTiff() {
   TIFFSetErrorHandler(nullptr);
 }
 
-inline bool WriteTiff(const std::string& path, const TiffSpec& spec) {
+inline bool WriteTiff(const std::string& path, const TiffRecipe& recipe) {
   QuietTiff();
   TIFF* tiff = TIFFOpen(path.c_str(), "w");
   if (!tiff) return false;
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bits);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
-  TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, spec.planar);
-  if (spec.samples == 4 && spec.photometric == PHOTOMETRIC_RGB) {
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, recipe.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, recipe.height);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, recipe.samples);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, recipe.bits);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, recipe.photometric);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, recipe.compression);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, recipe.planar);
+  if (recipe.samples == 4 && recipe.photometric == PHOTOMETRIC_RGB) {
     uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
-  if (spec.photometric == PHOTOMETRIC_PALETTE) {
-    std::vector<uint16_t> map(1u << spec.bits, 0);
+  if (recipe.photometric == PHOTOMETRIC_PALETTE) {
+    std::vector<uint16_t> map(1u << recipe.bits, 0);
     TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
   }
-  if (!spec.icc.empty()) {
-    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(spec.icc.size()),
-                 spec.icc.data());
+  if (!recipe.icc.empty()) {
+    TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(recipe.icc.size()),
+                 recipe.icc.data());
   }
-  if (!spec.make.empty()) TIFFSetField(tiff, TIFFTAG_MAKE, spec.make.c_str());
-  if (spec.xResolution > 0) {
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, spec.xResolution);
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, spec.xResolution);
+  if (!recipe.make.empty()) TIFFSetField(tiff, TIFFTAG_MAKE, recipe.make.c_str());
+  if (recipe.xResolution > 0) {
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, recipe.xResolution);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, recipe.xResolution);
   }
-  const size_t sampleBytes = spec.bits / 8;
+  const size_t sampleBytes = recipe.bits / 8;
   bool ok = true;
-  if (spec.tiled) {
+  if (recipe.tiled) {
     TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
     TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
     std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tiff)), 0x80);
-    for (uint32_t ty = 0; ty < spec.height; ty += 16) {
-      for (uint32_t tx = 0; tx < spec.width; tx += 16) {
+    for (uint32_t ty = 0; ty < recipe.height; ty += 16) {
+      for (uint32_t tx = 0; tx < recipe.width; tx += 16) {
         ok = ok && TIFFWriteTile(tiff, tile.data(), tx, ty, 0, 0) >= 0;
       }
     }
   } else {
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
-    const uint16_t planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
-    const uint16_t perRow = spec.planar == PLANARCONFIG_SEPARATE ? 1 : spec.samples;
-    std::vector<uint8_t> row(static_cast<size_t>(spec.width) * perRow * sampleBytes);
+    const uint16_t planes = recipe.planar == PLANARCONFIG_SEPARATE ? recipe.samples : 1;
+    const uint16_t perRow = recipe.planar == PLANARCONFIG_SEPARATE ? 1 : recipe.samples;
+    std::vector<uint8_t> row(static_cast<size_t>(recipe.width) * perRow * sampleBytes);
     for (uint16_t plane = 0; plane < planes && ok; ++plane) {
-      for (uint32_t y = 0; y < spec.height && ok; ++y) {
-        for (uint32_t x = 0; x < spec.width; ++x) {
+      for (uint32_t y = 0; y < recipe.height && ok; ++y) {
+        for (uint32_t x = 0; x < recipe.width; ++x) {
           for (uint16_t c = 0; c < perRow; ++c) {
-            const int value = spec.samplesFn(static_cast<int>(x), static_cast<int>(y),
+            const int value = recipe.samplesFn(static_cast<int>(x), static_cast<int>(y),
                                              planes > 1 ? plane : c);
             const size_t at = (static_cast<size_t>(x) * perRow + c) * sampleBytes;
             if (sampleBytes == 2) {

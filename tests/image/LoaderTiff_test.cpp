@@ -13,14 +13,14 @@
 
 namespace {
 
-using loadertest::TiffSpec;
+using loadertest::TiffRecipe;
 using loadertest::WriteTiff;
 
 class TiffLoaderTest : public ::testing::Test {
  protected:
-  std::string Make(const TiffSpec& spec) {
+  std::string Make(const TiffRecipe& recipe) {
     const std::string path = dir_.file("t" + std::to_string(counter_++) + ".tif");
-    EXPECT_TRUE(WriteTiff(path, spec));
+    EXPECT_TRUE(WriteTiff(path, recipe));
     return path;
   }
   std::vector<uint8_t> Decode(const std::string& path, int32_t maxSize, int32_t keep16 = 0,
@@ -41,45 +41,45 @@ class TiffLoaderTest : public ::testing::Test {
 TEST_F(TiffLoaderTest, ValidateTable) {
   struct Case {
     const char* name;
-    TiffSpec spec;
+    TiffRecipe recipe;
     bool valid;
   };
   auto with = [](auto change) {
-    TiffSpec s;
+    TiffRecipe s;
     s.samplesFn = [](int, int, int) { return 100; };
     change(s);
     return s;
   };
   const Case cases[] = {
-      {"rgb 8", with([](TiffSpec&) {}), true},
-      {"199 wide", with([](TiffSpec& s) { s.width = 199; s.height = 3000; }), false},
-      {"200 square", with([](TiffSpec& s) { s.width = 200; s.height = 200; }), true},
-      {"32767 wide", with([](TiffSpec& s) { s.width = 32767; s.height = 200; }), true},
-      {"lzw 16 bit", with([](TiffSpec& s) { s.bits = 16; s.compression = COMPRESSION_LZW; }), true},
-      {"rgba", with([](TiffSpec& s) { s.samples = 4; }), true},
-      {"gray", with([](TiffSpec& s) { s.samples = 1; s.photometric = PHOTOMETRIC_MINISBLACK; }), true},
-      {"cmyk", with([](TiffSpec& s) { s.samples = 4; s.photometric = PHOTOMETRIC_SEPARATED; }), true},
-      {"jpeg compressed", with([](TiffSpec& s) { s.compression = COMPRESSION_JPEG; }), false},
-      {"deflate", with([](TiffSpec& s) { s.compression = COMPRESSION_ADOBE_DEFLATE; }), false},
-      {"palette", with([](TiffSpec& s) { s.samples = 1; s.photometric = PHOTOMETRIC_PALETTE; }), false},
-      {"planar", with([](TiffSpec& s) { s.planar = PLANARCONFIG_SEPARATE; }), false},
-      {"ycbcr", with([](TiffSpec& s) { s.photometric = PHOTOMETRIC_YCBCR; }), false},
-      {"gray with 2 samples", with([](TiffSpec& s) { s.samples = 2; s.photometric = PHOTOMETRIC_MINISBLACK; }), false},
-      {"tiled", with([](TiffSpec& s) { s.tiled = true; }), true},
+      {"rgb 8", with([](TiffRecipe&) {}), true},
+      {"199 wide", with([](TiffRecipe& s) { s.width = 199; s.height = 3000; }), false},
+      {"200 square", with([](TiffRecipe& s) { s.width = 200; s.height = 200; }), true},
+      {"32767 wide", with([](TiffRecipe& s) { s.width = 32767; s.height = 200; }), true},
+      {"lzw 16 bit", with([](TiffRecipe& s) { s.bits = 16; s.compression = COMPRESSION_LZW; }), true},
+      {"rgba", with([](TiffRecipe& s) { s.samples = 4; }), true},
+      {"gray", with([](TiffRecipe& s) { s.samples = 1; s.photometric = PHOTOMETRIC_MINISBLACK; }), true},
+      {"cmyk", with([](TiffRecipe& s) { s.samples = 4; s.photometric = PHOTOMETRIC_SEPARATED; }), true},
+      {"jpeg compressed", with([](TiffRecipe& s) { s.compression = COMPRESSION_JPEG; }), false},
+      {"deflate", with([](TiffRecipe& s) { s.compression = COMPRESSION_ADOBE_DEFLATE; }), false},
+      {"palette", with([](TiffRecipe& s) { s.samples = 1; s.photometric = PHOTOMETRIC_PALETTE; }), false},
+      {"planar", with([](TiffRecipe& s) { s.planar = PLANARCONFIG_SEPARATE; }), false},
+      {"ycbcr", with([](TiffRecipe& s) { s.photometric = PHOTOMETRIC_YCBCR; }), false},
+      {"gray with 2 samples", with([](TiffRecipe& s) { s.samples = 2; s.photometric = PHOTOMETRIC_MINISBLACK; }), false},
+      {"tiled", with([](TiffRecipe& s) { s.tiled = true; }), true},
   };
   for (const Case& c : cases) {
     TiffLoader loader;
-    ASSERT_TRUE(loader.Open(Make(c.spec))) << c.name;
+    ASSERT_TRUE(loader.Open(Make(c.recipe))) << c.name;
     EXPECT_EQ(loader.Validate(), c.valid) << c.name;
   }
 }
 
 TEST_F(TiffLoaderTest, FullSizeBandsKeepEverySample) {
-  TiffSpec spec;
-  spec.width = 300;
-  spec.height = 250;
-  spec.compression = COMPRESSION_LZW;
-  const std::vector<uint8_t> argb = Decode(Make(spec), 0);
+  TiffRecipe recipe;
+  recipe.width = 300;
+  recipe.height = 250;
+  recipe.compression = COMPRESSION_LZW;
+  const std::vector<uint8_t> argb = Decode(Make(recipe), 0);
   ASSERT_EQ(argb.size(), 300u * 250 * 4);
   for (int y : {0, 99, 100, 249}) {
     for (int x : {0, 150, 299}) {
@@ -100,11 +100,11 @@ TEST_F(TiffLoaderTest, FullSizeBandsKeepEverySample) {
 }
 
 TEST_F(TiffLoaderTest, ReductionAndRegion) {
-  TiffSpec spec;
-  spec.width = 900;
-  spec.height = 600;
-  spec.samplesFn = [](int x, int y, int c) { return (x / 4 + y / 8 + c * 20) & 0xFF; };
-  const std::string path = Make(spec);
+  TiffRecipe recipe;
+  recipe.width = 900;
+  recipe.height = 600;
+  recipe.samplesFn = [](int x, int y, int c) { return (x / 4 + y / 8 + c * 20) & 0xFF; };
+  const std::string path = Make(recipe);
   TiffLoader loader;
   ASSERT_TRUE(loader.Open(path));
   loader.SetMaxSize(300);
@@ -125,11 +125,11 @@ TEST_F(TiffLoaderTest, ReductionAndRegion) {
 }
 
 TEST_F(TiffLoaderTest, MinIsWhiteIsInvertedSoZeroIsBlack) {
-  TiffSpec spec;
-  spec.samples = 1;
-  spec.photometric = PHOTOMETRIC_MINISWHITE;
-  spec.samplesFn = [](int x, int, int) { return x < 150 ? 255 : 10; };
-  const std::vector<uint8_t> argb = Decode(Make(spec), 0);
+  TiffRecipe recipe;
+  recipe.samples = 1;
+  recipe.photometric = PHOTOMETRIC_MINISWHITE;
+  recipe.samplesFn = [](int x, int, int) { return x < 150 ? 255 : 10; };
+  const std::vector<uint8_t> argb = Decode(Make(recipe), 0);
   ASSERT_EQ(argb.size(), 300u * 250 * 4);
   const uint8_t dark[4] = {255, 0, 0, 0};
   const uint8_t light[4] = {255, 245, 245, 245};
@@ -138,11 +138,11 @@ TEST_F(TiffLoaderTest, MinIsWhiteIsInvertedSoZeroIsBlack) {
 }
 
 TEST_F(TiffLoaderTest, SixteenBitSourcesReduceOrKeepTheirDepth) {
-  TiffSpec spec;
-  spec.bits = 16;
-  spec.compression = COMPRESSION_LZW;
-  spec.samplesFn = [](int x, int, int c) { return x < 150 ? 0x1234 + c : 0xFF00; };
-  const std::string path = Make(spec);
+  TiffRecipe recipe;
+  recipe.bits = 16;
+  recipe.compression = COMPRESSION_LZW;
+  recipe.samplesFn = [](int x, int, int c) { return x < 150 ? 0x1234 + c : 0xFF00; };
+  const std::string path = Make(recipe);
 
   const std::vector<uint8_t> eight = Decode(path, 0);
   ASSERT_EQ(eight.size(), 300u * 250 * 4);
@@ -177,20 +177,20 @@ TEST_F(TiffLoaderTest, ProfileFromTagForRgbAndSrgbOtherwise) {
   ProfileBytes adobe;
   ASSERT_TRUE(ICMProfile().LoadStandardProfile(kStandardProfileAdobeRGB, adobe));
   const std::string adobeText(adobe.begin(), adobe.end());
-  auto profileOf = [&](TiffSpec spec) {
+  auto profileOf = [&](TiffRecipe recipe) {
     TiffLoader loader;
-    EXPECT_TRUE(loader.Open(Make(spec)));
+    EXPECT_TRUE(loader.Open(Make(recipe)));
     std::unique_ptr<CI::CImageData> profile;
     EXPECT_TRUE(loader.GetProfile(profile));
     return profile ? std::vector<uint8_t>(profile->Data(), profile->Data() + profile->Length())
                    : std::vector<uint8_t>();
   };
-  TiffSpec rgb;
+  TiffRecipe rgb;
   rgb.icc = adobeText;
   EXPECT_EQ(profileOf(rgb), adobe);
-  TiffSpec plain;
+  TiffRecipe plain;
   EXPECT_EQ(profileOf(plain), srgb);
-  TiffSpec gray;
+  TiffRecipe gray;
   gray.samples = 1;
   gray.photometric = PHOTOMETRIC_MINISBLACK;
   gray.icc = adobeText;  // not a gray profile: decoding falls back to the plain conversion
@@ -203,13 +203,13 @@ TEST_F(TiffLoaderTest, CmykWithItsProfileIsConvertedToSrgb) {
   const std::string icc =
       testsupport::SharedFixturesDir() + "/icc/printer_cmyk_swop_ghostscript.icc";
   if (!testsupport::PathExists(icc)) GTEST_SKIP() << "no shared fixtures";
-  TiffSpec spec;
-  spec.samples = 4;
-  spec.photometric = PHOTOMETRIC_SEPARATED;
-  spec.samplesFn = [](int x, int, int c) { return c == 0 && x < 150 ? 255 : 0; };  // cyan | paper
-  const std::vector<uint8_t> plain = Decode(Make(spec), 0);
-  spec.icc = testsupport::ReadFile(icc);
-  const std::vector<uint8_t> managed = Decode(Make(spec), 0);
+  TiffRecipe recipe;
+  recipe.samples = 4;
+  recipe.photometric = PHOTOMETRIC_SEPARATED;
+  recipe.samplesFn = [](int x, int, int c) { return c == 0 && x < 150 ? 255 : 0; };  // cyan | paper
+  const std::vector<uint8_t> plain = Decode(Make(recipe), 0);
+  recipe.icc = testsupport::ReadFile(icc);
+  const std::vector<uint8_t> managed = Decode(Make(recipe), 0);
   ASSERT_EQ(managed.size(), 300u * 250 * 4);
   const uint8_t* cyan = &managed[(5 * 300 + 10) * 4];
   EXPECT_LT(cyan[1], 90);   // little red
@@ -219,7 +219,7 @@ TEST_F(TiffLoaderTest, CmykWithItsProfileIsConvertedToSrgb) {
 }
 
 TEST_F(TiffLoaderTest, TiledAndDamagedFilesFailTheDecode) {
-  TiffSpec tiled;
+  TiffRecipe tiled;
   tiled.tiled = true;
   EXPECT_TRUE(Decode(Make(tiled), 0).empty());
 
@@ -244,8 +244,8 @@ TEST_F(TiffLoaderTest, TiledAndDamagedFilesFailTheDecode) {
   EXPECT_FALSE(loader.DecodeToMemory(pixels));
 
   // Truncated in the middle of the pixel data.
-  TiffSpec spec;
-  const std::string good = Make(spec);
+  TiffRecipe recipe;
+  const std::string good = Make(recipe);
   const std::string bytes = testsupport::ReadFile(good);
   const std::string cut = dir_.file("cut.tif");
   testsupport::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
