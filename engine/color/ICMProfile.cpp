@@ -8,6 +8,7 @@
 #include "platform/color/ColorDirectory.h"
 #include "platform/color/ProfileHandle.h"
 #include "platform/color/StandardProfiles.h"
+#include "platform/text/Utf.h"
 
 namespace {
 
@@ -17,43 +18,17 @@ uint32_t BigEndian32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 // Big-endian UTF-16 to UTF-8; a lone surrogate becomes U+FFFD and the text
 // ends at the first NUL code unit.
 std::string Utf16BigEndianToUtf8(const uint8_t* p, std::size_t units) {
-  std::string out;
+  std::u16string text;
+  text.reserve(units);
   for (std::size_t i = 0; i < units; ++i) {
-    uint32_t u = (uint32_t(p[2 * i]) << 8) | p[2 * i + 1];
+    const auto u = static_cast<char16_t>((p[2 * i] << 8) | p[2 * i + 1]);
     if (u == 0) break;
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-      uint32_t low = (uint32_t(p[2 * i + 2]) << 8) | p[2 * i + 3];
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-    AppendUtf8(out, u);
+    text.push_back(u);
   }
-  return out;
+  return platform::Utf16ToUtf8(text);
 }
 
 // Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
@@ -96,7 +71,7 @@ bool IsValidUtf8(const std::string& text) {
 std::string AsUtf8(const std::string& text) {
   if (IsValidUtf8(text)) return text;
   std::string out;
-  for (char ch : text) AppendUtf8(out, static_cast<uint8_t>(ch));
+  for (char ch : text) platform::AppendUtf8(out, static_cast<uint8_t>(ch));
   return out;
 }
 

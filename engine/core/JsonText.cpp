@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "platform/text/Utf.h"
+
 using nlohmann::json;
 
 namespace {
@@ -106,22 +108,7 @@ class Parser {
       if (second < 0xdc00 || second > 0xdfff) return false;
       uni = ((uni - 0xd800) << 10 | ((second - 0xdc00) & 0x3ff)) + 0x10000;
     }
-    if (uni < 0x80) {
-      out.push_back(static_cast<char>(uni));
-    } else {
-      if (uni < 0x800) {
-        out.push_back(static_cast<char>(0xc0 | (uni >> 6)));
-      } else {
-        if (uni < 0x10000) {
-          out.push_back(static_cast<char>(0xe0 | (uni >> 12)));
-        } else {
-          out.push_back(static_cast<char>(0xf0 | (uni >> 18)));
-          out.push_back(static_cast<char>(0x80 | ((uni >> 12) & 0x3f)));
-        }
-        out.push_back(static_cast<char>(0x80 | ((uni >> 6) & 0x3f)));
-      }
-      out.push_back(static_cast<char>(0x80 | (uni & 0x3f)));
-    }
+    platform::AppendUtf8(out, static_cast<char32_t>(uni));
     return true;
   }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/RegistryHandler.h"
-#include "engine/core/UtilText.h"
+#include "platform/text/Utf.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TempFiles.h"
 #include "platform/files/TiffFile.h"
@@ -11,9 +11,9 @@
 
 namespace CVPI {
 
-std::string PosixUtil::WideToUtf8(const std::u16string& text) const { return Utf16ToUtf8(text); }
+std::string PosixUtil::WideToUtf8(const std::u16string& text) const { return platform::Utf16ToUtf8(text); }
 
-std::u16string PosixUtil::Utf8ToWide(const std::string& text) const { return Utf8ToUtf16(text); }
+std::u16string PosixUtil::Utf8ToWide(const std::string& text) const { return platform::Utf8ToUtf16(text); }
 
 char PosixUtil::PathSeparator() const { return '/'; }
 

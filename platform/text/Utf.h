@@ -1,13 +1,19 @@
-#include "engine/core/UtilText.h"
+// UTF-8 <-> UTF-16 conversion shared by the engine, the driver settings
+// bridge and the reference driver module. Invalid input sequences become
+// U+FFFD, never an error. Header-only so that every deliverable keeps its
+// own hidden copy.
+#pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-namespace CVPI {
-namespace {
+namespace platform {
 
-constexpr char32_t kReplacement = 0xFFFD;
+inline constexpr char32_t kUtfReplacement = 0xFFFD;
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
+inline void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
     out.push_back(static_cast<char16_t>(cp));
   } else {
@@ -17,7 +23,7 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+inline void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -35,9 +41,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-}  // namespace
-
-std::u16string Utf8ToUtf16(std::string_view text) {
+inline std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -57,7 +61,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     } else if ((b0 & 0xF8) == 0xF0) {
       length = 4, cp = b0 & 0x07, minimum = 0x10000;
     } else {
-      out.push_back(kReplacement);
+      out.push_back(kUtfReplacement);
       ++i;
       continue;
     }
@@ -68,7 +72,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     }
     if (n < length || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       // Skip the lead byte and the continuation bytes that were taken.
-      out.push_back(kReplacement);
+      out.push_back(kUtfReplacement);
       i += n;
       continue;
     }
@@ -78,7 +82,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
+inline std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -87,7 +91,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);
+      AppendUtf8(out, kUtfReplacement);
     } else {
       AppendUtf8(out, u);
     }
@@ -95,4 +99,4 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-}  // namespace CVPI
+}  // namespace platform
