@@ -12,7 +12,10 @@ PACKAGES=(
   libvips-dev libvips-tools         # system codec (and the benchmark's reference)
   libjpeg-dev libtiff-dev libpng-dev
   libcairo2-dev                     # drawing surfaces and print documents
-  libcups2-dev                      # print spooler
+  libcups2-dev                      # print spooler and PWG raster documents
+  cups cups-client                  # a private scheduler for the spooler tests
+  libinih-dev                       # the driver's INI data file
+  clang-format clang-tidy           # style and static analysis in CI
   libx11-dev                        # display profile of an X11 screen
 )
 

@@ -1,0 +1,72 @@
+// The print spooler: the queues a user can print to, their drivers and printer
+// data, and job submission. Two back ends stand behind this one interface:
+// CUPS (libcups) and the folder spooler (queues described in queues.json of a
+// folder; a printed job becomes a file in the queue's output folder).
+//
+// OpenSpooler() chooses the back end: QUILLOT_SPOOLER = "cups" or
+// "folder:PATH"; unset, CUPS when its scheduler answers within a short
+// timeout, else the folder spooler in the user's data folder.
+//
+// No method throws; failures are false, an empty value or no object.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct SpoolQueue {
+  std::string name;         // queue name, as the user picks it
+  std::string printerName;  // the name the queue reports for its printer
+  std::string driverName;   // decides which printer model supports it
+  std::string port;         // CUPS device URI, or "folder"
+  bool isDefault = false;
+  // Printer data values by name (CustomCFGTimeStamp in Unix seconds).
+  std::map<std::string, int64_t> data;
+};
+
+// Job options taken from the driver's DEVMODE.
+struct SpoolJobOptions {
+  std::string documentName;     // the job's title (no folder part)
+  int copies = 1;
+  int paperWidthTenthMm = 0;    // media size in 0.1 mm
+  int paperHeightTenthMm = 0;
+  std::string mediaType;        // driver media name, may be empty
+  std::string printQuality;     // "draft", "normal" or "high"; may be empty
+  bool borderless = false;      // zero margins
+  std::string documentFormat = "image/pwg-raster";
+};
+
+// One job in the making. Bytes are streamed with Write; Finish hands the
+// document to the spooler; Cancel (or destruction without Finish) drops it
+// and leaves nothing behind.
+class SpoolJob {
+ public:
+  virtual ~SpoolJob() = default;
+  virtual bool Write(const void* data, size_t size) = 0;
+  virtual bool Finish() = 0;
+  virtual void Cancel() = 0;
+  virtual int JobId() const = 0;
+};
+
+class Spooler {
+ public:
+  virtual ~Spooler() = default;
+  // The queues in the spooler's order; false when they cannot be listed.
+  virtual bool EnumerateQueues(std::vector<SpoolQueue>& queues) = 0;
+  virtual std::optional<SpoolQueue> FindQueue(const std::string& name) = 0;
+  virtual std::optional<std::string> DefaultQueueName() = 0;
+  virtual std::unique_ptr<SpoolJob> StartJob(const std::string& queueName,
+                                             const SpoolJobOptions& options) = 0;
+  // "cups" or "folder".
+  virtual const char* Kind() const = 0;
+};
+
+std::unique_ptr<Spooler> OpenSpooler();
+
+}  // namespace platform
