@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/color/ICMProfile.h"
-#include "engine/tone/TONRTypes.h"
+#include "engine/color/TONRSettings.h"
 
 class JsonParameter;
 
@@ -39,6 +39,10 @@ class ColorSettings {
 
   int colorType = 0;
   int driverColorMode = 0;        // 1 = printer driven in Adobe RGB
+  // Set by the print job when the driver reports extended colour-space
+  // support: element 7 of the range record's capability list (the
+  // colour-mode capability), not settings item 7, which is the media type
+  // and never zero.
   bool printerInAdobeRGB = false;
   int pageProfileKind = kStandardProfileSRGB;  // 5 for pages with several photographs
   std::unique_ptr<TONRParameters> tonrParameters;  // colour type 2 only

@@ -1,5 +1,7 @@
 // ApplyMatchSteps: runs a resolved list of colour-matching steps over the
 // pixels of an image representation.
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine/color/LittleCMSColorTransformer.h"
@@ -11,27 +13,43 @@ namespace CI {
 
 namespace {
 
-// Pixel types of step index of count: RGBA images stay RGBA; ARGB images
-// convert ARGB -> ARGB in a single step, otherwise through RGBA in between.
-void StepPixelTypes(bool rgba, size_t index, size_t count, int& in, int& out) {
-  if (rgba) {
-    in = out = PixelType::kRGBA;
-    return;
-  }
-  if (count == 1) {
-    in = out = PixelType::kARGB;
-    return;
-  }
-  in = index == 0 ? PixelType::kARGB : PixelType::kRGBA;
-  out = index + 1 == count ? PixelType::kARGB : PixelType::kRGBA;
+// The layout of the buffer between two steps: the colour space of the
+// profile the earlier step converts to decides it, so that a soft proof can
+// pass through a CMYK (or gray) printer profile. RGB profiles, and anything
+// unrecognised, use RGBA.
+int IntermediateType(const CImageData& profile) {
+  constexpr uint32_t kSpaceOffset = 16;
+  if (profile.Length() < kSpaceOffset + 4) return PixelType::kRGBA;
+  const uint8_t* space = profile.Data() + kSpaceOffset;
+  if (std::memcmp(space, "CMYK", 4) == 0) return PixelType::kCMYK;
+  if (std::memcmp(space, "GRAY", 4) == 0) return PixelType::kGray;
+  return PixelType::kRGBA;
 }
 
-bool RunStep(const MatchStep& step, const TImageInfo& info, int inType, int outType,
-             const CImageData& source, uint32_t size, CImageData& output) {
-  if (!output.Resize(size)) return false;
+// Pixel types of step index of count: RGBA images stay RGBA and ARGB images
+// stay ARGB at both ends; in between, the buffer has the layout of the
+// intermediate profile's colour space.
+void StepPixelTypes(bool rgba, size_t index, size_t count, int previousOut,
+                    const CImageData& destinationProfile, int& in, int& out) {
+  const int outer = rgba ? PixelType::kRGBA : PixelType::kARGB;
+  in = index == 0 ? outer : previousOut;
+  out = index + 1 == count ? outer : IntermediateType(destinationProfile);
+}
+
+bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t index,
+             size_t count, int& type, const CImageData& source, CImageData& output) {
   const CImageData sourceProfile = CImageData::FromFile(step.sourcePath);
   const CImageData destinationProfile = CImageData::FromFile(step.destinationPath);
   if (sourceProfile.Empty() || destinationProfile.Empty()) return false;
+  int inType = 0;
+  int outType = 0;
+  StepPixelTypes(rgba, index, count, type, destinationProfile, inType, outType);
+
+  const uint64_t pixels = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height);
+  const uint64_t inSize = pixels * static_cast<uint64_t>(BytesPerPixel(inType, info.bitsPerChannel));
+  const uint64_t outSize = pixels * static_cast<uint64_t>(BytesPerPixel(outType, info.bitsPerChannel));
+  if (inSize == 0 || outSize == 0 || inSize > source.Length() || outSize > UINT32_MAX) return false;
+  if (!output.Resize(static_cast<uint32_t>(outSize))) return false;
 
   std::unique_ptr<ColorTransformer> transformer;
   if (step.blackPointCompensation) {
@@ -39,12 +57,13 @@ bool RunStep(const MatchStep& step, const TImageInfo& info, int inType, int outT
   } else {
     transformer = std::make_unique<OSDependColorTransformer>();
   }
+  type = outType;
   return transformer->SetBitDepths(info.bitsPerChannel, info.bitsPerChannel) &&
          transformer->SetPixelTypes(inType, outType) &&
          transformer->SetProfiles(sourceProfile.Data(), sourceProfile.Length(),
                                   destinationProfile.Data(), destinationProfile.Length(),
                                   step.intent, step.blackPointCompensation) &&
-         transformer->Transform(source.Data(), size, info.width, info.height, output.Data());
+         transformer->Transform(source.Data(), inSize, info.width, info.height, output.Data());
 }
 
 }  // namespace
@@ -59,17 +78,15 @@ std::unique_ptr<ImageRep> ImageRep::ApplyMatchSteps(const MatchStepList& steps) 
   if (info == nullptr || pixels == nullptr || pixels->Empty()) return fail();
   const uint64_t size64 = info->ImageBytes();
   if (size64 == 0 || size64 > pixels->Length()) return fail();
-  const auto size = static_cast<uint32_t>(size64);
 
   // Two buffers used in turn: each step reads one and writes the other.
   CImageData current(*pixels);
   if (current.Empty()) return fail();
   CImageData next;
+  int type = 0;
   for (size_t i = 0; i < steps.size(); ++i) {
-    int inType = 0;
-    int outType = 0;
-    StepPixelTypes(info->IsRGBA(), i, steps.size(), inType, outType);
-    if (!RunStep(steps[i], *info, inType, outType, current, size, next)) return fail();
+    if (!RunStep(steps[i], *info, info->IsRGBA(), i, steps.size(), type, current, next))
+      return fail();
     std::swap(current, next);
   }
 

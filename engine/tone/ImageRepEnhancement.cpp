@@ -1,0 +1,58 @@
+#include "engine/tone/ImageRepEnhancement.h"
+
+#include "engine/color/ColorTransformer.h"
+#include "engine/core/ErrorDetail.h"
+#include "engine/enhance/QENResourceDescription.h"
+#include "engine/enhance/QENTransformer.h"
+#include "engine/image/ImageRep.h"
+
+namespace {
+
+std::unique_ptr<CI::ImageRep> Fail() {
+  RaiseErrorDetail(ErrorCode::kColorMatching);
+  return nullptr;
+}
+
+bool IsEnhancedColorType(int pageColorType) { return pageColorType == 4 || pageColorType == 5; }
+
+}  // namespace
+
+std::unique_ptr<CI::ImageRep> ApplyEnhancedMatchSteps(CI::ImageRep& image, MatchStepList steps,
+                                                      const std::string& imagePath,
+                                                      int pageColorType,
+                                                      const std::string& resourceDescriptionPath) {
+  CI::TImageInfo* info = image.GetInfo();
+  CI::CImageData* pixels = image.GetPixels();
+  if (info == nullptr || pixels == nullptr || pixels->Empty() || steps.empty()) return Fail();
+  const uint64_t bytes = info->ImageBytes();
+  if (bytes == 0 || bytes > pixels->Length()) return Fail();
+
+  QENTransformer transformer;
+  if (!ApplyResourceDescription(resourceDescriptionPath, transformer)) return Fail();
+  const int pixelType = info->IsRGBA() ? PixelType::kRGBA : PixelType::kARGB;
+  transformer.SetSourcePath(imagePath);
+  transformer.SetMode(pageColorType);
+  if (!transformer.SetPixelTypes(pixelType, pixelType) ||
+      !transformer.SetBitDepths(info->bitsPerChannel, info->bitsPerChannel) ||
+      !transformer.SetSize(info->width, info->height))
+    return Fail();
+
+  const std::string enhancementSource = steps.back().enhancementSourcePath;
+  bool enhanced = false;
+  // Only the two enhanced colour types configure the engine (it has no
+  // preset for any other); the others go straight to the fall-back below.
+  if (IsEnhancedColorType(pageColorType)) {
+    if (!transformer.Configure(enhancementSource)) return Fail();
+    const CI::CImageData source(*pixels);  // the engine reads one buffer and writes another
+    if (source.Empty()) return Fail();
+    enhanced = transformer.Apply(source.Data(), static_cast<std::size_t>(bytes), pixels->Data());
+  }
+  if (!enhanced) {
+    // The pixels are still in the image's own colours: match from its
+    // profile, not from the working space.
+    for (MatchStep& step : steps) step.sourcePath = enhancementSource;
+  }
+  std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(steps);
+  if (!matched) return Fail();
+  return matched;
+}
