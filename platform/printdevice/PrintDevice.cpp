@@ -1,0 +1,370 @@
+#include "platform/printdevice/PrintDevice.h"
+
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/files/FileSystem.h"
+#include "platform/files/TempFiles.h"
+
+namespace platform {
+
+DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b) {
+  DeviceRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  if (r.IsEmpty()) r = DeviceRect{};
+  return r;
+}
+
+namespace {
+
+constexpr int32_t kMaxSide = 1 << 20;
+constexpr char kSpillPrefix[] = "quillot-printpage-";
+
+struct RecordedOp {
+  enum Kind { kFill, kImage } kind = kFill;
+  DeviceRect destination;  // sheet coordinates
+  DeviceRect visible;      // destination within clip and sheet
+  uint16_t color[3] = {0, 0, 0};
+  int32_t sourceWidth = 0;
+  int32_t sourceHeight = 0;
+  uint64_t spillOffset = 0;
+};
+
+DeviceRect Offset(const DeviceRect& r, int32_t dx, int32_t dy) {
+  return DeviceRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+ssize_t WriteToSink(void* context, unsigned char* buffer, size_t length) {
+  auto* sink = static_cast<PrintByteSink*>(context);
+  return sink->Write(buffer, length) ? static_cast<ssize_t>(length) : -1;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, uint64_t offset, uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+struct PrintDevice::Impl {
+  explicit Impl(PrintByteSink& s) : sink(s) {}
+  ~Impl() { Close(); }
+
+  void Close() {
+    if (raster) cupsRasterClose(raster);
+    raster = nullptr;
+    if (spillFd >= 0) ::close(spillFd);
+    spillFd = -1;
+  }
+
+  bool OpenSpill() {
+    if (spillFd >= 0) return true;
+    const std::string folder = spillFolder.empty() ? TempFolder() : spillFolder;
+    const std::string path = CreateUniqueFile(folder, kSpillPrefix);
+    if (path.empty()) return false;
+    spillFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // The name is dropped at once: the data lives as long as the descriptor
+    // and nothing is left behind whatever happens to the process.
+    RemoveFilePath(path);
+    return spillFd >= 0;
+  }
+
+  PrintByteSink& sink;
+  std::string spillFolder;
+  cups_raster_t* raster = nullptr;
+  int spillFd = -1;
+  uint64_t spillSize = 0;
+  std::vector<RecordedOp> ops;
+  DeviceRect sheet;
+  DeviceRect clip;
+  bool pageOpen = false;
+  bool failed = false;
+  cups_page_header2_t header{};
+};
+
+PrintDevice::PrintDevice(PrintByteSink& sink, std::string spillFolder)
+    : impl_(std::make_unique<Impl>(sink)) {
+  impl_->spillFolder = std::move(spillFolder);
+}
+
+PrintDevice::~PrintDevice() = default;
+
+bool PrintDevice::StartDocument() {
+  if (impl_->raster || impl_->failed) return false;
+  impl_->raster = cupsRasterOpenIO(&WriteToSink, &impl_->sink, CUPS_RASTER_WRITE_PWG);
+  if (!impl_->raster) impl_->failed = true;
+  return impl_->raster != nullptr;
+}
+
+namespace {
+
+bool BuildHeader(const PrintPageSetup& s, cups_page_header2_t& h) {
+  const int32_t widthHundredthMm = s.paperWidthTenthMm > 0
+                                       ? s.paperWidthTenthMm * 10
+                                       : static_cast<int32_t>(int64_t{s.widthPixels} * 2540 / s.resolutionX);
+  const int32_t heightHundredthMm = s.paperHeightTenthMm > 0
+                                        ? s.paperHeightTenthMm * 10
+                                        : static_cast<int32_t>(int64_t{s.heightPixels} * 2540 / s.resolutionY);
+  pwg_media_t* media = pwgMediaForSize(widthHundredthMm, heightHundredthMm);
+  if (!media) return false;
+  const bool srgb = s.colorSpace == PrintColorSpace::kSRGB;
+  const char* type = s.bitsPerColor == 16 ? (srgb ? "srgb_16" : "rgb_16") : (srgb ? "srgb_8" : "rgb_8");
+  if (!cupsRasterInitPWGHeader(&h, media, type, s.resolutionX, s.resolutionY, "one-sided", nullptr)) {
+    return false;
+  }
+  // The sheet in pixels is the driver's, not a recomputation from the media.
+  h.cupsWidth = static_cast<unsigned>(s.widthPixels);
+  h.cupsHeight = static_cast<unsigned>(s.heightPixels);
+  h.cupsBytesPerLine = h.cupsWidth * h.cupsBitsPerPixel / 8;
+  h.PageSize[0] = static_cast<unsigned>((int64_t{widthHundredthMm} * 72 + 1270) / 2540);
+  h.PageSize[1] = static_cast<unsigned>((int64_t{heightHundredthMm} * 72 + 1270) / 2540);
+  h.NumCopies = static_cast<unsigned>(std::max(1, s.copies));
+  std::snprintf(h.MediaType, sizeof(h.MediaType), "%s", s.mediaType.c_str());
+  h.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = 1;
+  // libcups' PWG writer keeps no print-quality field; quality travels as a
+  // job option of the spool job instead.
+  return true;
+}
+
+}  // namespace
+
+bool PrintDevice::StartPage(const PrintPageSetup& setup) {
+  Impl& d = *impl_;
+  if (!d.raster || d.failed || d.pageOpen) return false;
+  if (setup.widthPixels <= 0 || setup.heightPixels <= 0 || setup.widthPixels > kMaxSide ||
+      setup.heightPixels > kMaxSide || setup.resolutionX <= 0 || setup.resolutionY <= 0 ||
+      (setup.bitsPerColor != 8 && setup.bitsPerColor != 16)) {
+    return false;
+  }
+  d.header = cups_page_header2_t{};
+  if (!BuildHeader(setup, d.header)) return false;
+  setup_ = setup;
+  d.sheet = DeviceRect{0, 0, setup.widthPixels, setup.heightPixels};
+  d.clip = d.sheet;
+  d.ops.clear();
+  d.spillSize = 0;
+  if (d.spillFd >= 0 && ::ftruncate(d.spillFd, 0) != 0) return false;
+  const size_t rowBytes = d.header.cupsBytesPerLine;
+  bandRows_ = static_cast<int32_t>(std::clamp<size_t>(kBandBytes / rowBytes, 1, 1u << 16));
+  d.pageOpen = true;
+  return true;
+}
+
+void PrintDevice::SetClip(const DeviceRect& rect) {
+  impl_->clip = Intersect(Offset(rect, setup_.originX, setup_.originY), impl_->sheet);
+}
+
+void PrintDevice::ClearClip() { impl_->clip = impl_->sheet; }
+
+bool PrintDevice::FillRect(const DeviceRect& rect, uint16_t red, uint16_t green, uint16_t blue) {
+  Impl& d = *impl_;
+  if (!d.pageOpen) return false;
+  RecordedOp op;
+  op.kind = RecordedOp::kFill;
+  op.destination = Offset(rect, setup_.originX, setup_.originY);
+  op.visible = Intersect(op.destination, d.clip);
+  if (op.visible.IsEmpty()) return true;
+  const uint16_t limit = setup_.bitsPerColor == 16 ? 65535 : 255;
+  op.color[0] = std::min(red, limit);
+  op.color[1] = std::min(green, limit);
+  op.color[2] = std::min(blue, limit);
+  try {
+    d.ops.push_back(op);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool PrintDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
+  if (width < 1) width = 1;
+  const int32_t before = width / 2;
+  DeviceRect r;
+  if (y0 == y1) {
+    r = DeviceRect{std::min(x0, x1), y0 - before, std::max(x0, x1), y0 - before + width};
+  } else if (x0 == x1) {
+    r = DeviceRect{x0 - before, std::min(y0, y1), x0 - before + width, std::max(y0, y1)};
+  } else {
+    r = DeviceRect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  }
+  return FillRect(r, 0, 0, 0);
+}
+
+bool PrintDevice::DrawImage(const DeviceRect& destination, int32_t width, int32_t height,
+                            const void* pixels, size_t stride) {
+  Impl& d = *impl_;
+  if (!d.pageOpen || !pixels || width <= 0 || height <= 0) return false;
+  const size_t rowBytes = static_cast<size_t>(width) * 3 * static_cast<size_t>(setup_.bitsPerColor / 8);
+  if (stride < rowBytes) return false;
+  RecordedOp op;
+  op.kind = RecordedOp::kImage;
+  op.destination = Offset(destination, setup_.originX, setup_.originY);
+  if (op.destination.IsEmpty()) return true;
+  op.visible = Intersect(op.destination, d.clip);
+  if (op.visible.IsEmpty()) return true;
+  op.sourceWidth = width;
+  op.sourceHeight = height;
+  if (!d.OpenSpill()) return false;
+  op.spillOffset = d.spillSize;
+  const auto* src = static_cast<const uint8_t*>(pixels);
+  if (stride == rowBytes) {
+    if (!WriteAll(d.spillFd, src, rowBytes * static_cast<size_t>(height))) return false;
+  } else {
+    for (int32_t y = 0; y < height; ++y) {
+      if (!WriteAll(d.spillFd, src + stride * static_cast<size_t>(y), rowBytes)) return false;
+    }
+  }
+  d.spillSize += rowBytes * static_cast<uint64_t>(height);
+  try {
+    d.ops.push_back(op);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Renders the operations that touch rows [top, top + rows) into band.
+template <typename Sample>
+bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, int32_t rows,
+                int32_t width, Sample* band, std::vector<uint8_t>& sourceRow,
+                std::vector<int32_t>& columnMap) {
+  const size_t rowSamples = static_cast<size_t>(width) * 3;
+  const DeviceRect bandRect{0, top, width, top + rows};
+  for (const RecordedOp& op : ops) {
+    const DeviceRect v = Intersect(op.visible, bandRect);
+    if (v.IsEmpty()) continue;
+    if (op.kind == RecordedOp::kFill) {
+      Sample* first = band + static_cast<size_t>(v.top - top) * rowSamples + static_cast<size_t>(v.left) * 3;
+      for (int32_t x = 0; x < v.Width(); ++x) {
+        first[3 * x] = static_cast<Sample>(op.color[0]);
+        first[3 * x + 1] = static_cast<Sample>(op.color[1]);
+        first[3 * x + 2] = static_cast<Sample>(op.color[2]);
+      }
+      for (int32_t y = v.top + 1; y < v.bottom; ++y) {
+        std::memcpy(band + static_cast<size_t>(y - top) * rowSamples + static_cast<size_t>(v.left) * 3, first,
+                    static_cast<size_t>(v.Width()) * 3 * sizeof(Sample));
+      }
+      continue;
+    }
+    const size_t sourceRowBytes = static_cast<size_t>(op.sourceWidth) * 3 * sizeof(Sample);
+    sourceRow.resize(sourceRowBytes);
+    columnMap.resize(static_cast<size_t>(v.Width()));
+    const int32_t destWidth = op.destination.Width();
+    const int32_t destHeight = op.destination.Height();
+    for (int32_t x = v.left; x < v.right; ++x) {
+      columnMap[static_cast<size_t>(x - v.left)] =
+          3 * NearestSourceIndex(x - op.destination.left, op.sourceWidth, destWidth);
+    }
+    int32_t loadedRow = -1;
+    const auto* src = reinterpret_cast<const Sample*>(sourceRow.data());
+    for (int32_t y = v.top; y < v.bottom; ++y) {
+      const int32_t sy = NearestSourceIndex(y - op.destination.top, op.sourceHeight, destHeight);
+      if (sy != loadedRow) {
+        if (!ReadAllAt(spillFd, op.spillOffset + sourceRowBytes * static_cast<uint64_t>(sy),
+                       sourceRow.data(), sourceRowBytes)) {
+          return false;
+        }
+        loadedRow = sy;
+      }
+      Sample* out = band + static_cast<size_t>(y - top) * rowSamples + static_cast<size_t>(v.left) * 3;
+      const int32_t* map = columnMap.data();
+      for (int32_t i = 0; i < v.Width(); ++i) {
+        const Sample* p = src + map[i];
+        out[3 * i] = p[0];
+        out[3 * i + 1] = p[1];
+        out[3 * i + 2] = p[2];
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PrintDevice::EndPage(const std::function<bool()>& cancelled) {
+  Impl& d = *impl_;
+  if (!d.pageOpen) return false;
+  d.pageOpen = false;
+  bool ok = cupsRasterWriteHeader2(d.raster, &d.header) != 0;
+  const size_t rowBytes = d.header.cupsBytesPerLine;
+  std::vector<uint8_t> band;
+  std::vector<uint8_t> sourceRow;
+  std::vector<int32_t> columnMap;
+  try {
+    band.resize(rowBytes * static_cast<size_t>(bandRows_));
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  peakBandBytes_ = std::max(peakBandBytes_, band.size());
+  for (int32_t top = 0; ok && top < setup_.heightPixels; top += bandRows_) {
+    if (cancelled && cancelled()) {
+      ok = false;
+      break;
+    }
+    const int32_t rows = std::min(bandRows_, setup_.heightPixels - top);
+    const size_t bytes = rowBytes * static_cast<size_t>(rows);
+    std::memset(band.data(), 0xFF, bytes);
+    try {
+      ok = setup_.bitsPerColor == 16
+               ? RenderBand(d.ops, d.spillFd, top, rows, setup_.widthPixels,
+                            reinterpret_cast<uint16_t*>(band.data()), sourceRow, columnMap)
+               : RenderBand(d.ops, d.spillFd, top, rows, setup_.widthPixels, band.data(), sourceRow,
+                            columnMap);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+    ok = ok && cupsRasterWritePixels(d.raster, band.data(), static_cast<unsigned>(bytes)) == bytes;
+  }
+  d.ops.clear();
+  d.ops.shrink_to_fit();
+  if (d.spillFd >= 0 && ::ftruncate(d.spillFd, 0) != 0) ok = false;
+  d.spillSize = 0;
+  if (!ok) d.failed = true;
+  return ok;
+}
+
+bool PrintDevice::EndDocument() {
+  Impl& d = *impl_;
+  if (!d.raster || d.pageOpen || d.failed) {
+    Abort();
+    return false;
+  }
+  d.Close();
+  return true;
+}
+
+void PrintDevice::Abort() {
+  impl_->failed = true;
+  impl_->pageOpen = false;
+  impl_->ops.clear();
+  impl_->Close();
+}
+
+}  // namespace platform
