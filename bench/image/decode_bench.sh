@@ -16,7 +16,7 @@ set -eu
 BUILD=${1:?usage: decode_bench.sh <build dir> [repeat]}
 REPEAT=${2:-10}
 BENCH_DIR="$BUILD/bench/image"
-CAMERA=${QUILLOT_BENCH_CAMERA_JPEG:-/work/shared/fixtures/jpeg/camera/sony-ilce6000_24mp.jpg}
+CAMERA=${QUILLOT_BENCH_CAMERA_JPEG:-/work/shared/fixtures/jpeg/camera/mirrorless-g_24mp.jpg}
 export QUILLOT_DATA_DIR="${QUILLOT_DATA_DIR:-$BUILD/share/quillot}"
 
 for tool in "$BENCH_DIR/bench_image" "$BENCH_DIR/bench_decode_requests"; do

@@ -123,13 +123,13 @@ TEST(JpegExifParser, BothByteOrdersGiveTheSameStrings) {
     SCOPED_TRACE(intel ? "Intel" : "Motorola");
     ExifBlock b(intel);
     const std::string payload = b.Build(
-        {b.Ascii(271, "Canon"), b.Ascii(272, "EOS"), b.Rational(282, 350, 1),
+        {b.Ascii(271, "Velda"), b.Ascii(272, "ZX1"), b.Rational(282, 350, 1),
          b.Ascii(306, "2024:01:02 03:04:05")},
         {b.Rational(33434, 1, 125), b.Rational(33437, 28, 10), b.Short(34855, 200),
          b.SRational(37380, -2, 3), b.Short(41492, 1234), b.Ascii(36867, "2024:01:01 00:00:00")});
     JsonParameter doc = ParsePayload(payload);
-    EXPECT_EQ(doc.GetString(JKEY_EXIF_MAKE), "Canon");  // count 6 with its zero: five letters
-    EXPECT_EQ(doc.GetString(JKEY_EXIF_MODEL), "EOS");   // short text held in the value field
+    EXPECT_EQ(doc.GetString(JKEY_EXIF_MAKE), "Velda");  // count 6 with its zero: five letters
+    EXPECT_EQ(doc.GetString(JKEY_EXIF_MODEL), "ZX1");   // short text held in the value field
     EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_WIDTH), "350");
     EXPECT_EQ(doc.GetString(JKEY_EXIF_DATE), "2024:01:02 03:04:05");
     EXPECT_EQ(doc.GetString(JKEY_EXIF_EXPOSURE_TIME), "0.008");
@@ -144,24 +144,24 @@ TEST(JpegExifParser, BothByteOrdersGiveTheSameStrings) {
 TEST(JpegExifParser, TagsAreReadOnlyFromTheirOwnDirectory) {
   ExifBlock b(true);
   // ISO in IFD0 and Make in the EXIF directory are both out of place.
-  JsonParameter doc = ParsePayload(b.Build({b.Short(34855, 100)}, {b.Ascii(271, "Nikon")}));
+  JsonParameter doc = ParsePayload(b.Build({b.Short(34855, 100)}, {b.Ascii(271, "Novar")}));
   EXPECT_FALSE(doc.Has(JKEY_EXIF_ISO_SPEED));
   EXPECT_FALSE(doc.Has(JKEY_EXIF_MAKE));
 }
 
 TEST(JpegExifParser, MalformedBlocksKeepWhatWasReadAndNeverReadOutside) {
   ExifBlock b(true);
-  const std::string good = b.Build({b.Ascii(271, "Canon")}, {b.Rational(33437, 28, 10)});
+  const std::string good = b.Build({b.Ascii(271, "Velda")}, {b.Rational(33437, 28, 10)});
 
   // A rational or text whose offset points past the payload is skipped, the
   // rest stays.
   const ExifBlock::Entry farRational{33434, 5, 1, b.U32(0xFFFFFFF0)};
   const ExifBlock::Entry farText{272, 2, 40, b.U32(0x7FFFFFFF)};
   const std::string payload =
-      b.Build({b.Ascii(271, "Canon"), farText}, {b.Rational(33437, 28, 10), farRational});
+      b.Build({b.Ascii(271, "Velda"), farText}, {b.Rational(33437, 28, 10), farRational});
   JsonParameter doc = ParsePayload(payload);
   EXPECT_EQ(doc.GetString(JKEY_EXIF_F_NUMBER), "2.8");
-  EXPECT_EQ(doc.GetString(JKEY_EXIF_MAKE), "Canon");
+  EXPECT_EQ(doc.GetString(JKEY_EXIF_MAKE), "Velda");
   EXPECT_FALSE(doc.Has(JKEY_EXIF_EXPOSURE_TIME));
   EXPECT_FALSE(doc.Has(JKEY_EXIF_MODEL));
 
@@ -263,7 +263,7 @@ TEST(TiffExifParser, ReadsFirstDirectoryTagsIncludingExifTagsStoredThere) {
   t.Short(262, 1);
   t.Short(277, 1);
   t.Long(278, 300);
-  t.Ascii(271, "Pentax");
+  t.Ascii(271, "Lumera");
   t.Rational(282, 300, 1);
   t.Rational(283, 240, 1);
   t.Rational(33434, 1, 125);
@@ -283,7 +283,7 @@ TEST(TiffExifParser, ReadsFirstDirectoryTagsIncludingExifTagsStoredThere) {
   const JsonParameter& doc = *info->exif;
   EXPECT_EQ(doc.GetString(JKEY_EXIF_PIXEL_WIDTH), "400");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_PIXEL_HEIGHT), "300");
-  EXPECT_EQ(doc.GetString(JKEY_EXIF_MAKE), "Pentax");
+  EXPECT_EQ(doc.GetString(JKEY_EXIF_MAKE), "Lumera");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_WIDTH), "300");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_HEIGHT), "240");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_EXPOSURE_TIME), "0.008");

@@ -345,9 +345,9 @@ TEST_F(JpegLoaderTest, SharedFixtures) {
   }
   // Every intact camera and edge-case file of a valid size decodes.
   for (const char* name :
-       {"camera/canon-eos350d_exif-xmp.jpg", "camera/iphone6plus_2448sq.jpg",
-        "camera/konica-minolta-dimage-z5_mm.jpg",
-        "camera/oneplus-a5010_tower_progressive.jpg", "camera/panasonic-dmc-gf1_orient6_comment.jpg",
+       {"camera/dslr-8mp_exif-xmp.jpg", "camera/phone-b_2448sq.jpg",
+        "camera/compact-c_mm.jpg",
+        "camera/phone-e_tower_progressive.jpg", "camera/mirrorless-f_orient6_comment.jpg",
         "edge/icc_srgb_exif-xmp-adobe.jpg", "edge/noninterleaved_420.jpg",
         "edge/rgb_adobe0_no-jfif_photo.jpg", "edge/subsampling_444_1x2.jpg"}) {
     JpegLoader loader;
@@ -362,12 +362,12 @@ TEST_F(JpegLoaderTest, SharedFixtures) {
   }
   // Camera EXIF in both byte orders.
   JpegLoader camera;
-  ASSERT_TRUE(camera.Open(root + "/jpeg/camera/canon-eos350d_exif-xmp.jpg"));
+  ASSERT_TRUE(camera.Open(root + "/jpeg/camera/dslr-8mp_exif-xmp.jpg"));
   std::unique_ptr<CI::TImageInfo> cameraInfo;
   ASSERT_TRUE(camera.GetInfo(true, cameraInfo));
-  EXPECT_EQ(cameraInfo->exif->GetString("JKEY_EXIF_MAKE"), "Canon");
+  EXPECT_EQ(cameraInfo->exif->GetString("JKEY_EXIF_MAKE"), "Velda");
   JpegLoader motorola;
-  ASSERT_TRUE(motorola.Open(root + "/jpeg/camera/konica-minolta-dimage-z5_mm.jpg"));
+  ASSERT_TRUE(motorola.Open(root + "/jpeg/camera/compact-c_mm.jpg"));
   ASSERT_TRUE(motorola.GetInfo(true, cameraInfo));
   EXPECT_FALSE(cameraInfo->exif->GetString("JKEY_EXIF_MODEL").empty());
   EXPECT_FALSE(cameraInfo->exif->GetString("JKEY_EXIF_F_NUMBER").empty());
