@@ -5,9 +5,9 @@
 
 #include "settingslink/SettingsLinkExport.h"
 
-// The driver directory: $QUILLOT_DRIVER_DIR; else $QUILLOT_DATA_DIR/drivers
-// when the engine's data folder is set; else the install prefix's driver
-// folder. Empty when none can be named.
+// The driver directory: $QUILLOT_DRIVER_DIR; else $QUILLOT_DATA_DIR/drivers;
+// else the engine's data folder (beside the program, then the build tree's)
+// when it holds the module; else the install prefix's driver folder.
 SETTINGSLINK_API std::string VexDriverDirectory();
 
 // <driver directory>/3/<module file name>; empty when the directory is

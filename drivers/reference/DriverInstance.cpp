@@ -11,10 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#ifdef REFDRIVER_WITH_CUPS
-#include <cups/cups.h>
-#endif
-
+#include "platform/spooler/Spooler.h"
 #include "settingslink/VexText.h"
 
 namespace refdriver {
@@ -94,49 +91,15 @@ std::string ModuleFolder() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-namespace {
-#ifdef REFDRIVER_WITH_CUPS
-// A CUPS queue's driver name is its make and model.
-std::string CupsDriverName(const std::string& queueName) {
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.c_str(), nullptr);
-  if (!dest) return {};
-  const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
-  std::string name = model ? model : "";
-  cupsFreeDests(1, dest);
-  return name;
-}
-#endif
-}  // namespace
-
 std::string DriverNameOfQueue(const std::string& queueName) {
-  // A folder spooler describes its queues in queues.json and CUPS gives a
-  // queue's make and model; a queue found there is driven by the model of
-  // its driver name. Otherwise the printer name is the driver name itself.
-  const char* spooler = std::getenv("QUILLOT_SPOOLER");
-#ifdef REFDRIVER_WITH_CUPS
-  if (spooler && std::strcmp(spooler, "cups") == 0) {
-    std::string driver = CupsDriverName(queueName);
-    return driver.empty() ? queueName : driver;
-  }
-#endif
-  if (spooler && std::strncmp(spooler, "folder:", 7) == 0) {
-    std::ifstream in(std::string(spooler + 7) + "/queues.json", std::ios::binary);
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      nlohmann::json root = nlohmann::json::parse(text.str(), nullptr, false);
-      const nlohmann::json* queues = nullptr;
-      if (root.is_array()) queues = &root;
-      else if (root.is_object() && root.contains("queues") && root["queues"].is_array()) queues = &root["queues"];
-      if (queues) {
-        for (const nlohmann::json& q : *queues) {
-          if (!q.is_object() || !q.contains("name") || !q["name"].is_string()) continue;
-          if (q["name"].get<std::string>() != queueName) continue;
-          for (const char* key : {"driver", "driverName"})
-            if (q.contains(key) && q[key].is_string()) return q[key].get<std::string>();
-        }
-      }
-    }
+  // The engine's spooler describes the queue (queues.json of the folder
+  // spooler, or CUPS' make and model); a name no queue carries is taken as
+  // a driver name itself.
+  try {
+    if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler())
+      if (std::optional<platform::SpoolQueue> queue = spooler->FindQueue(queueName))
+        if (!queue->driverName.empty()) return queue->driverName;
+  } catch (...) {
   }
   return queueName;
 }

@@ -28,6 +28,8 @@ struct SpoolQueue {
   bool isDefault = false;
   // Printer data values by name (CustomCFGTimeStamp in Unix seconds).
   std::map<std::string, int64_t> data;
+  // Folder spooler: the folder a printed job goes to. Empty for CUPS.
+  std::string outputFolder;
 };
 
 // Job options taken from the driver's DEVMODE.
@@ -68,5 +70,16 @@ class Spooler {
 };
 
 std::unique_ptr<Spooler> OpenSpooler();
+// The two back ends by name, for tools and tests.
+std::unique_ptr<Spooler> OpenFolderSpooler(const std::string& folder);
+std::unique_ptr<Spooler> OpenCupsSpooler();
+// Whether a CUPS scheduler answers within timeoutMs.
+bool CupsSchedulerAnswers(int timeoutMs);
+// The folder spooler's folder when QUILLOT_SPOOLER is unset and no
+// scheduler answers: $XDG_DATA_HOME/quillot/spooler (~/.local/share/...).
+std::string DefaultFolderSpoolerPath();
+
+// Printer data value name of the custom configuration time stamp.
+inline constexpr char kCustomConfigTimeStamp[] = "CustomCFGTimeStamp";
 
 }  // namespace platform

@@ -1,0 +1,20 @@
+// Replacing a file so that readers see the old or the new bytes, never a
+// torn file: a temporary file in the same folder, flushed to disk, then
+// renamed over the target. Used for spool jobs and every catalogue file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// False on any failure; then the old file is untouched and no temporary
+// file is left.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Modification time in seconds since 1970; 0 when it cannot be examined.
+uint64_t FileModificationTime(const std::string& path);
+// Whether path is a regular file that can be opened for reading.
+bool CanOpenFile(const std::string& path);
+
+}  // namespace platform

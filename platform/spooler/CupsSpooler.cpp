@@ -1,0 +1,201 @@
+#include "platform/spooler/CupsSpooler.h"
+
+#include <cups/cups.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+// printer-config-change-time of one queue (Unix seconds), absent when the
+// scheduler does not report it.
+std::optional<int64_t> ConfigChangeTime(const std::string& name) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[1024];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   name.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-config-change-time");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  std::optional<int64_t> value;
+  if (response) {
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-config-change-time", IPP_TAG_INTEGER))
+      value = ippGetInteger(a, 0);
+    ippDelete(response);
+  }
+  return value;
+}
+
+SpoolQueue QueueOf(const cups_dest_t& dest) {
+  SpoolQueue q;
+  q.name = dest.name ? dest.name : "";
+  q.printerName = q.name;
+  const char* model = cupsGetOption("printer-make-and-model", dest.num_options, dest.options);
+  q.driverName = model ? model : "";
+  const char* uri = cupsGetOption("device-uri", dest.num_options, dest.options);
+  q.port = uri ? uri : "";
+  q.isDefault = dest.is_default != 0;
+  if (std::optional<int64_t> t = ConfigChangeTime(q.name)) q.data[kCustomConfigTimeStamp] = *t;
+  return q;
+}
+
+class CupsSpoolJob final : public SpoolJob {
+ public:
+  CupsSpoolJob(cups_dest_t* dest, cups_dinfo_t* info, int jobId) : dest_(dest), info_(info), jobId_(jobId) {}
+  ~CupsSpoolJob() override {
+    Cancel();
+    cupsFreeDestInfo(info_);
+    cupsFreeDests(1, dest_);
+  }
+  bool Write(const void* data, size_t size) override {
+    if (state_ != kOpen) return false;
+    if (size == 0) return true;
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+  bool Finish() override {
+    if (state_ != kOpen) return false;
+    const ipp_status_t status = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);
+    if (failed_ || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId_);
+      state_ = kDone;
+      return false;
+    }
+    state_ = kDone;
+    return true;
+  }
+  void Cancel() override {
+    if (state_ != kOpen) return;
+    // End the open document request before cancelling the job.
+    cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest_, info_);
+    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest_, jobId_);
+    state_ = kDone;
+  }
+  int JobId() const override { return jobId_; }
+
+ private:
+  enum State { kOpen, kDone };
+  cups_dest_t* dest_;
+  cups_dinfo_t* info_;
+  int jobId_;
+  State state_ = kOpen;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+bool CupsSpooler::EnumerateQueues(std::vector<SpoolQueue>& queues) {
+  queues.clear();
+  try {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
+    for (int i = 0; i < count; ++i) {
+      if (dests[i].instance != nullptr) continue;  // instances share their queue
+      queues.push_back(QueueOf(dests[i]));
+    }
+    cupsFreeDests(count, dests);
+    return true;
+  } catch (...) {
+    queues.clear();
+    return false;
+  }
+}
+
+std::optional<SpoolQueue> CupsSpooler::FindQueue(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
+  if (!dest) return std::nullopt;
+  std::optional<SpoolQueue> q;
+  try {
+    q = QueueOf(*dest);
+  } catch (...) {
+  }
+  cupsFreeDests(1, dest);
+  return q;
+}
+
+std::optional<std::string> CupsSpooler::DefaultQueueName() {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+  if (!dest) return std::nullopt;
+  std::optional<std::string> name;
+  if (dest->name) name = dest->name;
+  cupsFreeDests(1, dest);
+  return name;
+}
+
+std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName, const SpoolJobOptions& options) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.c_str(), nullptr);
+  if (!dest) return nullptr;
+  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  if (!info) {
+    cupsFreeDests(1, dest);
+    return nullptr;
+  }
+  int num = 0;
+  cups_option_t* opts = nullptr;
+  num = cupsAddIntegerOption("copies", options.copies > 0 ? options.copies : 1, num, &opts);
+  if (options.paperWidthTenthMm > 0 && options.paperHeightTenthMm > 0) {
+    // media-col sizes are in 1/100 mm.
+    std::string col = "{media-size={x-dimension=" + std::to_string(options.paperWidthTenthMm * 10) +
+                      " y-dimension=" + std::to_string(options.paperHeightTenthMm * 10) + "}";
+    if (options.borderless)
+      col += " media-bottom-margin=0 media-left-margin=0 media-right-margin=0 media-top-margin=0";
+    if (!options.mediaType.empty()) col += " media-type='" + options.mediaType + "'";
+    col += "}";
+    num = cupsAddOption("media-col", col.c_str(), num, &opts);
+  }
+  if (options.printQuality == "draft") num = cupsAddOption("print-quality", "3", num, &opts);
+  else if (options.printQuality == "normal") num = cupsAddOption("print-quality", "4", num, &opts);
+  else if (options.printQuality == "high") num = cupsAddOption("print-quality", "5", num, &opts);
+  // The pages arrive colour-managed for the printer's profile.
+  num = cupsAddOption("print-color-mode", "color", num, &opts);
+  num = cupsAddOption("cm-calibration", "calibrate", num, &opts);
+
+  int jobId = 0;
+  const std::string title = options.documentName.empty() ? "Quillot" : options.documentName;
+  std::unique_ptr<SpoolJob> job;
+  if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &jobId, title.c_str(), num, opts) <=
+          IPP_STATUS_OK_EVENTS_COMPLETE &&
+      jobId > 0) {
+    const char* format = options.documentFormat.empty() ? "image/pwg-raster" : options.documentFormat.c_str();
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, title.c_str(), format, 0, nullptr, 1) ==
+        HTTP_STATUS_CONTINUE) {
+      job = std::make_unique<CupsSpoolJob>(dest, info, jobId);
+      dest = nullptr;
+      info = nullptr;
+    } else {
+      cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, jobId);
+    }
+  }
+  cupsFreeOptions(num, opts);
+  if (info) cupsFreeDestInfo(info);
+  if (dest) cupsFreeDests(1, dest);
+  return job;
+}
+
+// libcups keeps the server name it first read; take CUPS_SERVER as it is now.
+void RefreshServerName() { cupsSetServer(nullptr); }
+
+bool CupsSchedulerAnswers(int timeoutMs) {
+  RefreshServerName();
+  const char* server = cupsServer();
+  if (!server || !*server) return false;
+  http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, timeoutMs,
+                              nullptr);
+  if (!http) return false;
+  httpClose(http);
+  return true;
+}
+
+std::unique_ptr<Spooler> OpenCupsSpooler() {
+  RefreshServerName();
+  return std::make_unique<CupsSpooler>();
+}
+
+}  // namespace platform
