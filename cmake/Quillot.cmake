@@ -9,12 +9,51 @@ set(QUILLOT_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 if(QUILLOT_WERROR)
   list(APPEND QUILLOT_WARNINGS -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Sanitizer and coverage instrumentation can keep clang from vectorising a
+  # loop marked `omp simd`; that is a missed optimisation, not a fault.
+  list(APPEND QUILLOT_WARNINGS -Wno-pass-failed)
+endif()
+
+# Clang warnings turned off for single files, each with its reason (the
+# sanitizer trees are built with clang; gcc does not have these warnings).
+set(QUILLOT_CLANG_FILE_EXCEPTIONS
+  # Resolves every entry point on purpose before deciding (no short circuit),
+  # so that all missing names are known at once.
+  "settingslink/VexModule.cpp|-Wno-bitwise-instead-of-logical"
+)
+function(_quillot_apply_clang_file_exceptions)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  foreach(_entry ${QUILLOT_CLANG_FILE_EXCEPTIONS})
+    string(REPLACE "|" ";" _parts "${_entry}")
+    list(GET _parts 0 _file)
+    list(GET _parts 1 _flag)
+    get_filename_component(_dir "${PROJECT_SOURCE_DIR}/${_file}" DIRECTORY)
+    if(EXISTS "${PROJECT_SOURCE_DIR}/${_file}")
+      set_property(SOURCE "${PROJECT_SOURCE_DIR}/${_file}" DIRECTORY "${_dir}"
+                   APPEND PROPERTY COMPILE_OPTIONS "${_flag}")
+    endif()
+  endforeach()
+endfunction()
 
 if(QUILLOT_SANITIZE)
   set(QUILLOT_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined)
   add_compile_options(${QUILLOT_SANITIZER_FLAGS})
   add_link_options(${QUILLOT_SANITIZER_FLAGS})
+endif()
+
+# ThreadSanitizer tree (clang or gcc): CI builds only the tests of the
+# command loop, the job thread and the client in it (tools/dev.sh).
+option(QUILLOT_TSAN "Build with ThreadSanitizer" OFF)
+if(QUILLOT_TSAN)
+  if(QUILLOT_SANITIZE OR QUILLOT_FUZZ)
+    message(FATAL_ERROR "QUILLOT_TSAN cannot be combined with QUILLOT_SANITIZE or QUILLOT_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt.
@@ -86,3 +125,44 @@ function(quillot_fuzzer name source)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# Link map for tools/ci/check-includes.py: one line per target with its type,
+# its source files and the libraries it links, written when configuring ends.
+function(_quillot_collect_targets dir out)
+  get_property(_targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_t ${_targets})
+    get_target_property(_type ${_t} TYPE)
+    get_target_property(_srcs ${_t} SOURCES)
+    get_target_property(_src_dir ${_t} SOURCE_DIR)
+    get_target_property(_links ${_t} LINK_LIBRARIES)
+    if(NOT _srcs)
+      set(_srcs "")
+    endif()
+    if(NOT _links)
+      set(_links "")
+    endif()
+    set(_abs "")
+    foreach(_s ${_srcs})
+      if(NOT IS_ABSOLUTE "${_s}")
+        set(_s "${_src_dir}/${_s}")
+      endif()
+      list(APPEND _abs "${_s}")
+    endforeach()
+    string(REPLACE ";" "|" _abs "${_abs}")
+    string(REPLACE ";" "|" _links "${_links}")
+    string(APPEND ${out} "${_t}\t${_type}\t${_abs}\t${_links}\n")
+  endforeach()
+  get_property(_subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(_d ${_subdirs})
+    _quillot_collect_targets("${_d}" ${out})
+  endforeach()
+  set(${out} "${${out}}" PARENT_SCOPE)
+endfunction()
+
+function(_quillot_write_link_map)
+  set(_map "")
+  _quillot_collect_targets("${PROJECT_SOURCE_DIR}" _map)
+  file(WRITE "${PROJECT_BINARY_DIR}/quillot-link-map.tsv" "${_map}")
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _quillot_write_link_map)
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _quillot_apply_clang_file_exceptions)
