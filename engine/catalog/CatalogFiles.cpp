@@ -1,0 +1,32 @@
+#include "engine/catalog/CatalogFiles.h"
+
+#include "platform/spooler/AtomicFile.h"
+#include "platform/spooler/FileNameEncoding.h"
+
+std::string JoinCatalogPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+  return folder + "/" + name;
+}
+
+std::string MediaCacheFileName(const std::string& printerID, int32_t inkSetID) {
+  return "PRN_" + platform::EncodeFileNamePart(printerID) + "_IK_" + std::to_string(inkSetID) + ".json";
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  return platform::WriteFileAtomically(path, bytes);
+}
+
+bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path) {
+  try {
+    const std::string text = doc.Serialize();
+    if (text.empty()) return false;
+    return WriteFileAtomically(path, text);
+  } catch (...) {
+    return false;
+  }
+}
+
+uint64_t FileModificationTime(const std::string& path) { return platform::FileModificationTime(path); }
+
+bool CanOpenFile(const std::string& path) { return platform::CanOpenFile(path); }
