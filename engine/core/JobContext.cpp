@@ -13,3 +13,7 @@ void ProgressJobContext::ReportPageStage(double done, double total, int stage) {
 void ProgressJobContext::ReportItemProgress(uint32_t phase, double done, double total) {
   ProgressRecord::Instance()->ReportItemProgress(phase, done, total);
 }
+
+void ProgressJobContext::SetPagePosition(int index, int count) {
+  ProgressRecord::Instance()->SetPagePosition(index, count);
+}

@@ -17,6 +17,8 @@ class JobContext {
   // Mirrors ProgressRecord::ReportPageStage and ReportItemProgress.
   virtual void ReportPageStage(double done, double total, int stage) = 0;
   virtual void ReportItemProgress(uint32_t phase, double done, double total) = 0;
+  // Publishes which photograph of the page is being worked on (printing).
+  virtual void SetPagePosition(int /*index*/, int /*count*/) {}
 };
 
 class QuietJobContext final : public JobContext {
@@ -32,4 +34,5 @@ class ProgressJobContext final : public JobContext {
   bool IsCancelled() const override;
   void ReportPageStage(double done, double total, int stage) override;
   void ReportItemProgress(uint32_t phase, double done, double total) override;
+  void SetPagePosition(int index, int count) override;
 };

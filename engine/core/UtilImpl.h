@@ -52,4 +52,9 @@ class UtilImpl {
   virtual std::string MediaInstallerPath() const = 0;                    // 17
 };
 
+// The memory-drawer maker behind CreateDrawer, installed by the layout
+// library when the engine registers its commands; none until then.
+using DrawerFactory = IDrawer* (*)();
+void SetDrawerFactory(DrawerFactory factory);
+
 }  // namespace CVPI

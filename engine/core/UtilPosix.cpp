@@ -1,5 +1,6 @@
 #include "engine/core/UtilPosix.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "engine/core/RegistryHandler.h"
@@ -25,7 +26,16 @@ std::string PosixUtil::TempFileName() const {
   return path.substr(path.rfind('/') + 1);
 }
 
-IDrawer* PosixUtil::CreateDrawer() const { return nullptr; }
+namespace {
+std::atomic<DrawerFactory> g_drawerFactory{nullptr};
+}  // namespace
+
+void SetDrawerFactory(DrawerFactory factory) { g_drawerFactory.store(factory); }
+
+IDrawer* PosixUtil::CreateDrawer() const {
+  const DrawerFactory factory = g_drawerFactory.load();
+  return factory != nullptr ? factory() : nullptr;
+}
 
 bool PosixUtil::ThumbnailPath(const std::string& path, std::string& out) const {
   const std::size_t dot = path.rfind('.');

@@ -1,0 +1,449 @@
+#include "engine/layout/AbsPageLayouter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/image/ImageRegionDecoder.h"
+#include "engine/image/ImageRep.h"
+#include "engine/image/PixelOps.h"
+#include "engine/layout/PrintColorSteps.h"
+#include "engine/layout/StripGeometry.h"
+
+namespace {
+
+bool Overlaps(double a0, double a1, double b0, double b1) { return a0 < b1 && b0 < a1; }
+
+int32_t ToInt(double v) {
+  if (!(v > -2147483648.0)) return std::numeric_limits<int32_t>::min();
+  if (!(v < 2147483647.0)) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+// Fills everything of a strip outside {0, 0, w, h} with the nearest edge
+// pixel (any pixel size).
+void ExtendStripEdges(uint8_t* buffer, int32_t width, int32_t height, int32_t usedW, int32_t usedH,
+                      uint32_t bpp) {
+  if (usedW <= 0 || usedH <= 0) return;
+  usedW = std::min(usedW, width);
+  usedH = std::min(usedH, height);
+  const uint64_t stride = static_cast<uint64_t>(width) * bpp;
+  for (int32_t y = 0; y < usedH; ++y) {
+    uint8_t* row = buffer + y * stride;
+    for (int32_t x = usedW; x < width; ++x) std::memcpy(row + x * bpp, row + (usedW - 1) * bpp, bpp);
+  }
+  for (int32_t y = usedH; y < height; ++y) {
+    std::memcpy(buffer + y * stride, buffer + (usedH - 1) * stride, stride);
+  }
+}
+
+}  // namespace
+
+AbsPageLayouter::~AbsPageLayouter() = default;
+
+bool AbsPageLayouter::IsPrintBackground() const { return page_ != nullptr && page_->printBackground; }
+int32_t AbsPageLayouter::GetBackgroundColor() const { return page_ ? page_->backgroundColor : 0xFFFFFF; }
+bool AbsPageLayouter::IsPrintFrameLine() const { return page_ != nullptr && page_->printFrameLines; }
+int32_t AbsPageLayouter::GetFrameLineColor() const { return page_ ? page_->frameLineColor : 0; }
+int32_t AbsPageLayouter::GetFrameLineThickness() const { return page_ ? page_->frameLineThickness : 0; }
+
+CVPI::GLRect AbsPageLayouter::RotateForLandscape(const CVPI::GLRect& r) const {
+  const double h = pageHeight_;
+  return {h - r.bottom, r.left, h - r.top, r.right};
+}
+
+void AbsPageLayouter::SetImageDrawer(IImageDrawer* drawer) {
+  if (imageDrawer_ == nullptr) imageDrawer_ = drawer;
+}
+
+void AbsPageLayouter::SetOffset(int32_t x, int32_t y) {
+  offsetX_ = x;
+  offsetY_ = y;
+  offsetSet_ = true;
+}
+
+bool AbsPageLayouter::CheckScale(double scale) const { return std::isfinite(scale) && scale > 0; }
+
+bool AbsPageLayouter::PageSizeUsable() const {
+  return pageWidth_ > 0 && pageHeight_ > 0 && pageWidth_ <= kMaxSide && pageHeight_ <= kMaxSide;
+}
+
+void AbsPageLayouter::TakeBitDepthFromFirstImage() {
+  if (page_ != nullptr && !page_->images.empty() && page_->images.front().decodedImageInfo) {
+    SetBitDepth(page_->images.front().decodedImageInfo->bitsPerChannel);
+  }
+}
+
+CVPI::GLRect AbsPageLayouter::ThumbnailDestination(const LayoutInfo& image) const {
+  const CVPI::GLRect& loc = image.location;
+  const double left = std::floor(loc.left * scale_ + margins_.left + 0.5);
+  const double top = std::floor(loc.top * scale_ + margins_.top + 0.5);
+  return {left, top, left + std::floor(loc.Width() * scale_ + 0.5),
+          top + std::floor(loc.Height() * scale_ + 0.5)};
+}
+
+CVPI::GLRect AbsPageLayouter::PrintDestination(const LayoutInfo& image) const {
+  const CVPI::GLRect& loc = image.location;
+  const double left = std::trunc(loc.left * scale_) + margins_.left;
+  const double top = std::trunc(loc.top * scale_) + margins_.top;
+  return {left, top, left + std::trunc(loc.Width() * scale_), top + std::trunc(loc.Height() * scale_)};
+}
+
+bool AbsPageLayouter::CropSource(const LayoutInfo& image, CVPI::Rect& source) {
+  const CI::TImageInfo* info = image.decodedImageInfo.get();
+  if (info == nullptr || info->width <= 0 || info->height <= 0) return false;
+  const int64_t w = info->width;
+  const int64_t h = info->height;
+  const double r = image.fullWidth > 0 ? static_cast<double>(image.fullWidth) / static_cast<double>(w) : 1.0;
+  const CVPI::Rect t = strips::DisplayTrimming(image.trimming, image.rotation);
+  auto scaled = [r](int32_t v) {
+    const double q = std::floor(std::max(0, v) / r + 0.5);
+    return static_cast<int64_t>(std::min(q, 2147483647.0));
+  };
+  const int64_t left = std::min(scaled(t.left), w);
+  const int64_t top = std::min(scaled(t.top), h);
+  const int64_t right = std::max<int64_t>(w - scaled(t.right), 0);
+  const int64_t bottom = std::max<int64_t>(h - scaled(t.bottom), 0);
+  if (left >= right || top >= bottom) return false;
+  source = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+            static_cast<int32_t>(bottom)};
+  return true;
+}
+
+bool AbsPageLayouter::MakeDrawImageInfo(const LayoutInfo& image, const CVPI::GLRect& destination,
+                                        const CVPI::GLRect& area, DrawImageInfo& info) const {
+  CVPI::Rect source;
+  if (!CropSource(image, source)) return false;
+  if (image.textureWidth <= 0 || image.textureHeight <= 0) return false;
+  info.outputArea = {ToInt(area.left), ToInt(area.top), ToInt(area.right), ToInt(area.bottom)};
+  info.outputLayout = area;
+  info.destination = destination;
+  info.source = source;
+  info.textureSpace = {0, 0, image.textureWidth, image.textureHeight};
+  const double tw = image.textureWidth;
+  const double th = image.textureHeight;
+  info.normalizedSource = {source.left / tw, source.top / th, source.right / tw, source.bottom / th};
+  return true;
+}
+
+bool AbsPageLayouter::DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, uint8_t* bandPixels,
+                                bool whiteFill) {
+  if (imageDrawer_ == nullptr) return false;
+  const CVPI::GLRect& dest = info.destination;
+  CVPI::GLRect vis{std::max(dest.left, band.left), std::max(dest.top, band.top),
+                   std::min(dest.right, band.right), std::min(dest.bottom, band.bottom)};
+  vis.right = std::min(vis.right, pageWidth_ - margins_.right);
+  vis.bottom = std::min(vis.bottom, pageHeight_ - margins_.bottom);
+  if (vis.IsEmpty() || dest.IsEmpty()) return true;
+  if (whiteFill && !imageDrawer_->FillRect(dest, band, 0xFFFFFF, bandPixels)) return false;
+
+  const double tw = info.textureSpace.Width();
+  const double th = info.textureSpace.Height();
+  const double sw = static_cast<double>(info.source.Width());
+  const double sh = static_cast<double>(info.source.Height());
+  const double kx = sw / dest.Width();
+  const double ky = sh / dest.Height();
+  // Visible region in texture coordinates.
+  const CVPI::GLRect region{(info.source.left + (vis.left - dest.left) * kx) / tw,
+                            (info.source.top + (vis.top - dest.top) * ky) / th,
+                            (info.source.left + (vis.right - dest.left) * kx) / tw,
+                            (info.source.top + (vis.bottom - dest.top) * ky) / th};
+  for (CVPI::TextureBox& strip : info.textures) {
+    const CVPI::GLRect& c = strip.textureCoords;
+    if (!Overlaps(c.top, c.bottom, region.top, region.bottom) ||
+        !Overlaps(c.left, c.right, region.left, region.right)) {
+      continue;
+    }
+    bool loadedHere = false;
+    if (!strip.HasPixels()) {
+      if (strip.cachePath.empty()) continue;  // a strip that shows no photograph row
+      if (!LoadCachedTexture(strip)) return false;
+      loadedHere = true;
+    }
+    const CVPI::GLRect part{std::max(c.left, region.left), std::max(c.top, region.top),
+                            std::min(c.right, region.right), std::min(c.bottom, region.bottom)};
+    // The part's place in the destination, clamped to the visible area.
+    CVPI::GLRect placed{dest.left + (part.left * tw - info.source.left) / kx,
+                        dest.top + (part.top * th - info.source.top) / ky,
+                        dest.left + (part.right * tw - info.source.left) / kx,
+                        dest.top + (part.bottom * th - info.source.top) / ky};
+    placed = {std::max(placed.left, vis.left), std::max(placed.top, vis.top),
+              std::min(placed.right, vis.right), std::min(placed.bottom, vis.bottom)};
+    bool ok = true;
+    if (!placed.IsEmpty()) {
+      const double bw = band.Width();
+      const double bh = band.Height();
+      const CVPI::GLRect destPart{(placed.left - band.left) / bw, (placed.top - band.top) / bh,
+                                  (placed.right - band.left) / bw, (placed.bottom - band.top) / bh};
+      ok = imageDrawer_->DrawTexture(strip, band, part, destPart, bandPixels);
+    }
+    if (loadedHere) strip.ReleasePixels();
+    if (!ok) return false;
+    if (Context().IsCancelled()) return false;
+  }
+  return true;
+}
+
+std::string AbsPageLayouter::GetSourcePath() const { return current_ ? current_->rawPath : std::string(); }
+
+std::string AbsPageLayouter::GetTexturePath() const {
+  return current_ ? current_->tempImagePath : std::string();
+}
+
+uint64_t AbsPageLayouter::StripBytes(const CVPI::TextureBox& strip) const {
+  const uint64_t w = strip.textureRect.Width() > 0 ? static_cast<uint64_t>(strip.textureRect.Width()) : 0;
+  const uint64_t h = strip.textureRect.Height() > 0 ? static_cast<uint64_t>(strip.textureRect.Height()) : 0;
+  return w * h * 4u * static_cast<uint64_t>(bitDepth_ / 8);
+}
+
+void AbsPageLayouter::RawSize(const LayoutInfo& image, int32_t& width, int32_t& height) const {
+  width = image.decodedImageInfo ? image.decodedImageInfo->width : 0;
+  height = image.decodedImageInfo ? image.decodedImageInfo->height : 0;
+  if (LayoutInfo::IsTurned(image.rotation)) std::swap(width, height);
+}
+
+bool AbsPageLayouter::PrepareTextures(DrawImageInfo& info) {
+  if (current_ == nullptr) return false;
+  CI::ImageRegionDecoder decoder(GetSourcePath());
+  const int64_t n = static_cast<int64_t>(info.textures.size());
+  for (int64_t i = 0; i < n; ++i) {
+    Context().ReportPageStage(static_cast<double>(i), static_cast<double>(n), 1);
+    if (Context().IsCancelled()) return false;
+    CVPI::TextureBox& strip = info.textures[static_cast<size_t>(i)];
+    // Strips are compared with the crop in display orientation: the rows
+    // the strip covers against the crop's rows.
+    const bool shown = Overlaps(strip.textureRect.top, strip.textureRect.bottom, info.source.top,
+                                info.source.bottom);
+    if (!shown || strip.HasPixels()) continue;
+    if (!LoadTexture(decoder, strip)) return false;
+  }
+  return true;  // the decoder removes its temporary file
+}
+
+bool AbsPageLayouter::LoadCachedTexture(CVPI::TextureBox& strip) const {
+  const uint64_t bytes = StripBytes(strip);
+  if (bytes == 0 || strip.cachePath.empty()) return false;
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
+  if (!pixels || !StripCache::Read(strip.cachePath, pixels.get(), bytes)) return false;
+  strip.pixels = std::move(pixels);
+  strip.pixelBytes = bytes;
+  return true;
+}
+
+bool AbsPageLayouter::MatchRegionColors(std::unique_ptr<CI::CImageData>& region, int32_t width,
+                                        int32_t height) {
+  MatchStepList steps;
+  if (page_ == nullptr || !page_->colorSettings || current_ == nullptr ||
+      !BuildPrintMatchSteps(*page_->colorSettings, *current_->colorMatch, steps)) {
+    return false;
+  }
+  if (steps.empty()) return true;
+  CI::ImageRep image;
+  image.SetInfo(std::make_unique<CI::TImageInfo>(width, height, bitDepth_, 4,
+                                                 argbOrder_ ? CI::TImageInfo::kLayoutARGB
+                                                            : CI::TImageInfo::kLayoutRGBA));
+  image.SetPixels(std::move(region));
+  std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(steps);
+  if (!matched || matched->GetPixels() == nullptr) return false;
+  region = std::make_unique<CI::CImageData>(std::move(*matched->GetPixels()));
+  return true;
+}
+
+bool AbsPageLayouter::LoadTexture(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip) {
+  return LoadTextureImpl(decoder, strip, true);
+}
+
+bool AbsPageLayouter::LoadTextureUnmatched(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip) {
+  return LoadTextureImpl(decoder, strip, false);
+}
+
+bool AbsPageLayouter::LoadTextureImpl(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip,
+                                      bool match) {
+  const uint64_t bytes = StripBytes(strip);
+  if (bytes == 0 || bytes > 0xFFFFFFFFu) return false;
+  if (!strip.cachePath.empty() && StripCache::HasSize(strip.cachePath, bytes)) return true;
+  if (strip.sourceRect.IsEmpty() || current_ == nullptr || page_ == nullptr) return true;
+  // Clamp the source to the raw file so the region never reads outside it.
+  int32_t rawW = 0;
+  int32_t rawH = 0;
+  RawSize(*current_, rawW, rawH);
+  CI::PixelRect rect{std::max(0, strip.sourceRect.left), std::max(0, strip.sourceRect.top),
+                     std::min(rawW, strip.sourceRect.right), std::min(rawH, strip.sourceRect.bottom)};
+  if (rect.IsEmpty()) return true;
+  std::unique_ptr<CI::CImageData> region;
+  if (!decoder.GetRegion(rect, bitDepth_, region) || !region) return false;
+  const int32_t rw = rect.right - rect.left;
+  const int32_t rh = rect.bottom - rect.top;
+  const bool sixteen = bitDepth_ == 16;
+  const uint32_t bpp = sixteen ? 8u : 4u;
+  if (argbOrder_) {
+    // The decoder delivers R, G, B, A; move alpha to the front.
+    uint8_t* p = region->Data();
+    const uint64_t count = static_cast<uint64_t>(rw) * rh;
+    for (uint64_t i = 0; i < count; ++i, p += bpp) {
+      uint8_t a[2];
+      const uint32_t cs = bpp / 4;
+      std::memcpy(a, p + 3 * cs, cs);
+      std::memmove(p + cs, p, 3 * cs);
+      std::memcpy(p, a, cs);
+    }
+  }
+  if (match && !MatchRegionColors(region, rw, rh)) return false;
+  // Turn into display orientation, then place top-left in a strip-sized
+  // buffer (zero-filled; the rest is never shown).
+  int32_t dw = rw;
+  int32_t dh = rh;
+  std::unique_ptr<uint8_t[]> turned;
+  const uint8_t* display = region->Data();
+  const int32_t rotation = LayoutInfo::NormalizeRotation(strip.rotation);
+  if (rotation > 0) {
+    turned.reset(new (std::nothrow) uint8_t[static_cast<uint64_t>(rw) * rh * bpp]);
+    if (!turned || !CI::RotateImage(rw, rh, 4, region->Data(), turned.get(), rotation, sixteen)) {
+      return false;
+    }
+    if (LayoutInfo::IsTurned(rotation)) std::swap(dw, dh);
+    display = turned.get();
+  }
+  const int32_t sw = static_cast<int32_t>(strip.textureRect.Width());
+  const int32_t sh = static_cast<int32_t>(strip.textureRect.Height());
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes]);
+  if (!out) return false;
+  std::memset(out.get(), 0, bytes);
+  if (!CI::CopyIntoLarger(std::min(dw, sw), std::min(dh, sh), sw, sh, display, out.get(), sixteen)) {
+    return false;
+  }
+  if (strip.cachePath.empty()) strip.cachePath = page_->Cache().CreateFile();
+  if (strip.cachePath.empty()) return false;
+  return page_->Cache().Write(strip.cachePath, out.get(), bytes);
+}
+
+bool AbsPageLayouter::PreparePrint() {
+  if (page_ == nullptr) return false;
+  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)};
+  const int count = static_cast<int>(page_->images.size());
+  for (int i = 0; i < count; ++i) {
+    LayoutInfo& image = page_->images[static_cast<size_t>(i)];
+    Context().SetPagePosition(i, count);
+    SetCurrentImage(&image);
+    DrawImageInfo info;
+    const CVPI::GLRect dest = PrintDestination(image);
+    if (!MakeDrawImageInfo(image, dest, pageArea, info)) continue;
+    if (!Overlaps(dest.left, dest.right, 0, pageWidth_) || !Overlaps(dest.top, dest.bottom, 0, pageHeight_)) {
+      continue;
+    }
+    if (image.texturesPrepared) continue;
+    info.textures = std::move(image.textures);
+    const int type = page_->colorSettings ? page_->colorSettings->colorType : -1;
+    const bool ok = (type == PageColorType::kEnhancedFirst || type == PageColorType::kEnhancedSecond)
+                        ? PrepareEnhancedTextures(info)
+                        : PrepareTextures(info);
+    image.textures = std::move(info.textures);
+    if (!ok) return false;
+    image.texturesPrepared = true;
+  }
+  SetCurrentImage(nullptr);
+  return true;
+}
+
+bool AbsPageLayouter::PrintBackground(IPrintingDrawer& drawer) {
+  if (!IsPrintBackground()) return true;
+  const CVPI::Color c(GetBackgroundColor());
+  CVPI::GLRect r = printable_;
+  if (landscape_) r = {printable_.top, printable_.left, printable_.bottom, printable_.right};
+  return drawer.FillRect(r, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0);
+}
+
+bool AbsPageLayouter::PrintFrameLines(IPrintingDrawer& drawer) {
+  if (!IsPrintFrameLine() || page_ == nullptr) return true;
+  const CVPI::Color c(GetFrameLineColor());
+  const double grow = GetFrameLineThickness() * 5.0;
+  for (const LayoutInfo& image : page_->images) {
+    LayoutInfo framed;
+    framed.location = {image.location.left - grow, image.location.top - grow,
+                       image.location.right + grow, image.location.bottom + grow};
+    CVPI::GLRect r = PrintDestination(framed);
+    if (landscape_) r = RotateForLandscape(r);
+    if (!drawer.SetClip(r)) return false;
+    const bool ok = drawer.FillRect(r, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0);
+    if (!drawer.ClearClip() || !ok) return false;
+  }
+  return true;
+}
+
+bool AbsPageLayouter::PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& info,
+                                 const CVPI::TextureBox& strip, const CVPI::GLRect& dest,
+                                 const CVPI::GLRect& pageRect, bool landscape) {
+  const uint64_t bytes = StripBytes(strip);
+  if (bytes == 0 || !StripCache::HasSize(strip.cachePath, bytes)) return true;
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
+  if (!pixels || !StripCache::Read(strip.cachePath, pixels.get(), bytes)) return false;
+  const int32_t w = static_cast<int32_t>(strip.textureRect.Width());
+  const int32_t h = static_cast<int32_t>(strip.textureRect.Height());
+  // The part holding photograph pixels, in display orientation.
+  int32_t usedW = static_cast<int32_t>(strip.sourceRect.Width());
+  int32_t usedH = static_cast<int32_t>(strip.sourceRect.Height());
+  if (LayoutInfo::IsTurned(strip.rotation)) std::swap(usedW, usedH);
+  const uint32_t bpp = 4u * static_cast<uint32_t>(bitDepth_ / 8);
+  ExtendStripEdges(pixels.get(), w, h, usedW, usedH, bpp);
+  // Texture rows and columns interpolated into the photograph's frame.
+  const double kx = dest.Width() / static_cast<double>(info.source.Width());
+  const double ky = dest.Height() / static_cast<double>(info.source.Height());
+  CVPI::GLRect placed{dest.left + (0 - info.source.left) * kx,
+                      dest.top + (strip.textureRect.top - info.source.top) * ky,
+                      dest.left + (w - info.source.left) * kx,
+                      dest.top + (strip.textureRect.bottom - info.source.top) * ky};
+  CVPI::Rect stripRect{0, 0, w, h};
+  if (landscape) {
+    placed = RotateForLandscape(placed);
+    stripRect = {0, 0, h, w};
+  }
+  StripPixels sp;
+  sp.data = pixels.get();
+  sp.width = w;
+  sp.height = h;
+  sp.bytesPerChannel = bitDepth_ / 8;
+  sp.order = argbOrder_ ? StripPixels::Order::kARGB : StripPixels::Order::kRGBA;
+  sp.stride = static_cast<uint64_t>(w) * bpp;
+  const int32_t background = IsPrintBackground() ? GetBackgroundColor() : 0xFFFFFF;
+  return drawer.DrawStrip(placed, sp, stripRect, background, pageRect, landscape);
+}
+
+bool AbsPageLayouter::PrintImages(IPrintingDrawer& drawer) {
+  if (page_ == nullptr) return false;
+  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)};
+  const int count = static_cast<int>(page_->images.size());
+  for (int i = 0; i < count; ++i) {
+    LayoutInfo& image = page_->images[static_cast<size_t>(i)];
+    Context().SetPagePosition(i, count);
+    SetCurrentImage(&image);
+    const CVPI::GLRect dest = PrintDestination(image);
+    DrawImageInfo info;
+    if (!MakeDrawImageInfo(image, dest, pageArea, info)) continue;
+    const CVPI::GLRect clip = landscape_ ? RotateForLandscape(dest) : dest;
+    if (!drawer.SetClip(clip)) return false;
+    const size_t n = image.textures.size();
+    bool ok = true;
+    for (size_t k = 0; k < n && ok; ++k) {
+      Context().ReportPageStage(static_cast<double>(k), static_cast<double>(n), 2);
+      if (Context().IsCancelled()) {
+        ok = false;
+        break;
+      }
+      ok = PrintStrip(drawer, info, image.textures[k], dest, pageArea, landscape_);
+    }
+    if (!drawer.ClearClip() || !ok) return false;
+  }
+  SetCurrentImage(nullptr);
+  return true;
+}
+
+std::vector<CVPI::GLRect> AbsPageLayouter::GetImageRects() const {
+  std::vector<CVPI::GLRect> out;
+  if (page_ == nullptr || IsPrintBackground()) return out;
+  for (const LayoutInfo& image : page_->images) {
+    const CVPI::GLRect r = PrintDestination(image);
+    out.push_back(landscape_ ? RotateForLandscape(r) : r);
+  }
+  return out;
+}

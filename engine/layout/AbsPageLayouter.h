@@ -1,0 +1,124 @@
+// Common part of the page layouters: page size and margins in layout
+// pixels, where each photograph lands, drawing one photograph into an
+// output area from its strips, preparing strips for printing (decode,
+// colour-match, turn, cache) and the printing sequence.
+//
+// Rotation: a photograph's rotation R turns it R degrees clockwise for
+// display, the way RotateImage turns pixels and the thumbnail shows it.
+// Trimming (stored in the photograph's own orientation) and the strips'
+// source rectangles in the raw file both follow that one rule.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/layout/DrawImageInfo.h"
+#include "engine/layout/IPageLayouter.h"
+#include "engine/layout/PageInfo.h"
+
+namespace CI {
+class ImageRegionDecoder;
+}
+
+class AbsPageLayouter : public IPageLayouter {
+ public:
+  explicit AbsPageLayouter(JobContext& context) : IPageLayouter(context) {}
+  ~AbsPageLayouter() override;
+
+  int GetLayoutType() const override { return layoutType_; }
+  int32_t GetPageWidth() const override { return pageWidth_; }
+  int32_t GetPageHeight() const override { return pageHeight_; }
+  bool IsRelativeToPrintable() const override { return relative_; }
+  bool IsPrintBackground() const override;
+  int32_t GetBackgroundColor() const override;
+  CVPI::GLRect GetPrintableRect() const override { return printable_; }
+  CVPI::GLRect GetMarginRect() const override { return margins_; }
+  bool IsLandscape() const override { return landscape_; }
+  CVPI::GLRect RotateForLandscape(const CVPI::GLRect& r) const override;
+  void SetImageDrawer(IImageDrawer* drawer) override;
+  void UseRGBAOrder() override { argbOrder_ = false; }
+  bool ShadeBand(const CVPI::GLRect&, uint8_t*) override { return true; }
+  std::vector<CVPI::GLRect> GetImageRects() const override;
+
+  bool PreparePrint() override;
+  bool PrintBackground(IPrintingDrawer& drawer) override;
+  bool PrintFrameLines(IPrintingDrawer& drawer) override;
+  bool PrintImages(IPrintingDrawer& drawer) override;
+  bool PrintExtras(IPrintingDrawer&) override { return true; }
+  int32_t GetBitDepth() const override { return bitDepth_; }
+  void SetBitDepth(int32_t bits) override { bitDepth_ = bits == 16 ? 16 : 8; }
+
+  void SetOffset(int32_t x, int32_t y);
+  bool IsPrintFrameLine() const;
+  int32_t GetFrameLineColor() const;
+  int32_t GetFrameLineThickness() const;
+  PageInfo* GetPage() const { return page_; }
+  LayoutInfo* GetCurrentImage() const { return current_; }
+  double GetScale() const { return scale_; }
+  bool IsARGBOrder() const { return argbOrder_; }
+
+  // Where a photograph lands: the band rule rounds half up, the printing
+  // rule truncates.
+  CVPI::GLRect ThumbnailDestination(const LayoutInfo& image) const;
+  CVPI::GLRect PrintDestination(const LayoutInfo& image) const;
+  // The photograph's crop in display-orientation pixels of its decoded
+  // image, trims clamped to the image; false when nothing is left.
+  static bool CropSource(const LayoutInfo& image, CVPI::Rect& source);
+  // A DrawImageInfo for the photograph, destination and output area; false
+  // when the photograph has no usable crop or texture space.
+  bool MakeDrawImageInfo(const LayoutInfo& image, const CVPI::GLRect& destination,
+                         const CVPI::GLRect& area, DrawImageInfo& info) const;
+
+  // Draws one photograph into the output area (a band of bandPixels).
+  bool DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, uint8_t* bandPixels,
+                 bool whiteFill);
+  // Fills the strips of the current photograph that its crop shows.
+  bool PrepareTextures(DrawImageInfo& info);
+  // Colour types 4 and 5: the strips through the enhancement, three passes.
+  bool PrepareEnhancedTextures(DrawImageInfo& info);
+  bool LoadTexture(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip);
+  // LoadTexture without the colour matching (the enhanced path).
+  bool LoadTextureUnmatched(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip);
+  bool LoadCachedTexture(CVPI::TextureBox& strip) const;
+  // Bytes of a strip's pixels at the layouter's bit depth.
+  uint64_t StripBytes(const CVPI::TextureBox& strip) const;
+  virtual bool IsMirrorSource() const { return false; }
+  virtual std::string GetSourcePath() const;
+  std::string GetTexturePath() const;
+
+ protected:
+  // Steps shared by both Init variants.
+  bool CheckScale(double scale) const;
+  void TakeBitDepthFromFirstImage();
+  bool PageSizeUsable() const;
+  IImageDrawer* ImageDrawer() const { return imageDrawer_; }
+  void SetCurrentImage(LayoutInfo* image) { current_ = image; }
+  // Draws one strip for printing into its place in `destination`.
+  // pageRect and landscape are what the drawer gets with the strip.
+  bool PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& info, const CVPI::TextureBox& strip,
+                  const CVPI::GLRect& destination, const CVPI::GLRect& pageRect, bool landscape);
+  // Raw-file size of the current photograph (unrotated).
+  void RawSize(const LayoutInfo& image, int32_t& width, int32_t& height) const;
+  bool LoadTextureImpl(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip, bool match);
+  bool MatchRegionColors(std::unique_ptr<CI::CImageData>& region, int32_t width, int32_t height);
+
+  PageInfo* page_ = nullptr;
+  LayoutInfo* current_ = nullptr;
+  int layoutType_ = 0;
+  bool relative_ = false;
+  double scale_ = 1.0;
+  bool landscape_ = false;
+  bool offsetSet_ = false;
+  int32_t pageWidth_ = 0;
+  int32_t pageHeight_ = 0;
+  int32_t offsetX_ = 0;
+  int32_t offsetY_ = 0;
+  bool argbOrder_ = true;
+  CVPI::GLRect margins_;    // insets; origin of photograph locations
+  CVPI::GLRect printable_;
+  CVPI::GLRect third_;
+  IImageDrawer* imageDrawer_ = nullptr;
+  int32_t bitDepth_ = 8;
+};

@@ -1,0 +1,49 @@
+// Layouter of layout type 2, a canvas (gallery) wrap: one photograph on
+// the canvas, sides of a flat colour (wrap type 1), of the photograph's
+// mirrored edge bands (wrap type 2) or of the photograph continuing round
+// the edge (wrap type 3), and optional trim marks.
+//
+// The photograph is positioned from the printer margins (the page margins
+// are not used). The side pieces are prepared by the gallery-wrap image
+// information getter into the page's GalleryWrapInfo.
+#pragma once
+
+#include <vector>
+
+#include "engine/layout/StandardPageLayouter.h"
+
+class GalleryWrapLayouter : public StandardPageLayouter {
+ public:
+  using StandardPageLayouter::StandardPageLayouter;
+  bool Init(PageInfo* page, bool relative, double scale, bool landscape,
+            bool useDeviceArea) override;
+  bool DrawBand(const CVPI::GLRect& band, uint8_t* bandPixels) override;
+  bool PreparePrint() override;
+  bool PrintBackground(IPrintingDrawer& drawer) override;
+  bool PrintExtras(IPrintingDrawer& drawer) override;
+  bool IsMirrorSource() const override { return drawingSides_; }
+  std::string GetSourcePath() const override;
+
+  const std::vector<CVPI::GLRect>& TrimLines() const { return trimLines_; }
+  const CVPI::GLRect& WrapArea() const { return wrapArea_; }
+  // Layout rectangle of a side piece (before it is snapped to the frame).
+  CVPI::GLRect PieceDestination(const MirrorImageInfo& piece) const;
+  // Snaps the edge of a flipped piece that touches the photograph to the
+  // photograph's frame.
+  static CVPI::GLRect SnapToFrame(const CVPI::GLRect& r, int32_t position,
+                                  const CVPI::GLRect& frame);
+  // The piece's source in display pixels of the (flipped) photograph; false
+  // when nothing of it lies inside the photograph.
+  bool PieceSource(const MirrorImageInfo& piece, const CVPI::Rect& crop, int32_t width,
+                   int32_t height, CVPI::Rect& source) const;
+
+ private:
+  bool DrawSides(const CVPI::GLRect& band, uint8_t* bandPixels);
+  bool PrintSide(IPrintingDrawer& drawer, int side, int32_t blurRadius);
+  GalleryWrapInfo* wrap_ = nullptr;
+  CVPI::GLRect wrapArea_;
+  std::vector<CVPI::GLRect> trimLines_;
+  bool drawingSides_ = false;
+  int32_t flipKind_ = 0;
+  CVPI::GLRect frame_;
+};
