@@ -2,6 +2,7 @@
 
 #include "engine/color/ColorTransformer.h"
 #include "engine/core/ErrorDetail.h"
+#include "engine/core/JsonParameter.h"
 #include "engine/enhance/QENResourceDescription.h"
 #include "engine/enhance/QENTransformer.h"
 #include "engine/image/ImageRep.h"
@@ -14,6 +15,15 @@ std::unique_ptr<CI::ImageRep> Fail() {
 }
 
 bool IsEnhancedColorType(int pageColorType) { return pageColorType == 4 || pageColorType == 5; }
+
+// The description file is written whole by the catalogue and always holds
+// "Version"; one without it (missing, cut short, not a description) is
+// refused rather than run with a made-up version.
+bool DescriptionComplete(const std::string& path) {
+  JsonParameter description;
+  return !path.empty() && description.LoadFile(path) == 0 && description.IsObjectRoot() &&
+         description.IsString(kQenDescriptionVersion);
+}
 
 }  // namespace
 
@@ -28,7 +38,9 @@ std::unique_ptr<CI::ImageRep> ApplyEnhancedMatchSteps(CI::ImageRep& image, Match
   if (bytes == 0 || bytes > pixels->Length()) return Fail();
 
   QENTransformer transformer;
-  if (!ApplyResourceDescription(resourceDescriptionPath, transformer)) return Fail();
+  if (!DescriptionComplete(resourceDescriptionPath) ||
+      !ApplyResourceDescription(resourceDescriptionPath, transformer))
+    return Fail();
   const int pixelType = info->IsRGBA() ? PixelType::kRGBA : PixelType::kARGB;
   transformer.SetSourcePath(imagePath);
   transformer.SetMode(pageColorType);

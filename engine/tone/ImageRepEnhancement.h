@@ -16,8 +16,8 @@ class ImageRep;
 // Enhances image in place and returns the matched copy; image keeps the
 // enhanced pixels. steps must be resolved.
 //
-// The engine's resource description (resourceDescriptionPath) must read,
-// else the result is none. For page colour types 4 and 5 the engine is
+// The engine's resource description (resourceDescriptionPath) must read and
+// hold its "Version", else the result is none. For page colour types 4 and 5 the engine is
 // configured from the last step's enhancement source profile (failure gives
 // none); for any other colour type, or when the enhancement itself fails,
 // the pixels stay as they were and every step's source becomes that profile,
