@@ -13,7 +13,7 @@ namespace CI {
 namespace {
 
 constexpr char kTempPrefix[] = "quillot-region-";
-constexpr char kWideSuffix[] = "_16";
+constexpr char kWidePrefix[] = "quillot-region16-";
 
 }  // namespace
 
@@ -28,13 +28,15 @@ void ImageRegionDecoder::DiscardTemporaryFile() {
   info_.reset();
 }
 
-bool ImageRegionDecoder::Prepare() {
+bool ImageRegionDecoder::Prepare(int32_t bitsPerChannel) {
   tempPath_ = platform::CreateUniqueFile(platform::TempFolder(), kTempPrefix);
   if (tempPath_.empty()) return false;
   std::unique_ptr<IImageLoader> loader = CreateImageLoader(sourcePath_);
   bool ok = loader && loader->Open(sourcePath_);
   if (ok) {
-    loader->SetKeep16Bit(0);
+    // A 16-bit request keeps a 16-bit source's own samples; 8-bit sources
+    // are widened later.
+    loader->SetKeep16Bit(bitsPerChannel == 16 ? 1 : 0);
     loader->SetPixelLayout(TImageInfo::kLayoutRGBA);
     ok = loader->GetInfo(false, info_) && info_ && info_->width > 0 && info_->height > 0 &&
          info_->channels > 0 && (info_->bitsPerChannel == 8 || info_->bitsPerChannel == 16) &&
@@ -65,7 +67,11 @@ bool ImageRegionDecoder::ReadRect(const PixelRect& rect, uint8_t* out) const {
 }
 
 bool ImageRegionDecoder::WidenTo16Bits() {
-  const std::string widePath = tempPath_ + kWideSuffix;
+  // Created, not only named, beside the narrow file.
+  const size_t slash = tempPath_.find_last_of('/');
+  const std::string widePath = platform::CreateUniqueFile(
+      slash == std::string::npos ? platform::TempFolder() : tempPath_.substr(0, slash + 1), kWidePrefix);
+  if (widePath.empty()) return false;
   const int32_t width = info_->width;
   const int32_t height = info_->height;
   const int32_t channels = info_->channels;
@@ -110,7 +116,7 @@ bool ImageRegionDecoder::GetRegion(const PixelRect& rect, int32_t bitsPerChannel
                                    std::unique_ptr<CImageData>& region) {
   region.reset();
   if (bitsPerChannel != 8 && bitsPerChannel != 16) return false;
-  if (tempPath_.empty() && !Prepare()) return false;
+  if (tempPath_.empty() && !Prepare(bitsPerChannel)) return false;
   if (rect.IsEmpty() || rect.left < 0 || rect.top < 0 || rect.right > info_->width ||
       rect.top >= info_->height) {
     return false;

@@ -1,5 +1,7 @@
 // Serves rectangles of a photograph at full resolution. The photograph is
-// decoded once, on first use, into a temporary raw file (RGBA); every
+// decoded once, on first use, into a temporary raw file (RGBA) at the depth
+// of that first request: a 16-bit request keeps a 16-bit source's samples,
+// an 8-bit source is widened; every
 // rectangle is then read from that file, so only one rectangle is held in
 // memory at a time. The temporary file is deleted with the decoder.
 #pragma once
@@ -41,7 +43,7 @@ class ImageRegionDecoder {
   const std::string& TemporaryPath() const { return tempPath_; }
 
  private:
-  bool Prepare();
+  bool Prepare(int32_t bitsPerChannel);
   bool WidenTo16Bits();
   bool ReadRect(const PixelRect& rect, uint8_t* out) const;
   void DiscardTemporaryFile();

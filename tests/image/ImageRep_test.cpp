@@ -303,7 +303,7 @@ TEST_F(RegionDecoder, WideningBandsCoverEveryRowOnce) {
   std::unique_ptr<CImageData> wide;
   ASSERT_TRUE(decoder.GetRegion({0, 0, kW, kH}, 16, wide));
   EXPECT_EQ(decoder.Info()->bitsPerChannel, 16);
-  EXPECT_EQ(decoder.TemporaryPath(), base + "_16");
+  EXPECT_NE(decoder.TemporaryPath(), base);
   EXPECT_FALSE(testsupport::PathExists(base));
   EXPECT_EQ(testsupport::ReadFile(decoder.TemporaryPath()).size(),
             static_cast<size_t>(kW) * kH * 8);
