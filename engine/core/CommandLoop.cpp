@@ -10,6 +10,7 @@
 #include "engine/core/ProgressRecord.h"
 #include "engine/core/ReplyProtocol.h"
 #include "engine/core/ThreadManager.h"
+#include "platform/process/BrokenPipe.h"
 
 namespace {
 
@@ -51,7 +52,14 @@ int32_t HandleJobStart(const std::vector<std::string>& fields) {
     return -1;
   }
   const std::string document = fields.size() > 1 ? fields[1] : std::string();
-  if (threads.StartJob(fields[0], document) && threads.ResumeJob()) {
+  bool started = threads.StartJob(fields[0], document);
+  if (started) {
+    // Before the thread runs: a poll that follows this reply sees the new
+    // job, never the previous one's finished state.
+    ProgressRecord::Instance()->PrepareForJob();
+    started = threads.ResumeJob();
+  }
+  if (started) {
     WriteCodeReply(ResultOk);
     return 0;
   }
@@ -77,10 +85,13 @@ void RunShutdownSteps() {
 }
 
 int32_t RunCommandLoop(std::istream& in) {
+  // A front end that closes our standard output must not end a running
+  // print with it: the failed write ends the loop like the end of input.
+  platform::IgnoreBrokenPipe();
   int32_t result = 0;
   std::string token;
   bool oversized = false;
-  while (ReadToken(in, token, oversized)) {
+  while (!ReplyStreamFailed() && ReadToken(in, token, oversized)) {
     if (oversized) continue;
     std::vector<std::string> fields = SplitRequest(token);
     if (fields.empty()) continue;

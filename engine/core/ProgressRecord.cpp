@@ -50,6 +50,12 @@ void ProgressRecord::Reset() {
   ClearErrorDetail();
 }
 
+void ProgressRecord::PrepareForJob() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ResetLocked();
+  TakeJobErrorDetail();
+}
+
 void ProgressRecord::PhaseBand(uint32_t phase, uint32_t earlier, int& messageId, double& offset,
                                double& span) {
   using namespace ProgressPhase;

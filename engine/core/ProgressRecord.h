@@ -40,6 +40,10 @@ class ProgressRecord {
   static bool Exists();
 
   void Reset();
+  // Called by the request loop before a new job's thread is released: the
+  // record and the job's error code start fresh, so no poll after an
+  // accepted start can see the previous job's finished state.
+  void PrepareForJob();
   void SetPhase(uint32_t phase, int value);
   void ReportPhase(uint32_t phase, double percent);
   void ReportPageStage(double done, double total, int stage);

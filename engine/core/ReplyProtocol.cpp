@@ -90,7 +90,7 @@ void WriteReply(const std::string& serialized) {
   } catch (...) {
     encoded.clear();
   }
-  if (encoded.empty()) return;
+  if (encoded.empty() || !g_replyStream->good()) return;
   encoded.push_back('\n');
   g_replyStream->write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
   g_replyStream->flush();
@@ -101,5 +101,7 @@ void WriteCodeReply(uint32_t code) {
   doc.AddNumber(RESULT_KEY, static_cast<double>(code));
   WriteReply(doc.Serialize());
 }
+
+bool ReplyStreamFailed() { return !g_replyStream->good(); }
 
 void SetReplyStream(std::ostream* stream) { g_replyStream = stream ? stream : &std::cout; }

@@ -18,5 +18,8 @@ std::string EncodeReply(std::string_view text);
 void WriteReply(const std::string& serialized);
 // Writes {"RESULT_KEY":code}.
 void WriteCodeReply(uint32_t code);
+// True once a reply could not be written (the reader closed the stream);
+// the request loop then ends as at the end of its input.
+bool ReplyStreamFailed();
 // Where reply lines go (standard output unless a test redirects it).
 void SetReplyStream(std::ostream* stream);

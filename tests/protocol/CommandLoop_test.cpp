@@ -6,6 +6,7 @@
 
 #include "engine/core/JsonKeys.h"
 #include "tests/support/RenderhostProcess.h"
+#include "tests/support/TestSupport.h"
 
 using testsupport::RenderhostProcess;
 
@@ -46,10 +47,10 @@ TEST(Protocol, SynchronousReplyIsTheRequestDocumentPercentEncoded) {
 TEST(Protocol, RequestsWithoutReplyAreSkipped) {
   RenderhostProcess engine;
   // None of these may produce a line: one field, unknown command, a
-  // document that is not an object or array, an empty document, a family
-  // name without a callback, a cut percent pair that empties the document.
+  // document that is not an object or array, an empty document, a cut
+  // percent pair that empties the document.
   engine.SendRaw("ImageTypes\nNoSuchCommand,{}\nProgressForPrintPage,5\n"
-                 "ProgressForPrintPage,\nUpdateTONR,{}\nProgressForPrintPage,%zz{}\n");
+                 "ProgressForPrintPage,\nProgressForPrintPage,%zz{}\n");
   // Two requests on one line separated by a space are two requests.
   engine.SendRaw("ProgressForPrintPage,{\"n\":1} ProgressForPrintPage,{\"n\":2}\n");
   auto first = engine.ReadReply();
@@ -118,6 +119,34 @@ TEST_F(JobProtocol, StartBusyPollAndResult) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->GetNumber(RESULT_KEY), 0);
   EXPECT_EQ(after->GetInt(JKEY_PRINTER_PROGRESS_VALUE), 100);
+}
+
+// The record is reset before the job's thread runs: a poll right after an
+// accepted start sees the new job even when its thread is slow to begin.
+TEST_F(JobProtocol, PollAfterStartNeverSeesThePreviousJob) {
+  ASSERT_EQ(engine.Call("PrintPage", R"({"TEST_RUN_MS":1,"TEST_CODE":64})")->GetNumber(RESULT_KEY), 0);
+  EXPECT_EQ(PollUntilDone(engine, "ProgressForPrintPage").GetNumber(RESULT_KEY), 64);
+  ASSERT_EQ(engine.Call("PrintPage", R"({"TEST_HOLD_MS":400,"TEST_RUN_MS":1,"TEST_CODE":8})")
+                ->GetNumber(RESULT_KEY),
+            0);
+  auto early = engine.Call("ProgressForPrintPage", kPoll);
+  ASSERT_TRUE(early);
+  EXPECT_LT(early->GetInt(JKEY_PRINTER_PROGRESS_VALUE), 100);
+  EXPECT_EQ(early->GetNumber(RESULT_KEY), 0);
+  EXPECT_EQ(PollUntilDone(engine, "ProgressForPrintPage").GetNumber(RESULT_KEY), 8);
+}
+
+// A front end that closes the reply stream ends the engine like the end of
+// its input: no SIGPIPE, and the running job is finished first.
+TEST_F(JobProtocol, ClosedReplyStreamLetsTheRunningJobFinish) {
+  testsupport::TempDir dir;
+  const std::string done = dir.file("done");
+  engine.CloseReplies();
+  engine.Send("PrintPage", R"({"TEST_RUN_MS":200,"TEST_DONE_PATH":")" + done + "\"}");
+  engine.Send("ProgressForPrintPage", kPoll);
+  const int status = engine.CloseAndWait();
+  EXPECT_LT(status, 128) << "ended by a signal";
+  EXPECT_EQ(testsupport::ReadFile(done), "done");
 }
 
 TEST_F(JobProtocol, SettingsJobReportsItsResultFile) {

@@ -1,7 +1,10 @@
 // An engine whose PrintPage and CreatePrintSettingList jobs do what their
-// documents say: run for TEST_RUN_MS (checking for cancellation), raise
-// TEST_CODE, and for the settings job leave TEST_RESULT_PATH as the result.
+// documents say: wait TEST_HOLD_MS before touching the progress record (a
+// thread that is slow to be scheduled), run for TEST_RUN_MS (checking for
+// cancellation), raise TEST_CODE, for the settings job leave TEST_RESULT_PATH
+// as the result, and write "done" to TEST_DONE_PATH at the end.
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -14,6 +17,8 @@
 namespace {
 
 int32_t ScriptedJob(IPublicFunction& command, JsonParameter& doc) {
+  if (doc.Has("TEST_HOLD_MS"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(doc.GetInt("TEST_HOLD_MS")));
   ProgressRecord* record = ProgressRecord::Instance();
   record->Reset();
   const int runMs = doc.GetInt("TEST_RUN_MS");
@@ -40,6 +45,7 @@ int32_t ScriptedJob(IPublicFunction& command, JsonParameter& doc) {
     record->SetResultDocument(result);
   }
   record->Finish();
+  if (doc.Has("TEST_DONE_PATH")) std::ofstream(doc.GetString("TEST_DONE_PATH")) << "done";
   return 0;
 }
 

@@ -43,7 +43,17 @@ RenderhostProcess::RenderhostProcess(const std::map<std::string, std::string>& e
 
   std::string path = binary;
   char* argv[] = {path.data(), nullptr};
-  int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
+  // The engine starts with default signal handling, as under a front end,
+  // not with the SIGPIPE this test process ignores.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  int rc = posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv, envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -124,6 +134,11 @@ std::optional<JsonParameter> RenderhostProcess::Call(const std::string& command,
                                                      const std::string& json, int timeoutMs) {
   Send(command, json);
   return ReadReply(timeoutMs);
+}
+
+void RenderhostProcess::CloseReplies() {
+  if (stdoutFd_ >= 0) close(stdoutFd_);
+  stdoutFd_ = -1;
 }
 
 int RenderhostProcess::CloseAndWait(int timeoutMs) {

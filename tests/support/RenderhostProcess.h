@@ -32,6 +32,9 @@ class RenderhostProcess {
   // Send + ReadReply.
   std::optional<JsonParameter> Call(const std::string& command, const std::string& json,
                                     int timeoutMs = 30000);
+  // Closes our end of the engine's standard output, as a front end that
+  // goes away does; the engine's next reply write then fails.
+  void CloseReplies();
   // Closes standard input and waits for the exit status (-1 on timeout).
   int CloseAndWait(int timeoutMs = 30000);
 

@@ -208,6 +208,26 @@ TEST(CliUsage, BrokenEnginesAreReported) {
   }
 }
 
+// Only a real signal is reported as one: the engine's documented exit status
+// 255 (its last request failed) is an ordinary exit.
+TEST(CliUsage, EngineEndReportsOnlyRealSignals) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    const char* body;
+    bool reported;
+  };
+  for (const Case& c : {Case{"exit-255", "read line\necho '%7B%7D'\nread line\nexit 255\n", false},
+                        Case{"killed", "read line\necho '%7B%7D'\nkill -9 $$\n", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string engine = WriteFakeEngine(dir, c.name, c.body);
+    const CliResult result =
+        RunCli({"--engine", engine, "--timeout", "5", "ProgressForPrintPage", kPollFalse});
+    EXPECT_EQ(result.err.find("signal 127"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("ended by signal 9") != std::string::npos, c.reported) << result.err;
+  }
+}
+
 class CliJob : public ::testing::Test {
  protected:
   std::vector<std::string> Args(const json& document, std::vector<std::string> extra = {}) {

@@ -188,6 +188,7 @@ int EngineProcess::Finish(int graceMs) {
     }
   }
   reaped_ = true;
+  signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   exitStatus_ = DecodeWaitStatus(status);
   return exitStatus_;
 }

@@ -33,6 +33,9 @@ class EngineProcess {
   pid_t Pid() const { return pid_; }
   // Whether Finish had to end the engine itself.
   bool TerminatedByClient() const { return terminated_; }
+  // The signal that ended the engine (after Finish), 0 when it exited. An
+  // exit status above 128 (the engine's 255 for -1) is not a signal.
+  int TerminatingSignal() const { return signal_; }
 
  private:
   EngineProcess() = default;
@@ -45,6 +48,7 @@ class EngineProcess {
   bool reaped_ = false;
   int exitStatus_ = -1;
   bool terminated_ = false;
+  int signal_ = 0;
 };
 
 }  // namespace cli

@@ -79,10 +79,9 @@ int Main(int argc, char** argv) {
   } else {
     status = RunSingleRequest(*engine, options, document);
   }
-  const int engineStatus =
-      engine->Finish(status == cli::kExitNoReply ? kExitGraceAfterNoReplyMs : kExitGraceMs);
-  if (engineStatus > 128 && !engine->TerminatedByClient()) {
-    std::cerr << "quillot-cli: renderhost ended by signal " << engineStatus - 128 << '\n';
+  engine->Finish(status == cli::kExitNoReply ? kExitGraceAfterNoReplyMs : kExitGraceMs);
+  if (engine->TerminatingSignal() != 0 && !engine->TerminatedByClient()) {
+    std::cerr << "quillot-cli: renderhost ended by signal " << engine->TerminatingSignal() << '\n';
   }
   return status;
 }
