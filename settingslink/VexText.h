@@ -22,10 +22,12 @@ inline std::size_t BoundedLength(const char16_t* text, std::size_t capacity) {
 }
 
 // Copies text into a fixed buffer of `capacity` chars, cut so that the
-// terminating zero always fits; the rest of the buffer is zeroed.
+// terminating zero always fits and a surrogate pair is never split; the
+// rest of the buffer is zeroed.
 inline void CopyToBuffer(std::u16string_view text, char16_t* buffer, std::size_t capacity) {
   if (capacity == 0) return;
-  const std::size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  std::size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
   for (std::size_t i = 0; i < capacity; ++i) buffer[i] = i < n ? text[i] : u'\0';
 }
 

@@ -49,6 +49,8 @@ int32_t TableEntry64(void* context, int32_t a, int32_t b, int32_t c) {
 }
 int32_t TableSetItem(int32_t item, VEX_ITEM* block, void* context) {
   if (!block) return VexResult::kBadArgument;
+  // Only a block marked "set" changes the item.
+  if (block->set != 1) return VexResult::kOk;
   try {
     return Self(context)->SetItem(item, *block);
   } catch (...) {
@@ -127,6 +129,10 @@ int32_t DriverInstance::Bind(const std::u16string& printerName, VEX_PRINTERTYPEW
   std::memset(type, 0, sizeof(*type));
   model_.reset();
   values_.clear();
+  // Texts handed out through the extension table stay valid until the
+  // instance is disposed, across binds too: keep the old ones.
+  if (!strings_.empty()) retiredStrings_.push_back(std::move(strings_));
+  if (!lists_.empty()) retiredLists_.push_back(std::move(lists_));
   strings_.clear();
   lists_.clear();
   listBuffers_.clear();
@@ -309,6 +315,9 @@ int32_t DriverInstance::SetItem(int32_t item, const VEX_ITEM& block) {
       if (value == 2) {
         if (src.plainSource == 0) {
           if (src.borderlessVariant == 0) return VexResult::kNotAvailable;
+          // Refuse rather than silently switch to another paper size.
+          const SourceDef* variant = model_->FindSource(src.borderlessVariant);
+          if (!variant || !Contains(variant->sizes, Current(ExtItem::kPaperSize))) return VexResult::kNotAvailable;
           values_[ExtItem::kPaperSource] = src.borderlessVariant;
         }
       } else if (value == 1) {
@@ -636,8 +645,11 @@ int32_t DriverInstance::GetDevMode(_devicemodeW* devMode, int32_t* size) const {
   devMode->paperHeight = sizeId == kVexUserDefinedSize ? userHeight_ : (size2 ? size2->height : 0);
   VEX_PRINTINGINFW info{};
   GetPrintingInfo(info);
-  devMode->resolutionX = info.resolutionX;
-  devMode->resolutionY = info.resolutionY;
+  // A printing-information override may zero the first pair; the DEVMODE
+  // then carries the second pair, never 0 dpi.
+  const bool firstPair = info.resolutionX > 0 && info.resolutionY > 0;
+  devMode->resolutionX = firstPair ? info.resolutionX : info.fallbackResolutionX;
+  devMode->resolutionY = firstPair ? info.resolutionY : info.fallbackResolutionY;
   devMode->copies = copies_;
   devMode->mediaType = Current(ExtItem::kMedia);
   devMode->quality = Current(ExtItem::kQuality);

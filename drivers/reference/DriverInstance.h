@@ -90,6 +90,9 @@ class DriverInstance {
   std::map<std::pair<int32_t, int32_t>, std::u16string> strings_;
   std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<std::u16string>, std::vector<const char16_t*>>> lists_;
   std::map<int32_t, std::vector<VEX_LISTELEMENT>> listBuffers_;
+  std::vector<std::map<std::pair<int32_t, int32_t>, std::u16string>> retiredStrings_;
+  std::vector<std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<std::u16string>, std::vector<const char16_t*>>>>
+      retiredLists_;
   int32_t entryArgs_[8] = {};
 };
 

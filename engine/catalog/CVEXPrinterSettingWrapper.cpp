@@ -5,7 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "engine/catalog/MediaDatabase.h"
+#include "engine/catalog/PrinterSettingRequest.h"
+#include "engine/catalog/SettingResolver.h"
 #include "engine/core/CommandLoop.h"
+#include "platform/spooler/Spooler.h"
 
 namespace {
 
@@ -27,17 +31,56 @@ CVEXPrinterSettingWrapper::CVEXPrinterSettingWrapper() : accessor_(new (std::not
 CVEXPrinterSettingWrapper::~CVEXPrinterSettingWrapper() = default;
 
 bool CVEXPrinterSettingWrapper::Print(PrintProcessing&) { return false; }
-bool CVEXPrinterSettingWrapper::IsBorderless() { return false; }
-bool CVEXPrinterSettingWrapper::GetModelName(const std::string&, std::string& modelName) {
-  modelName.clear();
-  return false;
+bool CVEXPrinterSettingWrapper::IsBorderless() {
+  return Guard([] { return MediaDatabase::Instance().Resolution().border != 0; });
 }
+
+bool CVEXPrinterSettingWrapper::GetModelName(const std::string& printerName, std::string& modelName) {
+  modelName.clear();
+  return Guard([&] {
+    std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
+    if (!spooler) return false;
+    std::optional<platform::SpoolQueue> queue = spooler->FindQueue(printerName);
+    if (!queue || queue->driverName.empty()) return false;
+    modelName = queue->driverName;
+    return true;
+  });
+}
+
 bool CVEXPrinterSettingWrapper::ApplyRequest(const PrinterSettingRequest&) { return false; }
-bool CVEXPrinterSettingWrapper::ApplyUserMediaSettings(const PrinterSettingRequest&) { return false; }
+
+bool CVEXPrinterSettingWrapper::ApplyUserMediaSettings(const PrinterSettingRequest& request) {
+  return Guard([&] {
+    if (!accessor_) return false;
+    for (const MediaSettingKey& k : MediaSettingKeys()) {
+      const auto it = request.mediaSettings.find(k.key);
+      if (it == request.mediaSettings.end()) continue;
+      VEX_ITEM block{};
+      block.value = RoundHalfUp(it->second);
+      block.set = 1;
+      if (accessor_->SetExtensionItem(k.item, block) != 0) return false;
+    }
+    return true;
+  });
+}
+
 bool CVEXPrinterSettingWrapper::MapPagePlacement(PagePlacement&) { return false; }
+
 bool CVEXPrinterSettingWrapper::GetDriverPaperSource(int32_t& source) {
   source = -1;
-  return false;
+  return Guard([&] {
+    const ResolutionState state = MediaDatabase::Instance().Resolution();
+    if (!state.valid || state.driverSource < 0) return false;
+    source = state.driverSource;
+    return true;
+  });
+}
+
+bool CVEXPrinterSettingWrapper::ClampUserSize(int32_t paperSize, double& width, double& height, bool) {
+  if (paperSize < 10000) return true;
+  int32_t source = -1;
+  if (!GetDriverPaperSource(source)) return false;
+  return ClampUserSize(source, width, height);
 }
 
 bool CVEXPrinterSettingWrapper::BindPrinter(const std::string& printerName, VEX_PRINTERTYPEW& type) {

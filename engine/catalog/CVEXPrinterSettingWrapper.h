@@ -1,9 +1,10 @@
 // Applies print settings to the driver for the print job, through its own
 // VEXAccessor. Operations return true on success; none throws.
 //
-// The slots that depend on the resolved print-setting request, the media
-// database and the print job are declared here and answer false
-// (not implemented yet) until that code is connected.
+// Borderless, driver paper source and the user-size clamp read the
+// resolution state that the catalogue published (MediaDatabase.h). Print,
+// ApplyRequest and MapPagePlacement belong to the print job
+// (engine/print/DriverSettings.h applies a request) and answer false here.
 #pragma once
 
 #include <cstdint>
@@ -39,16 +40,25 @@ class CVEXPrinterSettingWrapper {
   virtual bool GetRanges(VEX_RANGEINFW& range);
   virtual bool SetExtensionItem(int32_t item, VEX_ITEM& block);
   virtual bool GetExtensionItem(int32_t item, VEX_ITEM& block);
-  virtual bool IsBorderless();                                                         // not yet
+  // The catalogue's resolved border flag is non-zero.
+  virtual bool IsBorderless();
   virtual bool GetPrintableRect(PrintableRect& rect);
-  virtual bool GetModelName(const std::string& printerName, std::string& modelName);   // not yet
+  // The driver name of a printer's queue (from the spooler).
+  virtual bool GetModelName(const std::string& printerName, std::string& modelName);
   virtual bool ApplyRequest(const PrinterSettingRequest& request);                     // not yet
-  virtual bool ApplyUserMediaSettings(const PrinterSettingRequest& request);           // not yet
+  // Extension items 40 to 48 from a user-defined media's settings, each
+  // only when the request carries it.
+  virtual bool ApplyUserMediaSettings(const PrinterSettingRequest& request);
   virtual bool MapPagePlacement(PagePlacement& placement);                             // not yet
-  virtual bool GetDriverPaperSource(int32_t& source);                                  // not yet
+  // The unpacked driver paper source of the resolved setting (the
+  // borderless or expanded variant chosen by resolution).
+  virtual bool GetDriverPaperSource(int32_t& source);
   // Clamps a user-defined size (1/360 inch) to the size-256 limits of a
   // driver paper source (the borderless variant when printing borderless).
   virtual bool ClampUserSize(int32_t driverSource, double& width, double& height);
+  // The same for the resolved setting's driver source; a size below 10000
+  // (not user-defined) is left alone.
+  virtual bool ClampUserSize(int32_t paperSize, double& width, double& height, bool resolvedSource);
   // 1/360 inch to 0.1 mm, rounded half up; height first.
   virtual void ToTenthMillimetres(double width, double height, int32_t& heightOut, int32_t& widthOut);
 

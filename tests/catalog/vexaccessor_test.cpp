@@ -154,10 +154,16 @@ TEST_F(Accessor, BorderlessSwitchesToTheDriverVariantOfTheSource) {
   ASSERT_EQ(accessor_->SetSettings(user), 0);
   // Size 256 needs its dimensions within the source's limits.
   EXPECT_EQ(Select({{VexItem::kPaperSize, 256}}), VexResult::kNotAvailable);
-  ASSERT_EQ(Select({{VexItem::kBorderless, 2}}), 0);
+  // The variant has no user size: borderless is refused, the size kept.
+  EXPECT_EQ(Select({{VexItem::kBorderless, 2}}), VexResult::kNotAvailable);
   VEX_DATAINFW data = Settings();
+  EXPECT_EQ(data.items[VexItem::kPaperSource].value, 7);
+  EXPECT_EQ(data.items[VexItem::kPaperSize].value, kVexUserDefinedSize);
+  ASSERT_EQ(Select({{VexItem::kPaperSize, 1}}), 0);
+  ASSERT_EQ(Select({{VexItem::kBorderless, 2}}), 0);
+  data = Settings();
   EXPECT_EQ(data.items[VexItem::kPaperSource].value, 107);
-  EXPECT_EQ(data.items[VexItem::kPaperSize].value, 1);  // the variant has no user size
+  EXPECT_EQ(data.items[VexItem::kPaperSize].value, 1);
   ASSERT_EQ(Select({{VexItem::kBorderless, 1}}), 0);
   EXPECT_EQ(Settings().items[VexItem::kPaperSource].value, 7);
   ASSERT_EQ(Select({{VexItem::kPaperSource, 4}}), 0);
