@@ -161,23 +161,7 @@ bool AbsPageLayouter::DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, u
       if (!LoadCachedTexture(strip)) return false;
       loadedHere = true;
     }
-    const CVPI::GLRect part{std::max(c.left, region.left), std::max(c.top, region.top),
-                            std::min(c.right, region.right), std::min(c.bottom, region.bottom)};
-    // The part's place in the destination, clamped to the visible area.
-    CVPI::GLRect placed{dest.left + (part.left * tw - info.source.left) / kx,
-                        dest.top + (part.top * th - info.source.top) / ky,
-                        dest.left + (part.right * tw - info.source.left) / kx,
-                        dest.top + (part.bottom * th - info.source.top) / ky};
-    placed = {std::max(placed.left, vis.left), std::max(placed.top, vis.top),
-              std::min(placed.right, vis.right), std::min(placed.bottom, vis.bottom)};
-    bool ok = true;
-    if (!placed.IsEmpty()) {
-      const double bw = band.Width();
-      const double bh = band.Height();
-      const CVPI::GLRect destPart{(placed.left - band.left) / bw, (placed.top - band.top) / bh,
-                                  (placed.right - band.left) / bw, (placed.bottom - band.top) / bh};
-      ok = imageDrawer_->DrawTexture(strip, band, part, destPart, bandPixels);
-    }
+    const bool ok = imageDrawer_->DrawTexture(strip, band, info.source, dest, vis, bandPixels);
     if (loadedHere) strip.ReleasePixels();
     if (!ok) return false;
     if (Context().IsCancelled()) return false;

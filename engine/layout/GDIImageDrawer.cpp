@@ -34,41 +34,40 @@ double GDIImageDrawer::CeilTolerant(double x) {
 }
 
 bool GDIImageDrawer::DrawTexture(const CVPI::TextureBox& strip, const CVPI::GLRect& band,
-                                 const CVPI::GLRect& part, const CVPI::GLRect& destPart,
-                                 uint8_t* bandPixels) {
+                                 const CVPI::Rect& source, const CVPI::GLRect& destination,
+                                 const CVPI::GLRect& visible, uint8_t* bandPixels) {
   int32_t bw = 0;
   int32_t bh = 0;
   if (bandPixels == nullptr || !strip.HasPixels() || !BandSize(band, bw, bh)) return false;
-  const CVPI::GLRect& c = strip.textureCoords;
   const CVPI::Rect& p = strip.textureRect;
-  if (!(c.right > c.left) || !(c.bottom > c.top) || p.IsEmpty()) return false;
-  const double kx = std::trunc(static_cast<double>(p.Width()) / (c.right - c.left) + 1e-9);
-  const double ky = std::trunc(static_cast<double>(p.Height()) / (c.bottom - c.top) + 1e-9);
-  int64_t sl = Clamp64(CeilTolerant(std::max(part.left, c.left) * kx));
-  int64_t st = Clamp64(CeilTolerant(std::max(part.top, c.top) * ky));
-  const int64_t sr = Clamp64(CeilTolerant(std::min(part.right, c.right) * kx));
-  const int64_t sb = Clamp64(CeilTolerant(std::min(part.bottom, c.bottom) * ky));
-  if (sl >= sr) sl = sr - 1;
-  if (st >= sb) st = sb - 1;
-  // Rows counted from the strip's first texture row; never outside it.
-  platform::draw::PixelBox src{static_cast<int32_t>(std::clamp<int64_t>(sl - p.left, 0, p.Width())),
-                               static_cast<int32_t>(std::clamp<int64_t>(st - p.top, 0, p.Height())),
-                               static_cast<int32_t>(std::clamp<int64_t>(sr - p.left, 0, p.Width())),
-                               static_cast<int32_t>(std::clamp<int64_t>(sb - p.top, 0, p.Height()))};
-  if (src.IsEmpty()) return true;
+  if (p.IsEmpty()) return false;
+  if (source.IsEmpty()) return true;
   const uint64_t stripStride = static_cast<uint64_t>(p.Width()) * 4u;
   if (strip.pixelBytes < stripStride * static_cast<uint64_t>(p.Height())) return false;
-  // The destination in band pixels.
-  const int64_t dl = Clamp64(CeilTolerant(bw * destPart.left));
-  const int64_t dt = Clamp64(CeilTolerant(bh * destPart.top));
-  const int64_t dr = Clamp64(CeilTolerant(bw * destPart.right));
-  const int64_t db = Clamp64(CeilTolerant(bh * destPart.bottom));
-  if (dl >= dr || dt >= db) return true;
-  const int64_t x0 = std::max<int64_t>(dl, 0);
-  const int64_t y0 = std::max<int64_t>(dt, 0);
-  const int64_t x1 = std::min<int64_t>(dr, bw);
-  const int64_t y1 = std::min<int64_t>(db, bh);
+  // The destination in layout pixels and the visible part of it in band
+  // pixels.
+  const int64_t dl = Clamp64(CeilTolerant(destination.left));
+  const int64_t dt = Clamp64(CeilTolerant(destination.top));
+  const int64_t dw = Clamp64(CeilTolerant(destination.right)) - dl;
+  const int64_t dh = Clamp64(CeilTolerant(destination.bottom)) - dt;
+  if (dw <= 0 || dh <= 0) return true;
+  const int64_t bl = Clamp64(band.left);
+  const int64_t bt = Clamp64(band.top);
+  int64_t x0 = std::max<int64_t>({dl, Clamp64(CeilTolerant(visible.left)), bl});
+  int64_t x1 = std::min<int64_t>({dl + dw, Clamp64(CeilTolerant(visible.right)), bl + bw});
+  int64_t y0 = std::max<int64_t>({dt, Clamp64(CeilTolerant(visible.top)), bt});
+  int64_t y1 = std::min<int64_t>({dt + dh, Clamp64(CeilTolerant(visible.bottom)), bt + bh});
+  // Only the rows whose source row this strip holds (the mapping is
+  // monotonic, so they are one run).
+  const int64_t sh = source.Height();
+  const auto sourceRow = [&](int64_t y) {
+    return source.top + platform::draw::NearestSourceIndex(y - dt, sh, dh);
+  };
+  while (y0 < y1 && sourceRow(y0) < p.top) ++y0;
+  while (y1 > y0 && sourceRow(y1 - 1) >= p.bottom) --y1;
   if (x0 >= x1 || y0 >= y1) return true;
+  // Columns must lie inside the strip too.
+  if (source.left < 0 || source.right > p.right) return false;
   const uint64_t vw = static_cast<uint64_t>(x1 - x0);
   const uint64_t vh = static_cast<uint64_t>(y1 - y0);
   std::vector<uint8_t> stretched;
@@ -77,15 +76,18 @@ bool GDIImageDrawer::DrawTexture(const CVPI::TextureBox& strip, const CVPI::GLRe
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!platform::draw::StretchNearest(strip.pixels.get(), stripStride, src, dr - dl, db - dt, x0 - dl,
-                                      y0 - dt, x1 - dl, y1 - dt, stretched.data(), vw * 4u)) {
+  // The crop's box relative to the strip's first row.
+  const platform::draw::PixelBox box{source.left, source.top - p.top, source.right, source.bottom - p.top};
+  if (!platform::draw::StretchNearest(strip.pixels.get(), stripStride, box, dw, dh, x0 - dl, y0 - dt,
+                                      x1 - dl, y1 - dt, stretched.data(), vw * 4u)) {
     return false;
   }
   platform::draw::Premultiply(stretched.data(), vw * vh);
   platform::draw::Canvas canvas(bandPixels, bw, bh, bw * 4);
   return canvas.Ok() &&
          canvas.BlendOver(stretched.data(), static_cast<int32_t>(vw), static_cast<int32_t>(vh),
-                          static_cast<int32_t>(vw * 4u), static_cast<int32_t>(x0), static_cast<int32_t>(y0)) &&
+                          static_cast<int32_t>(vw * 4u), static_cast<int32_t>(x0 - bl),
+                          static_cast<int32_t>(y0 - bt)) &&
          canvas.Flush();
 }
 
@@ -107,7 +109,10 @@ bool GDIImageDrawer::DrawLines(const std::vector<CVPI::GLRect>& lines, double li
     const double y0 = std::max(0.0, l.top - band.top);
     const double x1 = std::min(static_cast<double>(bw), l.right - band.left);
     const double y1 = std::min(static_cast<double>(bh), l.bottom - band.top);
-    if (!canvas.Line(x0, y0, x1, y1, width, 0, 0, 0)) return false;
+    // Odd widths are centred on the pixel the coordinate names, as a pen of
+    // that width covers it.
+    const double c = std::fmod(width, 2.0) == 1.0 ? 0.5 : 0.0;
+    if (!canvas.Line(x0 + c, y0 + c, x1 + c, y1 + c, width, 0, 0, 0)) return false;
   }
   return canvas.Flush();
 }

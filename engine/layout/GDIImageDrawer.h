@@ -3,11 +3,11 @@
 // fills and black lines without antialiasing. Each call wraps the band in
 // a platform::draw::Canvas (a Cairo surface over the buffer itself).
 //
-// Sampling: a strip part becomes a pixel rectangle of the strip (edges
-// ceil'(coordinate x texture size), ceil'(x) = ceil(x - x 1e-10), an empty
-// side widened to one pixel), its place in the band a pixel rectangle
-// likewise; destination pixel d then takes source pixel
-// floor((d + 0.5) x S / D) of the part (platform::draw::StretchNearest).
+// Sampling: the destination's edges become pixels by ceil'(x) =
+// ceil(x - x 1e-10); destination pixel d (counted from the destination's
+// first pixel) takes source pixel floor((d + 0.5) x S / D) of the crop (S
+// source size, D destination size, platform::draw::StretchNearest), over
+// the whole photograph, whichever strip holds that pixel.
 #pragma once
 
 #include "engine/layout/IImageDrawer.h"
@@ -15,8 +15,8 @@
 class GDIImageDrawer : public IImageDrawer {
  public:
   bool DrawTexture(const CVPI::TextureBox& strip, const CVPI::GLRect& band,
-                   const CVPI::GLRect& stripPart, const CVPI::GLRect& destPart,
-                   uint8_t* bandPixels) override;
+                   const CVPI::Rect& source, const CVPI::GLRect& destination,
+                   const CVPI::GLRect& visible, uint8_t* bandPixels) override;
   bool DrawLines(const std::vector<CVPI::GLRect>& lines, double lineWidth,
                  const CVPI::GLRect& band, uint8_t* bandPixels) override;
   bool FillRect(const CVPI::GLRect& rect, const CVPI::GLRect& band, int32_t color,

@@ -17,13 +17,14 @@
 class IImageDrawer {
  public:
   virtual ~IImageDrawer() = default;
-  // Draws the part `stripPart` (texture coordinates, within the strip's
-  // texture coordinates) of the strip's pixels (R, G, B, A bytes, 8 bits)
-  // into `destPart` of the band, given as fractions of the band's width
-  // and height.
+  // Draws the rows a strip holds (R, G, B, A bytes, 8 bits) of a
+  // photograph whose crop `source` (texture-space pixels) is stretched over
+  // `destination` (layout pixels): only destination pixels inside `visible`
+  // whose source pixel lies in the strip are written, so the strips of a
+  // photograph join without seams.
   virtual bool DrawTexture(const CVPI::TextureBox& strip, const CVPI::GLRect& band,
-                           const CVPI::GLRect& stripPart, const CVPI::GLRect& destPart,
-                           uint8_t* bandPixels) = 0;
+                           const CVPI::Rect& source, const CVPI::GLRect& destination,
+                           const CVPI::GLRect& visible, uint8_t* bandPixels) = 0;
   // Black lines from (left, top) to (right, bottom) in layout pixels, width
   // ceil(lineWidth), not antialiased.
   virtual bool DrawLines(const std::vector<CVPI::GLRect>& lines, double lineWidth,
