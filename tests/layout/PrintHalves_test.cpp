@@ -1,0 +1,181 @@
+// The printing halves of the layouters and strip preparation, against a
+// memory printing drawer at one pixel per layout unit: strips are decoded
+// from a real photograph, cached in exclusive files of the engine's
+// temporary folder, drawn in place (turned for rotations, at 8 or 16 bits)
+// and removed with the page.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/JsonKeys.h"
+#include "engine/image/ImageRegionDecoder.h"
+#include "engine/layout/ImageInfoGetter.h"
+#include "engine/layout/MemoryPrintingDrawer.h"
+#include "engine/layout/StandardPageLayouter.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+size_t CountFiles(const std::string& dir) {
+  size_t n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+class PrintHalves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    photo_ = testsupport::SharedFixturesDir() + "/jpeg/camera/compact-4mp_evil1.jpg";  // 640 x 480
+    struct stat st {};
+    if (stat(photo_.c_str(), &st) != 0) GTEST_SKIP() << "shared fixture missing";
+    JsonParameter exif;
+    exif.SetString(JKEY_EXIF_PIXEL_WIDTH, "640");
+    exif.SetString(JKEY_EXIF_PIXEL_HEIGHT, "480");
+    exif.SaveFile(work_.file("exif.json"));
+    // The photograph's pixels, as the strips must show them.
+    CI::ImageRegionDecoder decoder(photo_);
+    std::unique_ptr<CI::CImageData> region;
+    ASSERT_TRUE(decoder.GetRegion({0, 0, 640, 480}, 8, region));
+    rgba_.assign(region->Data(), region->Data() + region->Length());
+  }
+
+  // A page of 700 x 700 layout units with the photograph at (10, 20), 1:1.
+  std::unique_ptr<PageInfo> Page(int rotation, int bits) {
+    auto page = std::make_unique<PageInfo>(0, 1);
+    page->paper = {0, 0, 700, 700};
+    page->devicePaper = {0, 0, 700, 700};
+    page->printBackground = false;
+    LayoutInfo image;
+    const bool turned = rotation == 90 || rotation == 270;
+    image.location = {10, 20, 10 + (turned ? 480.0 : 640.0), 20 + (turned ? 640.0 : 480.0)};
+    image.rotation = rotation;
+    JsonParameter doc;
+    doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
+    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
+    doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
+    doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
+    image.imageDocument = doc.Serialize();
+    page->images.push_back(std::move(image));
+    StandardImageInfoGetter getter(true);
+    EXPECT_EQ(getter.ReadImages(JsonParameter(), page.get(), bits), 0);
+    return page;
+  }
+
+  // Source pixel of display position (x, y) for a clockwise turn.
+  const uint8_t* Expected(int rotation, int x, int y) const {
+    int sx = x, sy = y;
+    if (rotation == 90) { sx = y; sy = 479 - x; }
+    if (rotation == 180) { sx = 639 - x; sy = 479 - y; }
+    if (rotation == 270) { sx = 639 - y; sy = x; }
+    return &rgba_[(static_cast<size_t>(sy) * 640 + sx) * 4];
+  }
+
+  testsupport::TempDir work_;
+  testsupport::TempDir tmp_;
+  testsupport::ScopedEnv env_{"TMPDIR", tmp_.path()};
+  std::string photo_;
+  std::vector<uint8_t> rgba_;
+};
+
+TEST_F(PrintHalves, StripsAreCachedDrawnTurnedAndRemoved) {
+  for (int bits : {8, 16}) {
+    for (int rotation : {0, 90, 180, 270}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, rotation " << rotation);
+      QuietJobContext quiet;
+      auto page = Page(rotation, bits);
+      StandardPageLayouter layouter(quiet);
+      ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+      layouter.UseRGBAOrder();
+      ASSERT_EQ(layouter.GetBitDepth(), bits);
+      ASSERT_TRUE(layouter.PreparePrint());
+      // One cache file per strip that shows rows of the photograph.
+      const size_t rows = rotation == 90 || rotation == 270 ? 640 : 480;
+      const size_t width = rotation == 90 || rotation == 270 ? 480 : 640;
+      EXPECT_EQ(page->Cache().Count(), (rows + 239) / 240);
+      EXPECT_EQ(CountFiles(tmp_.path()), page->Cache().Count());
+      for (const CVPI::TextureBox& s : page->images[0].textures) {
+        if (s.cachePath.empty()) continue;
+        EXPECT_EQ(std::filesystem::file_size(s.cachePath), width * 240 * 4 * (bits / 8));
+        EXPECT_EQ(s.cachePath.rfind(tmp_.path(), 0), 0u);
+      }
+      MemoryPrintingDrawer drawer(700, 700);
+      ASSERT_TRUE(drawer.Ok());
+      ASSERT_TRUE(layouter.PrintBackground(drawer) && layouter.PrintFrameLines(drawer) &&
+                  layouter.PrintImages(drawer) && layouter.PrintExtras(drawer));
+      size_t mismatches = 0;
+      for (size_t y = 0; y < rows; ++y)
+        for (size_t x = 0; x < width; ++x) {
+          const uint8_t* got = drawer.Pixels() + ((y + 20) * 700 + x + 10) * 4;
+          const uint8_t* want = Expected(rotation, static_cast<int>(x), static_cast<int>(y));
+          mismatches += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+        }
+      EXPECT_EQ(mismatches, 0u);
+      EXPECT_EQ(drawer.Pixels()[(19 * 700 + 10) * 4], 0xFF);  // outside the frame
+      page.reset();
+      EXPECT_EQ(CountFiles(tmp_.path()), 0u);
+    }
+  }
+}
+
+TEST_F(PrintHalves, ACacheFileOfTheWrongSizeIsRebuilt) {
+  QuietJobContext quiet;
+  auto page = Page(0, 8);
+  StandardPageLayouter layouter(quiet);
+  ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+  layouter.UseRGBAOrder();
+  ASSERT_TRUE(layouter.PreparePrint());
+  const std::string path = page->images[0].textures[0].cachePath;
+  std::filesystem::resize_file(path, 100);
+  page->images[0].texturesPrepared = false;
+  ASSERT_TRUE(layouter.PreparePrint());
+  EXPECT_EQ(std::filesystem::file_size(path), 640u * 240u * 4u);
+  EXPECT_EQ(page->Cache().Count(), 2u);
+}
+
+TEST_F(PrintHalves, FrameLinesBackgroundAndCancellation) {
+  QuietJobContext quiet;
+  auto page = Page(0, 8);
+  page->printFrameLines = true;
+  page->frameLineThickness = 2;  // a border of 10 units
+  page->frameLineColor = 0xFF0000;
+  page->printBackground = true;
+  page->backgroundColor = 0x00FF00;
+  page->deviceMargins = {5, 5, 5, 5};
+  StandardPageLayouter layouter(quiet);
+  ASSERT_TRUE(layouter.Init(page.get(), false, 1.0, false, true));
+  MemoryPrintingDrawer drawer(700, 700);
+  ASSERT_TRUE(layouter.PreparePrint() && layouter.PrintBackground(drawer) &&
+              layouter.PrintFrameLines(drawer) && layouter.PrintImages(drawer));
+  auto at = [&](int x, int y) { return drawer.Pixels() + (static_cast<size_t>(y) * 700 + x) * 4; };
+  EXPECT_EQ(at(2, 2)[0], 0xFF);    // unprintable margin stays white
+  EXPECT_EQ(at(2, 2)[1], 0xFF);
+  EXPECT_EQ(at(6, 6)[1], 0xFF);    // background green inside the printable area
+  EXPECT_EQ(at(6, 6)[0], 0x00);
+  EXPECT_EQ(at(5, 25)[0], 0xFF);   // frame: 10 units left of the photograph at x = 10
+  EXPECT_EQ(at(5, 25)[1], 0x00);
+  EXPECT_EQ(at(12, 15)[0], 0xFF);  // and above it (y = 20)
+  EXPECT_EQ(at(12, 8)[0], 0x00);   // above the frame: background
+  EXPECT_EQ(at(12, 8)[1], 0xFF);
+
+  struct Cancelled : JobContext {
+    bool IsCancelled() const override { return true; }
+    void ReportPageStage(double, double, int) override {}
+    void ReportItemProgress(uint32_t, double, double) override {}
+  } cancelled;
+  auto other = Page(0, 8);
+  StandardPageLayouter stopped(cancelled);
+  ASSERT_TRUE(stopped.Init(other.get(), true, 1.0, false, true));
+  EXPECT_FALSE(stopped.PreparePrint());
+  EXPECT_FALSE(stopped.PrintImages(drawer));
+}
+
+}  // namespace
