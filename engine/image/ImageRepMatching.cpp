@@ -2,7 +2,14 @@
 // pixels of an image representation.
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/color/LittleCMSColorTransformer.h"
 #include "engine/color/OSDependColorTransformer.h"
@@ -36,6 +43,52 @@ void StepPixelTypes(bool rgba, size_t index, size_t count, int previousOut,
   out = index + 1 == count ? outer : IntermediateType(destinationProfile);
 }
 
+// Configured transformers are kept for the next request with the same
+// profiles and settings: building a transform (above all one into or out of
+// a printer's lookup tables) costs more than running it over a preview. A
+// transformer is taken out of the cache while it is used, so no two threads
+// share one.
+class TransformerCache {
+ public:
+  static TransformerCache& Instance() {
+    static TransformerCache cache;
+    return cache;
+  }
+  std::unique_ptr<ColorTransformer> Take(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->first == key) {
+        std::unique_ptr<ColorTransformer> found = std::move(it->second);
+        entries_.erase(it);
+        return found;
+      }
+    }
+    return nullptr;
+  }
+  void Give(std::string key, std::unique_ptr<ColorTransformer> transformer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      entries_.emplace_front(std::move(key), std::move(transformer));
+    } catch (...) {
+      return;  // not kept
+    }
+    if (entries_.size() > kCapacity) entries_.pop_back();
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 8;
+  std::mutex mutex_;
+  std::list<std::pair<std::string, std::unique_ptr<ColorTransformer>>> entries_;
+};
+
+void AppendKey(std::string& key, const CImageData& profile) {
+  const std::string_view bytes(reinterpret_cast<const char*>(profile.Data()), profile.Length());
+  key += std::to_string(profile.Length());
+  key += ':';
+  key += std::to_string(std::hash<std::string_view>()(bytes));
+  key += ';';
+}
+
 bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t index,
              size_t count, int& type, const CImageData& source, CImageData& output) {
   const CImageData sourceProfile = CImageData::FromFile(step.sourcePath);
@@ -51,19 +104,35 @@ bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t in
   if (inSize == 0 || outSize == 0 || inSize > source.Length() || outSize > UINT32_MAX) return false;
   if (!output.Resize(static_cast<uint32_t>(outSize))) return false;
 
-  std::unique_ptr<ColorTransformer> transformer;
-  if (step.blackPointCompensation) {
-    transformer = std::make_unique<LittleCMSColorTransformer>();
-  } else {
-    transformer = std::make_unique<OSDependColorTransformer>();
-  }
   type = outType;
-  return transformer->SetBitDepths(info.bitsPerChannel, info.bitsPerChannel) &&
-         transformer->SetPixelTypes(inType, outType) &&
-         transformer->SetProfiles(sourceProfile.Data(), sourceProfile.Length(),
+  std::string key;
+  try {
+    key = std::to_string(inType) + '>' + std::to_string(outType) + '@' +
+          std::to_string(info.bitsPerChannel) + '/' + std::to_string(step.intent) +
+          (step.blackPointCompensation ? "b;" : ";");
+    AppendKey(key, sourceProfile);
+    AppendKey(key, destinationProfile);
+  } catch (...) {
+    return false;
+  }
+  std::unique_ptr<ColorTransformer> transformer = TransformerCache::Instance().Take(key);
+  if (!transformer) {
+    if (step.blackPointCompensation) {
+      transformer = std::make_unique<LittleCMSColorTransformer>();
+    } else {
+      transformer = std::make_unique<OSDependColorTransformer>();
+    }
+    if (!transformer->SetBitDepths(info.bitsPerChannel, info.bitsPerChannel) ||
+        !transformer->SetPixelTypes(inType, outType) ||
+        !transformer->SetProfiles(sourceProfile.Data(), sourceProfile.Length(),
                                   destinationProfile.Data(), destinationProfile.Length(),
-                                  step.intent, step.blackPointCompensation) &&
-         transformer->Transform(source.Data(), inSize, info.width, info.height, output.Data());
+                                  step.intent, step.blackPointCompensation))
+      return false;
+  }
+  if (!transformer->Transform(source.Data(), inSize, info.width, info.height, output.Data()))
+    return false;
+  TransformerCache::Instance().Give(std::move(key), std::move(transformer));
+  return true;
 }
 
 }  // namespace
@@ -79,15 +148,21 @@ std::unique_ptr<ImageRep> ImageRep::ApplyMatchSteps(const MatchStepList& steps) 
   const uint64_t size64 = info->ImageBytes();
   if (size64 == 0 || size64 > pixels->Length()) return fail();
 
-  // Two buffers used in turn: each step reads one and writes the other.
-  CImageData current(*pixels);
-  if (current.Empty()) return fail();
-  CImageData next;
-  int type = 0;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (!RunStep(steps[i], *info, info->IsRGBA(), i, steps.size(), type, current, next))
-      return fail();
-    std::swap(current, next);
+  CImageData current;
+  if (steps.empty()) {
+    current = *pixels;
+    if (current.Empty()) return fail();
+  } else {
+    // Two buffers used in turn: each step reads one and writes the other;
+    // the first reads the image's own pixels.
+    CImageData next;
+    int type = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      const CImageData& input = i == 0 ? *pixels : current;
+      if (!RunStep(steps[i], *info, info->IsRGBA(), i, steps.size(), type, input, next))
+        return fail();
+      std::swap(current, next);
+    }
   }
 
   auto result = std::make_unique<ImageRep>();
