@@ -6,6 +6,7 @@
 #include "engine/core/ProgressRecord.h"
 #include "engine/image/ImageDecodeCommands.h"
 #include "engine/layout/LayoutChange.h"
+#include "engine/print/PrintProcessing.h"
 #include "engine/tone/ColorChangeCommands.h"
 
 void RegisterAllCommands() {
@@ -16,4 +17,5 @@ void RegisterAllCommands() {
   RegisterPrintSettingCommands();
   RegisterLayoutCommands();
   RegisterColorChangeCommands();
+  RegisterPrintCommands();
 }

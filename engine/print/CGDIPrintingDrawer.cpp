@@ -1,0 +1,148 @@
+#include "engine/print/CGDIPrintingDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/print/PrintRules.h"
+#include "platform/printdevice/PrintDevice.h"
+
+namespace {
+
+// Composites strip pixels of rectangle s over the background into RGB at
+// the same depth. Sample = uint8_t or uint16_t; channel offsets give the
+// order (RGBA: r0 g1 b2 a3; ARGB: a0 r1 g2 b3).
+template <typename Sample>
+void Composite(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, bool argb,
+               const printrules::DeviceBox& s, const Sample background[3], Sample* out) {
+  constexpr uint32_t kMax = sizeof(Sample) == 1 ? 255u : 65535u;
+  const int r = argb ? 1 : 0, a = argb ? 0 : 3;
+  for (int32_t y = s.top; y < s.bottom; ++y) {
+    const bool rowInside = y >= 0 && y < h;
+    const auto* row = reinterpret_cast<const Sample*>(pixels + (rowInside ? stride * static_cast<uint64_t>(y) : 0));
+    for (int32_t x = s.left; x < s.right; ++x, out += 3) {
+      if (!rowInside || x < 0 || x >= w) {
+        out[0] = background[0];
+        out[1] = background[1];
+        out[2] = background[2];
+        continue;
+      }
+      const Sample* p = row + 4 * x;
+      const uint32_t alpha = p[a];
+      for (int k = 0; k < 3; ++k) {
+        // Premultiplied source over the opaque background.
+        const uint32_t src = static_cast<uint32_t>(p[r + k]) * alpha / kMax;
+        out[k] = static_cast<Sample>(src + (static_cast<uint64_t>(background[k]) * (kMax - alpha) + kMax / 2) / kMax);
+      }
+    }
+  }
+}
+
+// A quarter turn clockwise: pixel (row r, column c) of a srcW x srcH image
+// goes to row c, column srcH - 1 - r.
+void TurnClockwise(const uint8_t* src, uint64_t stride, int32_t srcW, int32_t srcH, uint32_t bpp,
+                   uint8_t* dst) {
+  const uint64_t dstStride = static_cast<uint64_t>(srcH) * bpp;
+  for (int32_t r = 0; r < srcH; ++r) {
+    const uint8_t* row = src + stride * static_cast<uint64_t>(r);
+    for (int32_t c = 0; c < srcW; ++c) {
+      std::memcpy(dst + dstStride * static_cast<uint64_t>(c) + static_cast<uint64_t>(srcH - 1 - r) * bpp,
+                  row + static_cast<uint64_t>(c) * bpp, bpp);
+    }
+  }
+}
+
+}  // namespace
+
+CGDIPrintingDrawer::CGDIPrintingDrawer(platform::PrintDevice& device, const CVPI::GLRect& pageRect,
+                                       int32_t dpiX, int32_t dpiY, int32_t bitDepth)
+    : device_(device), pageRect_(pageRect), bitDepth_(bitDepth == 16 ? 16 : 8), dpiX_(dpiX), dpiY_(dpiY) {}
+
+CGDIPrintingDrawer::~CGDIPrintingDrawer() = default;
+
+int32_t CGDIPrintingDrawer::ToDeviceX(double v) const {
+  return printrules::LayoutToDevice(offsetX_, dpiX_) + printrules::LayoutToDevice(v, dpiX_);
+}
+
+int32_t CGDIPrintingDrawer::ToDeviceY(double v) const {
+  return printrules::LayoutToDevice(offsetY_, dpiY_) + printrules::LayoutToDevice(v, dpiY_);
+}
+
+bool CGDIPrintingDrawer::SetClip(const CVPI::GLRect& rect) {
+  device_.SetClip({ToDeviceX(rect.left), ToDeviceY(rect.top), ToDeviceX(rect.right), ToDeviceY(rect.bottom)});
+  return true;
+}
+
+bool CGDIPrintingDrawer::ClearClip() {
+  device_.ClearClip();
+  return true;
+}
+
+bool CGDIPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double green, double blue) {
+  const auto level = [this](double f) {
+    const auto v8 = static_cast<uint16_t>(std::floor(std::clamp(f, 0.0, 1.0) * 255 + 0.5));
+    return static_cast<uint16_t>(bitDepth_ == 16 ? v8 * 257 : v8);
+  };
+  return device_.FillRect({ToDeviceX(rect.left), ToDeviceY(rect.top), ToDeviceX(rect.right), ToDeviceY(rect.bottom)},
+                          level(red), level(green), level(blue));
+}
+
+bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
+                                   const CVPI::Rect& stripRect, int32_t backgroundColor,
+                                   const CVPI::GLRect& pageRect, bool landscape) {
+  const int32_t bytesPerChannel = bitDepth_ / 8;
+  if (strip.data == nullptr || strip.bytesPerChannel != bytesPerChannel || strip.width <= 0 ||
+      strip.height <= 0 || strip.stride < static_cast<uint64_t>(strip.width) * 4u * bytesPerChannel) {
+    return false;
+  }
+  const printrules::DeviceBox d{ToDeviceX(destination.left), ToDeviceY(destination.top),
+                                ToDeviceX(destination.right), ToDeviceY(destination.bottom)};
+  const uint8_t* pixels = strip.data;
+  uint64_t stride = strip.stride;
+  const auto w = static_cast<int32_t>(stripRect.Width());
+  const auto h = static_cast<int32_t>(stripRect.Height());
+  CVPI::GLRect page = pageRect;
+  const uint32_t bpp = 4u * static_cast<uint32_t>(bytesPerChannel);
+  if (landscape) {
+    // The pixels are still h columns wide and w rows high.
+    if (strip.width != h || strip.height != w) return false;
+    try {
+      turned_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * bpp);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    TurnClockwise(strip.data, strip.stride, strip.width, strip.height, bpp, turned_.data());
+    pixels = turned_.data();
+    stride = static_cast<uint64_t>(w) * bpp;
+    page = printrules::TurnPageRect(pageRect);
+  } else if (strip.width != w || strip.height != h) {
+    return false;
+  }
+  const int32_t pageW = printrules::LayoutToDevice(page.Width(), dpiX_);
+  const int32_t pageH = printrules::LayoutToDevice(page.Height(), dpiY_);
+  printrules::DeviceBox v;
+  printrules::DeviceBox s;
+  if (!printrules::VisiblePart(d, w, h, pageW, pageH, v, s)) return true;
+
+  const size_t samples = static_cast<size_t>(s.Width()) * static_cast<size_t>(s.Height()) * 3;
+  try {
+    composite_.resize(samples * static_cast<size_t>(bytesPerChannel));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const bool argb = strip.order == StripPixels::Order::kARGB;
+  const CVPI::Color bg(backgroundColor);
+  if (bitDepth_ == 16) {
+    const uint16_t background[3] = {static_cast<uint16_t>(bg.Red() * 257), static_cast<uint16_t>(bg.Green() * 257),
+                                    static_cast<uint16_t>(bg.Blue() * 257)};
+    Composite<uint16_t>(pixels, stride, w, h, argb, s, background, reinterpret_cast<uint16_t*>(composite_.data()));
+  } else {
+    const uint8_t background[3] = {bg.Red(), bg.Green(), bg.Blue()};
+    Composite<uint8_t>(pixels, stride, w, h, argb, s, background, composite_.data());
+  }
+  return device_.DrawImage({v.left, v.top, v.right, v.bottom}, s.Width(), s.Height(), composite_.data(),
+                           static_cast<size_t>(s.Width()) * 3 * static_cast<size_t>(bytesPerChannel));
+}
+
+bool CGDIPrintingDrawer::Capture(std::vector<uint8_t>&, int32_t&, int32_t&) { return false; }

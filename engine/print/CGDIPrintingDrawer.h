@@ -1,0 +1,59 @@
+// The printing drawer: the layouter's printing sequence draws through it
+// onto the print device (platform/printdevice), in layout units (1/360
+// inch) converted to device pixels at the driver's resolution by
+// floor(v x dpi / 360 + 0.5).
+//
+// DrawStrip composites only the visible part of a strip over the page's
+// background colour at the strip's own resolution and at the print depth
+// (8 or 16 bits per colour, no 8-bit detour) and hands it to the device,
+// which stretches it onto the page with nearest sampling. Strips arrive as
+// R, G, B, A (or A, R, G, B) samples; the device takes opaque R, G, B.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/layout/IPrintingDrawer.h"
+
+namespace platform {
+class PrintDevice;
+}
+
+class CGDIPrintingDrawer : public IPrintingDrawer {
+ public:
+  // pageRect {0, 0, width, height} in layout units; bitDepth 8 or 16 (the
+  // device page's depth). A driver may print at different horizontal and
+  // vertical resolutions: x coordinates use dpiX, y coordinates dpiY.
+  CGDIPrintingDrawer(platform::PrintDevice& device, const CVPI::GLRect& pageRect, int32_t dpiX,
+                     int32_t dpiY, int32_t bitDepth);
+  ~CGDIPrintingDrawer() override;
+
+  bool SetClip(const CVPI::GLRect& rect) override;
+  bool ClearClip() override;
+  bool FillRect(const CVPI::GLRect& rect, double red, double green, double blue) override;
+  bool DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
+                 const CVPI::Rect& stripRect, int32_t backgroundColor,
+                 const CVPI::GLRect& pageRect, bool landscape) override;
+  bool Capture(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) override;
+
+  void SetOffset(int32_t x, int32_t y) {
+    offsetX_ = x;
+    offsetY_ = y;
+  }
+  int32_t DpiX() const { return dpiX_; }
+  int32_t DpiY() const { return dpiY_; }
+
+ private:
+  int32_t ToDeviceX(double v) const;
+  int32_t ToDeviceY(double v) const;
+
+  platform::PrintDevice& device_;
+  CVPI::GLRect pageRect_;
+  int32_t offsetX_ = 0;
+  int32_t offsetY_ = 0;
+  int32_t bitDepth_;
+  int32_t dpiX_;
+  int32_t dpiY_;
+  std::vector<uint8_t> turned_;     // landscape strips after the quarter turn
+  std::vector<uint8_t> composite_;  // visible part over the background, RGB
+};

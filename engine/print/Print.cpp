@@ -1,0 +1,158 @@
+#include "engine/print/Print.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/catalog/CVEXPrinterSettingWrapper.h"
+#include "engine/catalog/VEXAccessor.h"
+#include "engine/core/ErrorDetail.h"
+#include "engine/core/ProgressRecord.h"
+#include "engine/layout/IPageLayouter.h"
+#include "engine/print/CGDIPrintingDrawer.h"
+#include "engine/print/DriverSettings.h"
+#include "engine/print/PrintProcessing.h"
+#include "engine/print/PrintRules.h"
+#include "engine/print/Printer.h"
+#include "engine/print/SpoolJobSink.h"
+#include "platform/printdevice/PrintDevice.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/text/Utf.h"
+
+namespace {
+
+bool Fail(uint32_t code) {
+  RaiseErrorDetail(code);
+  return false;
+}
+
+std::string Text(const char16_t* buffer, size_t capacity) {
+  size_t n = 0;
+  while (n < capacity && buffer[n] != 0) ++n;
+  return platform::Utf16ToUtf8(std::u16string_view(buffer, n));
+}
+
+// PWG print-quality from the driver's quality name.
+std::string QualityKeyword(const std::string& name) {
+  if (name.find("Draft") != std::string::npos) return "draft";
+  if (name.find("High") != std::string::npos || name.find("Fine") != std::string::npos ||
+      name.find("Max") != std::string::npos || name.find("Best") != std::string::npos) {
+    return "high";
+  }
+  return name.empty() ? std::string() : "normal";
+}
+
+int QualityNumber(const std::string& keyword) {
+  if (keyword == "draft") return 3;
+  if (keyword == "high") return 5;
+  return keyword.empty() ? 0 : 4;
+}
+
+// Driver colour mode -> the driver's colour-mode value (TONR pages set
+// their own). A value the driver does not list leaves its default.
+bool ApplyColorMode(CVEXPrinterSettingWrapper& wrapper, const ColorSettings& colors) {
+  const int value = printrules::DriverColorValue(
+      colors.driverColorMode, colors.colorType, driversettings::OffersColorValue(wrapper, 5),
+      driversettings::OffersColorValue(wrapper, 6), driversettings::OffersColorValue(wrapper, 9));
+  if (value == printrules::kUnavailable) return false;
+  if (value == printrules::kNothingToSet || !driversettings::OffersColorValue(wrapper, value)) return true;
+  return driversettings::SetColorValue(wrapper, value);
+}
+
+bool ReadDevMode(VEXAccessor& accessor, _devicemodeW& devMode) {
+  int32_t size = 0;
+  if (accessor.ApplyAndGetDevMode(nullptr, &size) != 0 || size < static_cast<int32_t>(sizeof(_devicemodeW))) {
+    return false;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  auto* full = reinterpret_cast<_devicemodeW*>(bytes.data());
+  if (accessor.ApplyAndGetDevMode(full, &size) != 0) return false;
+  devMode = *full;
+  return true;
+}
+
+}  // namespace
+
+bool Print::Run(PrintProcessing& job) {
+  PageInfo* page = job.Page();
+  CVPI::Printer* printer = job.Printer();
+  if (!page || !page->colorSettings || !printer || !accessor_) return Fail(ErrorCode::kPrintJobFailed);
+  JobContext& context = job.Context();
+
+  if (!ApplyColorMode(printer->Wrapper(), *page->colorSettings)) return Fail(ErrorCode::kColorModeNotApplied);
+
+  std::unique_ptr<IPageLayouter> layouter = CreatePageLayouter(page->layoutType, context);
+  if (!layouter || !layouter->Init(page, true, job.Scale(), page->landscape, true)) {
+    return Fail(ErrorCode::kDrawing);
+  }
+  layouter->UseRGBAOrder();
+  layouter->SetBitDepth(job.BitDepth());
+
+  _devicemodeW devMode{};
+  if (!ReadDevMode(*accessor_, devMode) || !printer->Refresh()) return Fail(ErrorCode::kPrintJobFailed);
+  const VEX_PRINTINGINFW& info = printer->PrintingInfo();
+
+  platform::SpoolJobOptions options;
+  options.documentName = job.DocumentName().empty() ? std::string("Quillot page") : job.DocumentName();
+  options.copies = devMode.copies > 0 ? devMode.copies : 1;
+  options.paperWidthTenthMm = devMode.paperWidth;
+  options.paperHeightTenthMm = devMode.paperHeight;
+  options.mediaType = Text(devMode.mediaName, 64);
+  options.printQuality = QualityKeyword(Text(devMode.qualityName, 64));
+  options.borderless = devMode.borderless != 0;
+
+  platform::PrintPageSetup setup;
+  setup.widthPixels = info.paperWidth;
+  setup.heightPixels = info.paperHeight;
+  setup.resolutionX = devMode.resolutionX > 0 ? devMode.resolutionX : info.resolutionX;
+  setup.resolutionY = devMode.resolutionY > 0 ? devMode.resolutionY : info.resolutionY;
+  setup.originX = info.leftOffset;
+  setup.originY = info.topOffset;
+  setup.bitsPerColor = job.BitDepth();
+  // Grayscale, TONR and driver-managed sRGB pages are sRGB; everything else
+  // is already in the printer's own colour space.
+  const ColorSettings& colors = *page->colorSettings;
+  setup.colorSpace = colors.colorType == 1 || colors.colorType == 2 ||
+                             (colors.colorType == 0 && colors.driverColorMode == 0)
+                         ? platform::PrintColorSpace::kSRGB
+                         : platform::PrintColorSpace::kDeviceRGB;
+  setup.copies = options.copies;
+  setup.paperWidthTenthMm = devMode.paperWidth;
+  setup.paperHeightTenthMm = devMode.paperHeight;
+  setup.mediaType = options.mediaType;
+  setup.printQuality = QualityNumber(options.printQuality);
+
+  std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
+  std::unique_ptr<platform::SpoolJob> spoolJob =
+      spooler ? spooler->StartJob(printer->QueueName(), options) : nullptr;
+  if (!spoolJob) return Fail(ErrorCode::kPrintJobFailed);
+  SpoolJobSink sink(*spoolJob);
+  platform::PrintDevice device(sink);
+  if (!device.StartDocument() || !device.StartPage(setup)) {
+    spoolJob->Cancel();
+    return Fail(ErrorCode::kPrintJobFailed);
+  }
+
+  CGDIPrintingDrawer drawer(device,
+                            CVPI::GLRect(0, 0, layouter->GetPageWidth(), layouter->GetPageHeight()),
+                            setup.resolutionX, setup.resolutionY, job.BitDepth());
+  bool drawn = layouter->PreparePrint() && !context.IsCancelled();
+  drawn = drawn && layouter->PrintBackground(drawer) && !context.IsCancelled();
+  drawn = drawn && layouter->PrintFrameLines(drawer) && !context.IsCancelled();
+  drawn = drawn && layouter->PrintImages(drawer) && !context.IsCancelled();
+  drawn = drawn && layouter->PrintExtras(drawer) && !context.IsCancelled();
+  if (!drawn) {
+    device.Abort();
+    spoolJob->Cancel();
+    if (!context.IsCancelled()) RaiseErrorDetail(ErrorCode::kDrawing);
+    return false;
+  }
+  const bool rendered = device.EndPage([&context] { return context.IsCancelled(); }) && device.EndDocument();
+  if (!rendered || context.IsCancelled() || !spoolJob->Finish()) {
+    device.Abort();
+    spoolJob->Cancel();
+    return context.IsCancelled() ? false : Fail(ErrorCode::kPrintJobFailed);
+  }
+  job.SetHandedOff();
+  ProgressRecord::Instance()->ReportPhase(ProgressPhase::kPages, 100);
+  return true;
+}

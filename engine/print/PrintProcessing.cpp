@@ -1,0 +1,352 @@
+#include "engine/print/PrintProcessing.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "engine/catalog/CVEXPrinterSettingWrapper.h"
+#include "engine/catalog/PrintSettingCommands.h"
+#include "engine/color/ICMProfile.h"
+#include "engine/core/CommandTable.h"
+#include "engine/core/ErrorDetail.h"
+#include "engine/core/JsonKeys.h"
+#include "engine/core/PathHelpers.h"
+#include "engine/core/ProgressRecord.h"
+#include "engine/image/IImageLoader.h"
+#include "engine/print/DriverSettings.h"
+#include "engine/print/Print.h"
+#include "engine/print/PrintRules.h"
+#include "engine/print/Printer.h"
+#include "platform/disk/DiskSpace.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/TempFiles.h"
+
+namespace {
+
+constexpr int32_t kUserDefinedId = 10000;
+constexpr int32_t kChangeKindPrint = 2;
+
+bool Fail(uint32_t code) {
+  RaiseErrorDetail(code);
+  return false;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash + 1);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Width and height of a photograph's source file; false when it cannot be
+// opened (vanished, unreadable).
+bool SourceSize(const std::string& path, int32_t& width, int32_t& height) {
+  std::unique_ptr<IImageLoader> loader = CreateImageLoader(path);
+  std::unique_ptr<CI::TImageInfo> info;
+  const bool ok = loader && loader->Open(path) && loader->GetInfo(false, info) && info && info->width > 0 &&
+                  info->height > 0;
+  if (loader) loader->Close();
+  if (!ok) return false;
+  width = info->width;
+  height = info->height;
+  return true;
+}
+
+}  // namespace
+
+PrintProcessing::PrintProcessing(std::string name, CommandCallback callback)
+    : PageDrawer(std::move(name), callback) {}
+
+PrintProcessing::~PrintProcessing() { CleanUp(); }
+
+int32_t PrintProcessing::PageBitDepth(const JsonParameter& pageDocument) {
+  std::vector<JsonParameter> elements;
+  pageDocument.GetDocumentList(JKEY_PAGE_IMAGE_LAYOUT_LIST, elements);
+  for (const JsonParameter& element : elements) {
+    JsonParameter image;
+    JsonParameter exif;
+    if (!element.GetObject(JKEY_IMAGE_IMAGE, image)) continue;
+    const std::string exifPath = image.GetString(JKEY_EXIF_JSON_PATH);
+    if (exifPath.empty() || exif.LoadFile(exifPath) != 0) continue;
+    if (printrules::ExifSays16Bits(exif)) return 16;
+  }
+  return 8;
+}
+
+bool PrintProcessing::SetUp(const JsonParameter& request) {
+  ProgressRecord* progress = ProgressRecord::Instance();
+  wrapper_ = PrinterSettingWrapperInstance();
+  if (!wrapper_) return Fail(ErrorCode::kPrintJobFailed);
+
+  // A fresh front end may send the settings without a change kind.
+  JsonParameter settings = request;
+  if (!settings.Has(JKEY_PRINTER_CHANGED_PARAM)) settings.SetNumber(JKEY_PRINTER_CHANGED_PARAM, kChangeKindPrint);
+  int32_t changeKind = 0;
+  if (!ParameterConditioner(settings, request_, changeKind, true) || request_.queueName.empty()) {
+    return Fail(ErrorCode::kPrintSettingsUnreadable);
+  }
+  JsonParameter page;
+  if (page.LoadFile(request.GetString(JKEY_PAGE_JSON_PATH)) == 0) SetBitDepth(PageBitDepth(page));
+  progress->ReportPhase(ProgressPhase::kReadSettings, 100);
+  if (context_.IsCancelled()) return false;
+
+  paperSizeId_ = request_.paperSize.present ? request_.paperSize.Int() : -1;
+  progress->ReportPhase(ProgressPhase::kOpenPrinter, 30);
+  if (context_.IsCancelled()) return false;
+  printer_ = std::make_unique<CVPI::Printer>(*wrapper_);
+  if (!LoadPrinterForJob(request.GetString(JKEY_PRINTER_VEX_FOLDER), request_.queueName) ||
+      !printer_->Open(request_.queueName)) {
+    return Fail(ErrorCode::kPrinterConnection);
+  }
+  printerName_ = printer_->PrinterName();
+  progress->ReportPhase(ProgressPhase::kOpenPrinter, 50);
+  if (context_.IsCancelled()) return false;
+  if (!ResolveForJob(request_, state_) || !driversettings::ApplyRequest(*wrapper_, request_, state_) ||
+      (request_.IsUserDefinedMedia() && !driversettings::ApplyUserMediaSettings(*wrapper_, request_))) {
+    return Fail(ErrorCode::kSettingsNotApplied);
+  }
+  progress->ReportPhase(ProgressPhase::kOpenPrinter, 70);
+  if (context_.IsCancelled()) return false;
+  if (!printer_->Refresh()) return Fail(ErrorCode::kSettingsNotApplied);
+  progress->ReportPhase(ProgressPhase::kOpenPrinter, 100);
+  if (context_.IsCancelled()) return false;
+  if (paperSizeId_ >= kUserDefinedId && !RewriteUserPaper(request.GetString(JKEY_PAGE_JSON_PATH))) {
+    return Fail(ErrorCode::kPagePreparation);
+  }
+  return true;
+}
+
+bool PrintProcessing::RewriteUserPaper(const std::string& pagePath) {
+  JsonParameter page;
+  if (page.LoadFile(pagePath) != 0 || !page.IsObjectRoot()) return false;
+  const bool landscape = page.Has(JKEY_PAGE_LANDSCAPE) && page.GetBool(JKEY_PAGE_LANDSCAPE);
+  double width = request_.userWidth.value;
+  double height = request_.userHeight.value;
+  if (!printrules::UserPaperDiffers(page.GetNumber(JKEY_PAGE_PAPER_WIDTH), page.GetNumber(JKEY_PAGE_PAPER_HEIGHT),
+                                    width, height, landscape)) {
+    return true;
+  }
+  if (landscape) std::swap(width, height);
+  page.SetNumber(JKEY_PAGE_PAPER_WIDTH, width);
+  page.SetNumber(JKEY_PAGE_PAPER_HEIGHT, height);
+  // Written beside the page document and renamed over it, so a failure
+  // never leaves a torn page document.
+  std::string folder = FolderOf(pagePath);
+  if (folder.empty()) folder = "./";
+  const std::string temp = platform::CreateUniqueFile(folder, ".page-");
+  if (temp.empty()) return false;
+  if (!page.SaveFile(temp) || std::rename(temp.c_str(), pagePath.c_str()) != 0) {
+    platform::RemoveFilePath(temp);
+    return false;
+  }
+  return true;
+}
+
+int PrintProcessing::ReadPageDocument(const std::string& path, JsonParameter& document) {
+  if (PageDrawer::ReadPageDocument(path, document) != 0) return -1;
+  if (!document.Has(JKEY_PAGE_PAPER_WIDTH) || !document.Has(JKEY_PAGE_PAPER_HEIGHT) ||
+      !document.IsArray(JKEY_PAGE_IMAGE_LAYOUT_LIST) || !document.Has(JKEY_PAGE_COLOR_TYPE)) {
+    return -1;
+  }
+  if (!RewriteImageDocuments(document)) return -1;
+  return 0;
+}
+
+bool PrintProcessing::RewriteImageDocuments(JsonParameter& document) {
+  std::vector<JsonParameter> elements;
+  document.GetDocumentList(JKEY_PAGE_IMAGE_LAYOUT_LIST, elements);
+  const int colorType = document.GetInt(JKEY_PAGE_COLOR_TYPE);
+  std::vector<JsonParameter> images;
+  for (JsonParameter& element : elements) {
+    JsonParameter image;
+    if (!element.GetObject(JKEY_IMAGE_IMAGE, image)) return Fail(ErrorCode::kImageDecode);
+    const std::string source = image.GetString(JKEY_ORIGINAL_IMAGE_PATH);
+    const std::string oldRaw = image.GetString(JKEY_DST_RAW_IMAGE_PATH);
+    JsonParameter exif;
+    if (source.empty() || exif.LoadFile(image.GetString(JKEY_EXIF_JSON_PATH)) != 0) {
+      return Fail(ErrorCode::kImageDecode);
+    }
+    image.SetString(JKEY_DST_RAW_IMAGE_PATH, source);
+    image.SetString(JKEY_EXIF_PROFILE_PATH, exif.GetString(JKEY_EXIF_PROFILE_PATH));
+    // The temporary name is created, not only chosen, in the folder that
+    // receives it, and removed with the job.
+    std::string folder = FolderOf(oldRaw);
+    if (folder.empty() || !platform::IsDirectory(folder)) folder = platform::TempFolder();
+    const std::string temp = platform::CreateUniqueFile(folder, FileNameOf(source) + "-");
+    if (temp.empty()) return Fail(ErrorCode::kImageDecode);
+    temporaryFiles_.push_back(temp);
+    image.SetString(JKEY_TMP_IMAGE_PATH, temp);
+    if (colorType == 3) {
+      image.SetString(JKEY_CM_OUT_PROFILE_PATH, document.GetString(JKEY_CM_OUT_PROFILE_PATH));
+      image.SetNumber(JKEY_CM_RENDERING_INTENT, document.GetNumber(JKEY_CM_RENDERING_INTENT));
+      if (document.Has(JKEY_CM_BLACKPOINTREVISION)) {
+        image.SetBool(JKEY_CM_BLACKPOINTREVISION, document.GetBool(JKEY_CM_BLACKPOINTREVISION));
+      }
+    }
+    if (documentName_.empty()) documentName_ = FileNameOf(source);
+    images.push_back(std::move(image));
+  }
+  if (!CheckDiskSpace(images)) return false;
+  if (!UpdateColorSettings(document, images)) return Fail(ErrorCode::kImageDecode);
+  for (size_t i = 0; i < elements.size(); ++i) elements[i].SetDocument(JKEY_IMAGE_IMAGE, images[i]);
+  document.SetDocumentList(JKEY_PAGE_IMAGE_LAYOUT_LIST, elements);
+  return true;
+}
+
+bool PrintProcessing::CheckDiskSpace(const std::vector<JsonParameter>& images) {
+  // What each folder receives: the full-size decode and the strip cache
+  // files go to the engine's temporary folder, the device spills the
+  // composited strips there too.
+  const uint64_t bytesPerSample = BitDepth() == 16 ? 2 : 1;
+  uint64_t tempBytes = 0;
+  for (const JsonParameter& image : images) {
+    int32_t w = 0, h = 0;
+    if (!SourceSize(image.GetString(JKEY_DST_RAW_IMAGE_PATH), w, h)) return Fail(ErrorCode::kImageDecode);
+    const uint64_t full = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u * bytesPerSample;
+    tempBytes += full + full + full * 3 / 4;
+  }
+  std::map<std::string, uint64_t> perFolder;
+  perFolder[platform::TempFolder()] += tempBytes;
+  // Folders on one volume share its free space: merge them before checking.
+  std::vector<std::pair<std::filesystem::space_info, uint64_t>> volumes;
+  for (const auto& [folder, bytes] : perFolder) {
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(folder, ec);
+    uint64_t available = 0;
+    if (ec || !platform::AvailableDiskBytes(folder, available)) return Fail(ErrorCode::kDiskSpace);
+    bool merged = false;
+    for (auto& [known, sum] : volumes) {
+      if (known.capacity == space.capacity && known.available == space.available) {
+        sum += bytes;
+        merged = true;
+      }
+    }
+    if (!merged) volumes.emplace_back(space, bytes);
+  }
+  for (const auto& [space, bytes] : volumes) {
+    if (space.available < bytes) return Fail(ErrorCode::kDiskSpace);
+  }
+  return true;
+}
+
+bool PrintProcessing::UpdateColorSettings(JsonParameter& document, std::vector<JsonParameter>& images) {
+  if (!page_ || !page_->colorSettings) return false;
+  ColorSettings& colors = *page_->colorSettings;
+  colors.printerInAdobeRGB = wrapper_ && driversettings::PrinterInAdobeRGB(*wrapper_);
+  const int colorType = colors.colorType;
+  if ((colorType == 0 || colorType == 3) &&
+      (!ConvertBackgroundColor(document) || !ConvertFrameLineColor(document) || !ConvertWrapColor(document))) {
+    return false;
+  }
+  if (images.size() >= 2) colors.pageProfileKind = kStandardProfileDisplay;
+  const int directIntent = document.Has(JKEY_DIRECT_INTENT) ? document.GetInt(JKEY_DIRECT_INTENT) : 0;
+  ICMProfile profiles;
+  int mode = colors.driverColorMode;
+  for (JsonParameter& image : images) {
+    int32_t w = 0, h = 0;
+    if (!SourceSize(image.GetString(JKEY_DST_RAW_IMAGE_PATH), w, h)) return false;
+    image.SetNumber(JKEY_RAW_IMAGE_WIDTH, w);
+    image.SetNumber(JKEY_RAW_IMAGE_HEIGHT, h);
+    image.SetNumber(JKEY_DIRECT_INTENT, directIntent);
+    int d = 0;
+    const std::string profile = image.GetString(JKEY_EXIF_PROFILE_PATH);
+    if (!profile.empty()) {
+      StandardProfileKind k = kStandardProfileSRGB;
+      if (!profiles.IdentifyStandardProfile(profile, k)) return false;
+      if (colors.pageProfileKind != kStandardProfileDisplay) colors.pageProfileKind = k;
+      d = k == kStandardProfileUnreadable ? 0 : k;
+    }
+    mode = printrules::DriverColorMode(colorType, directIntent, d, colors.printerInAdobeRGB, mode);
+  }
+  colors.driverColorMode = mode;
+  return true;
+}
+
+bool PrintProcessing::StoreDeviceGeometry() {
+  const VEX_PRINTINGINFW& info = printer_->PrintingInfo();
+  const int32_t dpiX = info.resolutionX > 0 ? info.resolutionX : info.fallbackResolutionX;
+  const int32_t dpiY = info.resolutionY > 0 ? info.resolutionY : info.fallbackResolutionY;
+  if (dpiX <= 0 || dpiY <= 0 || info.paperWidth <= 0 || info.paperHeight <= 0) return false;
+  // The printable rectangle in 1/360 inch, from the same resolution pair
+  // as the device (a driver may report its first pair as 0).
+  const auto to360 = [](int64_t pixels, int32_t dpi) {
+    return static_cast<int32_t>(std::floor(static_cast<double>(pixels) * 360.0 / dpi + 0.5));
+  };
+  PrintableRect printable;
+  printable.left = to360(info.leftOffset, dpiX);
+  printable.top = to360(info.topOffset, dpiY);
+  printable.right = to360(int64_t{info.leftOffset} + info.printableWidth, dpiX);
+  printable.bottom = to360(int64_t{info.topOffset} + info.printableHeight, dpiY);
+  const int32_t paperW = to360(info.paperWidth, dpiX);
+  const int32_t paperH = to360(info.paperHeight, dpiY);
+  page_->devicePaper = CVPI::Rect(0, 0, paperW, paperH);
+  page_->deviceMargins = CVPI::Rect(printable.left, printable.top, paperW - printable.right, paperH - printable.bottom);
+  const double across = page_->virtualPaper ? paperW : printable.right - printable.left;
+  scale_ = printrules::PrintScale(across, page_->paper.Width(), page_->paper.Height(), page_->landscape);
+  return scale_ > 0 && std::isfinite(scale_);
+}
+
+void PrintProcessing::CleanUp() {
+  // A cache file that is already gone is not an error: clean-up never
+  // turns a printed page into a failure.
+  if (page_) page_->Cache().RemoveAll();
+  for (const std::string& path : temporaryFiles_) platform::RemoveFilePath(path);
+  temporaryFiles_.clear();
+}
+
+int32_t PrintProcessing::PrintPage(JsonParameter& request) {
+  ProgressRecord* progress = ProgressRecord::Instance();
+  bool ok = SetUp(request);
+  if (ok) {
+    JsonParameter document;
+    ok = PreparePage(request.GetString(JKEY_PAGE_JSON_PATH), document) == 0 && !context_.IsCancelled();
+    if (ok && !StoreDeviceGeometry()) ok = Fail(ErrorCode::kPagePreparation);
+  }
+  if (ok && !context_.IsCancelled()) {
+    Print print(wrapper_->Accessor());
+    ok = print.Run(*this);
+  }
+  CleanUp();
+  // Once the document is with the spooler the page is printed, whatever
+  // arrives afterwards.
+  if (handedOff_) {
+    ok = true;
+  } else if (!ok || context_.IsCancelled()) {
+    ok = false;
+    if (context_.IsCancelled()) {
+      ClearErrorDetail();
+    } else {
+      RaiseErrorDetail(ErrorCode::kPrintJobFailed);
+    }
+  }
+  progress->Finish();
+  return ok ? 0 : -1;
+}
+
+int32_t PrintPageCallback(IPublicFunction& command, JsonParameter& doc) {
+  auto* job = dynamic_cast<PrintProcessing*>(&command);
+  if (job == nullptr) {
+    RaiseErrorDetail(ErrorCode::kPrintJobFailed);
+    ProgressRecord::Instance()->Finish();
+    return -1;
+  }
+  return job->PrintPage(doc);
+}
+
+namespace {
+
+std::unique_ptr<IPublicFunction> MakePrintProcessing(const std::string& name, CommandCallback callback) {
+  return std::make_unique<PrintProcessing>(name, callback);
+}
+
+}  // namespace
+
+void RegisterPrintCommands() {
+  RegisterFamilyFactory(CommandFamily::PrintProcessing, &MakePrintProcessing);
+  RegisterCommandCallback("PrintPage", &PrintPageCallback);
+}

@@ -1,0 +1,62 @@
+// The print job's arithmetic and decisions, kept apart from the job so each
+// rule can be checked on its own: layout units to device pixels, the print
+// depth, the driver colour mode, the part of a strip that is visible on the
+// page, the landscape turn of the page rectangle and the user-paper check.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/JsonParameter.h"
+#include "engine/layout/Geometry.h"
+
+namespace printrules {
+
+// v (1/360 inch) -> floor(v x dpi / 360 + 0.5).
+int32_t LayoutToDevice(double v, int32_t dpi);
+
+// Whether an EXIF document says 16 bits per colour (the value may be text
+// or a number).
+bool ExifSays16Bits(const JsonParameter& exif);
+
+// The driver colour mode after one photograph: colorType of the page,
+// directIntent of the page, d the photograph's standard-profile kind (0 when
+// it has no profile, 4 read as 0), whether the printer is in Adobe RGB, and
+// the mode so far.
+int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB, int modeSoFar);
+
+// The colour-mode value handed to the driver for a driver colour mode.
+// offered(v) tells whether the driver offers value v. Returns the value,
+// kNothingToSet for mode 2 (TONR sets its own), or kUnavailable when an
+// enhanced mode finds none of its values.
+inline constexpr int kNothingToSet = -1;
+inline constexpr int kUnavailable = -2;
+int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6, bool offered9);
+
+// Landscape: the page rectangle turned about its centre (integer halves,
+// rounded toward zero).
+CVPI::GLRect TurnPageRect(const CVPI::GLRect& page);
+
+// Device rectangle (half-open).
+struct DeviceBox {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+};
+
+// The visible part of a strip: D the destination in device pixels, w x h
+// the strip in pixels, pageW x pageH the page in device pixels. False when
+// the visible part is less than one pixel wide or high (nothing to draw);
+// otherwise V (device) and S (strip pixels).
+bool VisiblePart(const DeviceBox& d, int32_t w, int32_t h, int32_t pageW, int32_t pageH,
+                 DeviceBox& v, DeviceBox& s);
+
+// User-defined paper: whether the page document's size (as integers)
+// differs from the request's (exchanged when landscape).
+bool UserPaperDiffers(double pageWidth, double pageHeight, double requestWidth,
+                      double requestHeight, bool landscape);
+
+// Scale s of layout units per page unit.
+double PrintScale(double deviceWidth, double pageWidth, double pageHeight, bool landscape);
+
+}  // namespace printrules

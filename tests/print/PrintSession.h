@@ -1,0 +1,171 @@
+// A renderhost on a folder spooler with one queue of an invented model,
+// photographs written as TIFF files and decoded through the engine, page
+// documents, PrintPage run as the front end runs it, and the printed PWG
+// document read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/JsonKeys.h"
+#include "platform/printdevice/PwgRasterReader.h"
+#include "tests/catalog/CatalogSession.h"
+#include "tests/image/LoaderTestImages.h"
+
+namespace printtest {
+
+struct Photo {
+  std::string source;   // the TIFF file
+  std::string exif;     // EXIF document written by DecodeImage
+  std::string raw;      // decoded colour raw file
+  int32_t width = 0, height = 0;
+  std::function<int(int x, int y, int c)> samples;  // source samples (8 or 16 bits)
+  int bits = 8;
+};
+
+// Four flat quadrants so that every sampling rule agrees away from the
+// quadrant edges.
+inline int QuadrantSample(int x, int y, int c, int w, int h, int bits) {
+  static const int colors[4][3] = {{200, 30, 40}, {20, 180, 60}, {30, 50, 210}, {240, 220, 10}};
+  const int q = (x >= w / 2 ? 1 : 0) + (y >= h / 2 ? 2 : 0);
+  const int v = colors[q][c];
+  return bits == 16 ? v * 257 + (c + 1) * 3 : v;  // 16-bit values carry low bits
+}
+
+struct PrintResult {
+  int code = -1;         // RESULT_KEY of the finished job
+  std::vector<std::string> files;  // files in the output folder after the job
+};
+
+class PrintSession {
+ public:
+  explicit PrintSession(const std::string& driver = "Pellion PX-820 Series")
+      : catalog_(QueuesJson(driver)) {}
+
+  static std::string QueuesJson(const std::string& driver) {
+    return nlohmann::json{{"queues", {{{"name", "Studio"}, {"driver", driver}, {"default", true},
+                                       {"output", "out"}}}}}
+        .dump();
+  }
+
+  catalogtest::CatalogSession& Catalog() { return catalog_; }
+  std::string OutputFolder() const { return catalog_.Folder() + "/out"; }
+  std::string Work(const std::string& name) const { return work_.file(name); }
+
+  // The settings the dialog resolved for the queue (change kind 0).
+  nlohmann::json CurrentSet(const nlohmann::json& wanted = nullptr) {
+    auto reply = catalog_.Create(catalog_.Request(0, nullptr));
+    if (reply.result.is_null()) return nullptr;
+    if (!wanted.is_null()) {
+      nlohmann::json set = reply.result[JKEY_PRINTER_CURRENTSET];
+      for (auto it = wanted.begin(); it != wanted.end(); ++it) set[it.key()] = it.value();
+      reply = catalog_.Create(catalog_.Request(3, set));
+    }
+    lastResult_ = reply.result;
+    return reply.result.is_null() ? nlohmann::json() : reply.result[JKEY_PRINTER_CURRENTSET];
+  }
+  const nlohmann::json& LastResult() const { return lastResult_; }
+
+  Photo MakePhoto(const std::string& name, int w, int h, int bits) {
+    Photo p;
+    p.source = work_.file(name + ".tif");
+    p.width = w;
+    p.height = h;
+    p.bits = bits;
+    p.samples = [w, h, bits](int x, int y, int c) { return QuadrantSample(x, y, c, w, h, bits); };
+    loadertest::TiffRecipe recipe;
+    recipe.width = static_cast<uint32_t>(w);
+    recipe.height = static_cast<uint32_t>(h);
+    recipe.bits = static_cast<uint16_t>(bits);
+    recipe.samplesFn = p.samples;
+    EXPECT_TRUE(loadertest::WriteTiff(p.source, recipe));
+    p.exif = work_.file(name + "_exif.json");
+    p.raw = work_.file(name + "_color.raw");
+    JsonParameter doc;
+    doc.SetString(JKEY_ORIGINAL_IMAGE_PATH, p.source);
+    doc.SetNumber(JKEY_RAW_MAX_SIZE, 2000);
+    doc.SetString(JKEY_COLOR_RAW_IMAGE_PATH, p.raw);
+    doc.SetString(JKEY_GRAY_RAW_IMAGE_PATH, work_.file(name + "_gray.raw"));
+    doc.SetString(JKEY_EXIF_JSON_PATH, p.exif);
+    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, work_.file(name + "_preview.raw"));
+    auto reply = catalog_.Engine().Call("DecodeImage", doc.Serialize());
+    EXPECT_TRUE(reply && reply->GetNumber(RESULT_KEY) == 0)
+        << "DecodeImage " << name << ": " << (reply ? reply->Serialize() : std::string("no reply"));
+    // The bits per colour of the EXIF document decide the print depth; a
+    // decoder that does not record them yet for TIFF gets them here, as text
+    // the way the parsers write EXIF values.
+    JsonParameter exif;
+    if (exif.LoadFile(p.exif) == 0 && !exif.Has(JKEY_EXIF_BITS_PER_COLOR)) {
+      exif.SetString(JKEY_EXIF_BITS_PER_COLOR, std::to_string(bits));
+      exif.SaveFile(p.exif);
+    }
+    return p;
+  }
+
+  // Starts PrintPage, polls (cancelling once cancelWhen says so) until the
+  // progress reads 100.
+  PrintResult Print(const nlohmann::json& request,
+                    const std::function<bool(int progress, int polls)>& cancelWhen = {}) {
+    PrintResult out;
+    auto started = catalog_.Engine().Call("PrintPage", request.dump());
+    if (!started || started->GetNumber(RESULT_KEY) != 0) return out;
+    bool cancel = false;
+    for (int i = 0; i < 30000; ++i) {
+      nlohmann::json poll = {{JKEY_PRINTER_FUNC_CANCEL, cancel}};
+      auto reply = catalog_.Engine().Call("ProgressForPrintPage", poll.dump());
+      if (!reply) return out;
+      const int progress = static_cast<int>(reply->GetNumber(JKEY_PRINTER_PROGRESS_VALUE));
+      if (progress >= 100) {
+        out.code = static_cast<int>(reply->GetNumber(RESULT_KEY));
+        break;
+      }
+      if (cancelWhen && cancelWhen(progress, i)) cancel = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(cancel ? 1 : 5));
+    }
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(OutputFolder(), ec))
+      out.files.push_back(e.path().string());
+    return out;
+  }
+
+ private:
+  testsupport::TempDir work_;
+  catalogtest::CatalogSession catalog_;
+  nlohmann::json lastResult_;
+};
+
+// One printed page read whole (small test pages only).
+struct PrintedPage {
+  platform::PwgPageInfo info;
+  std::vector<std::vector<uint8_t>> rows;
+  // Sample (native units) of channel c at (x, y).
+  int At(uint32_t x, uint32_t y, int c) const {
+    const auto& row = rows[y];
+    if (info.bitsPerColor == 16) {
+      uint16_t v;
+      std::memcpy(&v, &row[(x * 3 + static_cast<uint32_t>(c)) * 2], 2);
+      return v;
+    }
+    return row[x * 3 + static_cast<uint32_t>(c)];
+  }
+};
+
+inline bool ReadPrinted(const std::string& path, PrintedPage& page) {
+  platform::PwgRasterReader reader;
+  if (!reader.Open(path) || !reader.NextPage(page.info)) return false;
+  page.rows.assign(page.info.height, std::vector<uint8_t>(page.info.bytesPerLine));
+  for (auto& row : page.rows)
+    if (!reader.ReadRow(row.data())) return false;
+  platform::PwgPageInfo more;
+  return !reader.NextPage(more);
+}
+
+}  // namespace printtest
