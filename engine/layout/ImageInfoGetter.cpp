@@ -38,10 +38,12 @@ bool AbsImageInfoGetter::CutFilledStrips(const uint8_t* argb, int32_t width, int
     const uint64_t bytes = rowBytes * rows;
     std::unique_ptr<uint8_t[]> px(new (std::nothrow) uint8_t[bytes]);
     if (!px) return false;
-    std::memset(px.get(), 0, bytes);
     for (uint64_t r = 0; r < rows; ++r) {
       const int64_t y = s.textureRect.top + static_cast<int64_t>(r);
-      if (y >= height) break;
+      if (y >= height) {
+        std::memset(px.get() + r * rowBytes, 0, (rows - r) * rowBytes);
+        break;
+      }
       const uint8_t* src = argb + static_cast<uint64_t>(y) * rowBytes;
       uint8_t* dst = px.get() + r * rowBytes;
       for (int32_t x = 0; x < width; ++x) {
@@ -63,6 +65,9 @@ int AbsImageInfoGetter::ReadImages(const JsonParameter& document, PageInfo* page
   for (LayoutInfo& image : page->images) {
     if (ReadOne(*page, image) != 0) return -1;
     if (PrepareWrap(page) != 0) return -1;
+    // The strips hold the pixels from here on; the decoded copy would only
+    // double the memory of a thumbnail.
+    if (image.decodedImage) image.decodedImage->Clear();
   }
   return 0;
 }
@@ -220,7 +225,10 @@ int GalleryWrapImageInfoGetter::PrepareWrap(PageInfo* page) {
   if (g.wrapType != 2 && g.wrapType != 3) return 0;
   if (!printing_) {
     for (LayoutInfo& image : page->images) {
-      if (!image.decodedImage || image.decodedImage->GetInfo() == nullptr) continue;
+      if (!image.decodedImage || image.decodedImage->GetInfo() == nullptr ||
+          image.decodedImage->GetPixels() == nullptr) {
+        continue;
+      }
       const int32_t w = image.decodedImage->GetInfo()->width;
       const int32_t h = image.decodedImage->GetInfo()->height;
       const int32_t radius = PreviewBlurRadius(g, image, w, h);
