@@ -163,6 +163,7 @@ bool ReplySucceeded(const std::string& reply) {
 
 
 struct Timing {
+  double first = 0;  // the first request, before any transform was kept
   std::vector<double> wall;
   std::vector<double> cpu;
   double Median(std::vector<double> v) const {
@@ -286,7 +287,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s failed\n", command.c_str());
         return 1;
       }
-      if (r == 0) continue;
+      if (r == 0) {
+        timings[command].first = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        continue;
+      }
       timings[command].wall.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
       timings[command].cpu.push_back(cpu1 - cpu0);
     }
@@ -298,7 +302,8 @@ int main(int argc, char** argv) {
               height, repeat);
   for (const auto& [command, json] : requests) {
     const Timing& t = timings[command];
-    std::printf("  %-24s %8.2f ms (%7.1f ms)\n", command.c_str(), t.Median(t.wall), t.Median(t.cpu));
+    std::printf("  %-24s %8.2f ms (%7.1f ms), first request %.2f ms\n", command.c_str(),
+                t.Median(t.wall), t.Median(t.cpu), t.first);
   }
   const Timing& d = timings["DecodeImage"];
   const auto ratio = [&](const char* command, double goal) {

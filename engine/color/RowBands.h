@@ -11,7 +11,7 @@ template <typename Work>
 bool RunRowBands(int height, Work&& work) {
   const int bands = BandCount(height);
   int failures = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(+ : failures)
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : failures) if (bands > 1)
   for (int i = 0; i < bands; ++i) {
     const int first = BandStartRow(height, bands, i);
     const int end = BandStartRow(height, bands, i + 1);

@@ -48,7 +48,7 @@ std::unique_ptr<CI::ImageRep> ColumnImage(const std::vector<uint32_t>& colors) {
     p += kArgbBytes;
   }
   auto image = std::make_unique<CI::ImageRep>();
-  image->SetInfo(std::make_unique<CI::TImageInfo>(1, static_cast<int32_t>(count)));
+  image->SetInfo(std::make_unique<CI::TImageInfo>(static_cast<int32_t>(count), 1));
   image->SetPixels(std::move(pixels));
   return image;
 }
