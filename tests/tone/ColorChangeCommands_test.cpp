@@ -428,7 +428,9 @@ TEST_P(BadInputs, FailWithTheCodeAndLeaveTheDestination) {
   EXPECT_EQ(Result(reply), c.code) << c.name;
   EXPECT_EQ(reply.GetNumber("Marker"), 7) << c.name;  // the request is echoed
   const std::string kept = doc.GetString(JKEY_DST_RAW_IMAGE_PATH);
-  if (kept == destination) EXPECT_EQ(ReadFile(destination), "previous") << c.name;
+  if (kept == destination) {
+    EXPECT_EQ(ReadFile(destination), "previous") << c.name;
+  }
   EXPECT_EQ(Leftovers(out_->path(), {"previous.raw"}), std::vector<std::string>()) << c.name;
   EXPECT_EQ(Result(Call("GetAppliedGrayScale", ColorList({255}))), 0u) << c.name;
 }

@@ -231,7 +231,9 @@ TEST(PrinterListCacheSchema, RoundTripAndTolerantReading) {
     defaultIndex = 5;
     EXPECT_EQ(PrinterListFromDocument(doc, read, defaultIndex), c.ok) << c.text;
     EXPECT_EQ(read.size(), c.count) << c.text;
-    if (!c.ok) EXPECT_EQ(defaultIndex, 0) << c.text;
+    if (!c.ok) {
+      EXPECT_EQ(defaultIndex, 0) << c.text;
+    }
   }
 }
 
