@@ -2,37 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstring>
 #include <new>
+#include <numbers>
 
+#include "engine/enhance/QENImageStatistics.h"
 #include "engine/enhance/QENReference.h"
 
 namespace qen {
-
-namespace {
-
-double LabHue(const uint8_t lab[3]) {
-  double h = std::atan2(lab[2] - 128.0, lab[1] - 128.0) * 180.0 / std::numbers::pi;
-  return h < 0 ? h + 360.0 : h;
-}
-
-double LabChroma(const uint8_t lab[3]) { return std::hypot(lab[1] - 128.0, lab[2] - 128.0); }
-
-uint8_t FeatureShare(uint64_t count, uint64_t total) {
-  if (total == 0) return 0;
-  // Four times the share, in 1/255: an even spread over 25 bins reads about 41.
-  return static_cast<uint8_t>(std::min<uint64_t>(255, (count * 1020 + total / 2) / total));
-}
-
-}  // namespace
 
 bool ComputeAnalysisLayout(int w, int h, AnalysisLayout& l) {
   if (w < kMinAnalysisSide || h < kMinAnalysisSide) return false;
   const int shorter = std::min(w, h);
   const int longer = std::max(w, h);
-  const int analysisLong =
-      static_cast<int>(std::min<int64_t>(kMaxAnalysisLong, static_cast<int64_t>(longer) * kMinAnalysisSide / shorter));
+  const int analysisLong = static_cast<int>(std::min<int64_t>(
+      kMaxAnalysisLong, static_cast<int64_t>(longer) * kMinAnalysisSide / shorter));
   l.width = w >= h ? analysisLong : kMinAnalysisSide;
   l.height = w >= h ? kMinAnalysisSide : analysisLong;
   // Central crop with the analysis aspect ratio; the odd pixel goes from the right or bottom.
@@ -60,7 +44,8 @@ int Analysis::AnalysisColumn(int64_t c) const {
 
 int32_t Analysis::Begin(const Geometry& g, const RgbDescriptor& source) {
   if (!g.valid || !IsRgbFormat(g.inFormat)) return kErrBadArgument;
-  if (!ComputeAnalysisLayout(g.analysisSourceWidth, g.analysisSourceHeight, layout_)) return kErrBadArgument;
+  if (!ComputeAnalysisLayout(g.analysisSourceWidth, g.analysisSourceHeight, layout_))
+    return kErrBadArgument;
   geometry_ = g;
   rowsFed_ = 0;
   try {
@@ -85,7 +70,8 @@ int32_t Analysis::Begin(const Geometry& g, const RgbDescriptor& source) {
   std::array<double, ref::kTripletCount> chroma{};
   for (int i = 0; i < ref::kTripletCount; ++i) {
     uint8_t lab[3];
-    toLab_.Convert(&table[static_cast<size_t>(ref::kReferenceTriplets + i * 3)], lab, 1);
+    toLab_.Convert(
+        &table[static_cast<size_t>(ref::kReferenceTriplets) + static_cast<size_t>(i) * 3], lab, 1);
     hue[static_cast<size_t>(i)] = LabHue(lab);
     chroma[static_cast<size_t>(i)] = LabChroma(lab);
   }
@@ -137,7 +123,8 @@ bool Analysis::Feed(const uint8_t* rows, int count, int rowBytes) {
       }
       for (size_t ac = 0; ac < static_cast<size_t>(layout_.width); ++ac) {
         const uint32_t n = std::max(1u, columnCount_[ac]);
-        for (size_t c = 0; c < 3; ++c) out[ac * 3 + c] = static_cast<uint8_t>((columnSum_[ac * 3 + c] / n) >> 8);
+        for (size_t c = 0; c < 3; ++c)
+          out[ac * 3 + c] = static_cast<uint8_t>((columnSum_[ac * 3 + c] / n) >> 8);
       }
     } else {
       for (int ac = 0; ac < layout_.width; ++ac) {
@@ -161,174 +148,27 @@ bool Analysis::Finish(Statistics& s) const {
   s.rawScene = rawScene;
   if (image_.empty()) return false;
   const auto& table = ReferenceTable();
-  const int w = layout_.width;
-  const int h = layout_.height;
-  const size_t n = static_cast<size_t>(w) * h;
-  s.pixelCount = static_cast<uint32_t>(n);
-
+  const size_t n = static_cast<size_t>(layout_.width) * static_cast<size_t>(layout_.height);
   std::vector<uint8_t> luma(n);
   std::vector<uint8_t> lab(n * 3);
-  toLab_.Convert(image_.data(), lab.data(), static_cast<int>(n));
-  std::array<uint8_t, 4> mn{255, 255, 255, 255};
-  std::array<uint8_t, 4> mx{};
-  uint64_t satSum = 0, satCount = 0;
-  std::array<uint64_t, kFeatureBins> hueBins{};
-  std::array<uint64_t, 3> regionCount{};
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* p = &image_[i * 3];
-    const uint8_t y = static_cast<uint8_t>(Luma(p[0], p[1], p[2]));
-    luma[i] = y;
-    const uint8_t v4[4] = {y, p[0], p[1], p[2]};
-    for (size_t c = 0; c < 4; ++c) {
-      ++s.histogram[c][v4[c]];
-      mn[c] = std::min(mn[c], v4[c]);
-      mx[c] = std::max(mx[c], v4[c]);
-    }
-    const int hi = std::max({p[0], p[1], p[2]});
-    const int lo = std::min({p[0], p[1], p[2]});
-    if (hi >= 32) {
-      const int sat = (hi - lo) * 255 / hi;
-      satSum += static_cast<uint64_t>(sat);
-      ++satCount;
-      if (sat >= 51) {
-        // Hue histogram of the coloured pixels in the reference space, bins
-        // centred on multiples of 14.4 degrees.
-        uint8_t rgb[3];
-        toReference_.Convert(p, rgb, 1);
-        const int r = rgb[0], g = rgb[1], b = rgb[2];
-        const int vmax = std::max({r, g, b}), vmin = std::min({r, g, b});
-        if (vmax > vmin) {
-          const double d = vmax - vmin;
-          double hue;
-          if (vmax == r) hue = std::fmod((g - b) / d + 6.0, 6.0);
-          else if (vmax == g) hue = (b - r) / d + 2.0;
-          else hue = (r - g) / d + 4.0;
-          const double deg = hue * 60.0;
-          const int bin = static_cast<int>(std::floor((deg + 7.2) / 14.4)) % kFeatureBins;
-          // Triangular vote so that every hue reaches an even-numbered bin.
-          hueBins[static_cast<size_t>(bin)] += 2;
-          ++hueBins[static_cast<size_t>((bin + 1) % kFeatureBins)];
-          ++hueBins[static_cast<size_t>((bin + kFeatureBins - 1) % kFeatureBins)];
-        }
-      }
-    }
-    const uint8_t* l = &lab[i * 3];
-    if (LabChroma(l) >= regionChroma_) {
-      const double hue = LabHue(l);
-      for (size_t r = 0; r < 3; ++r) {
-        if (hue >= regionHue_[r][0] && hue <= regionHue_[r][1]) ++regionCount[r];
-      }
-    }
+    luma[i] = static_cast<uint8_t>(Luma(p[0], p[1], p[2]));
   }
-  s.minimum = mn;
-  s.maximum = mx;
-  s.vividness = static_cast<uint8_t>(satCount ? std::min<uint64_t>(255, (satSum + satCount / 2) / satCount) : 0);
+  toLab_.Convert(image_.data(), lab.data(), static_cast<int>(n));
+  const AnalysisPixels px{image_.data(), luma.data(), lab.data(), layout_.width, layout_.height};
+
+  s.pixelCount = static_cast<uint32_t>(n);
+  ComputeHistograms(px, s);
   s.spread = HistogramSpread(s.histogram[0]);
-
-  // Dark and light colours: means of the darkest and lightest shares of pixels.
-  auto extremeColour = [&](bool darkEnd, int perMille, std::array<uint8_t, 4>& out) {
-    const uint64_t want = std::max<uint64_t>(1, n * static_cast<uint64_t>(perMille) / 1000);
-    uint64_t seen = 0;
-    int cut = darkEnd ? 0 : 255;
-    for (int k = 0; k < 256; ++k) {
-      const int v = darkEnd ? k : 255 - k;
-      seen += s.histogram[0][static_cast<size_t>(v)];
-      cut = v;
-      if (seen >= want) break;
-    }
-    std::array<uint64_t, 4> sum{};
-    uint64_t count = 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (darkEnd ? luma[i] > cut : luma[i] < cut) continue;
-      sum[0] += luma[i];
-      for (size_t c = 0; c < 3; ++c) sum[c + 1] += image_[i * 3 + c];
-      ++count;
-    }
-    for (size_t c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(count ? (sum[c] + count / 2) / count : 0);
-  };
-  extremeColour(true, table[ref::kDarkPerMille], s.dark);
-  extremeColour(false, table[ref::kLightPerMille], s.light);
-
-  // Reference neutral colour: the mean of the mid-tone pixels that are not
-  // strongly coloured (a cast shifts them all alike).
-  {
-    std::array<uint64_t, 3> mid{}, all{};
-    uint64_t midCount = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const uint8_t* p = &image_[i * 3];
-      for (size_t c = 0; c < 3; ++c) all[c] += p[c];
-      if (luma[i] < table[ref::kMidLow] || luma[i] > table[ref::kMidHigh]) continue;
-      if (LabChroma(&lab[i * 3]) > neutralChroma_) continue;
-      for (size_t c = 0; c < 3; ++c) mid[c] += p[c];
-      ++midCount;
-    }
-    if (midCount * 20 >= n) {
-      for (size_t c = 0; c < 3; ++c) s.neutral[c] = static_cast<uint8_t>((mid[c] + midCount / 2) / midCount);
-    } else {
-      // Nothing in the picture is near neutral (foliage, a sunset): its
-      // colour is the subject, not a cast, so the neutral colour is gray.
-      const uint8_t y = static_cast<uint8_t>(Luma(static_cast<int>(all[0] / n), static_cast<int>(all[1] / n),
-                                                  static_cast<int>(all[2] / n)));
-      s.neutral = {y, y, y};
-    }
-  }
-
-  // Block grid: mean and standard deviation of luma.
-  const int bw = w / kGridSize, bh = h / kGridSize;
-  for (int by = 0; by < kGridSize; ++by) {
-    const int y0 = by * bh, y1 = by == kGridSize - 1 ? h : y0 + bh;
-    for (int bx = 0; bx < kGridSize; ++bx) {
-      const int x0 = bx * bw, x1 = bx == kGridSize - 1 ? w : x0 + bw;
-      uint64_t sum = 0, sq = 0, cnt = 0;
-      for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-          const uint64_t v = luma[static_cast<size_t>(y) * w + x];
-          sum += v;
-          sq += v * v;
-          ++cnt;
-        }
-      }
-      const double mean = cnt ? static_cast<double>(sum) / cnt : 0.0;
-      const double var = cnt ? std::max(0.0, static_cast<double>(sq) / cnt - mean * mean) : 0.0;
-      s.blockMean[static_cast<size_t>(by * kGridSize + bx)] = static_cast<uint8_t>(std::lround(mean));
-      s.blockDetail[static_cast<size_t>(by * kGridSize + bx)] =
-          static_cast<uint8_t>(std::min(255L, std::lround(std::sqrt(var))));
-    }
-  }
-
-  // Colour regions and S1, the number of regions that cover a noticeable share.
-  int regions = 0;
-  for (size_t r = 0; r < 3; ++r) {
-    s.regionShare[r] = static_cast<uint8_t>(regionCount[r] * 100 / n);
-    if (s.regionShare[r] >= table[ref::kRegionPercent]) ++regions;
-  }
-
-  // Classifier distributions.
-  std::array<uint64_t, kFeatureBins> lumaBins{};
-  for (int v = 0; v < 256; ++v) {
-    const uint64_t c = s.histogram[0][static_cast<size_t>(v)];
-    const int bin = v * kFeatureBins / 256;
-    lumaBins[static_cast<size_t>(bin)] += 2 * c;
-    lumaBins[static_cast<size_t>(std::max(0, bin - 1))] += c;
-    lumaBins[static_cast<size_t>(std::min(kFeatureBins - 1, bin + 1))] += c;
-  }
-  for (size_t b = 0; b < kFeatureBins; ++b) {
-    s.distributions[0][b] = FeatureShare(lumaBins[b], 2 * n);
-    s.distributions[1][b] = FeatureShare(hueBins[b], 2 * n);
-  }
-  for (int band = 0; band < kFeatureBins; ++band) {
-    const int y0 = band * h / kFeatureBins, y1 = (band + 1) * h / kFeatureBins;
-    uint64_t sum = 0, cnt = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < w; ++x) sum += luma[static_cast<size_t>(y) * w + x];
-      cnt += static_cast<uint64_t>(w);
-    }
-    s.distributions[2][static_cast<size_t>(band)] = static_cast<uint8_t>(cnt ? (sum + cnt / 2) / cnt : 0);
-  }
-
-  s.regions = regions;
-  s.scene = scene;
-  s.rawScene = rawScene;
+  s.vividness = ComputeVividness(px);
+  s.dark = ExtremeColour(px, s.histogram[0], true, table[ref::kDarkPerMille]);
+  s.light = ExtremeColour(px, s.histogram[0], false, table[ref::kLightPerMille]);
+  s.neutral = NeutralColour(px, table[ref::kMidLow], table[ref::kMidHigh], neutralChroma_);
+  ComputeBlockGrid(px, s);
+  s.regions = ComputeRegionShares(px, RegionBounds{regionHue_, regionChroma_},
+                                  table[ref::kRegionPercent], s);
+  ComputeDistributions(px, HueHistogram(px, toReference_), s);
   s.valid = true;
   return true;
 }

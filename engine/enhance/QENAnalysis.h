@@ -12,7 +12,7 @@
 namespace qen {
 
 struct AnalysisLayout {
-  int width = 0;   // analysis image
+  int width = 0;  // analysis image
   int height = 0;
   int cropLeft = 0;
   int cropTop = 0;
@@ -47,8 +47,8 @@ class Analysis {
   std::vector<uint32_t> columnSum_;  // per analysis column x 3
   std::vector<uint32_t> columnCount_;
   int rowsFed_ = 0;
-  PixelConverter toReference_;       // source RGB -> encoding 0
-  PixelConverter toLab_;             // source RGB -> encoding 3
+  PixelConverter toReference_;  // source RGB -> encoding 0
+  PixelConverter toLab_;        // source RGB -> encoding 3
   // Lab hue windows of the warm, green and blue regions (degrees) and the
   // chroma bound of near-neutral pixels, from the reference colours.
   std::array<std::array<double, 2>, 3> regionHue_{};

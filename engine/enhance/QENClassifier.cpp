@@ -19,7 +19,14 @@ constexpr int kProfile = 26;
 constexpr int kBias = 40;
 
 // Hidden units.
-enum Unit { kBright = 0, kGreenery = 1, kSky = 2, kTopLit = 3, kSkin = 4, kBiasUnit = kClassifierHidden - 1 };
+enum Unit {
+  kBright = 0,
+  kGreenery = 1,
+  kSky = 2,
+  kTopLit = 3,
+  kSkin = 4,
+  kBiasUnit = kClassifierHidden - 1
+};
 
 HiddenWeights BuildHidden() {
   HiddenWeights w{};
@@ -97,10 +104,8 @@ uint16_t Activate(int64_t x, int64_t q) {
 
 ClassifierInput MakeClassifierInput(const Statistics& s) {
   ClassifierInput in{};
-  for (int d = 0; d < 3; ++d) {
-    for (int i = 0; i < 13; ++i) {
-      in[static_cast<size_t>(d * 13 + i)] = s.distributions[static_cast<size_t>(d)][static_cast<size_t>(i * 2)];
-    }
+  for (size_t d = 0; d < 3; ++d) {
+    for (size_t i = 0; i < 13; ++i) in[d * 13 + i] = s.distributions[d][i * 2];
   }
   in[39] = s.vividness;
   in[40] = 255;
@@ -111,14 +116,16 @@ ClassifierOutput RunClassifier(const ClassifierInput& input) {
   std::array<int64_t, kClassifierHidden> hidden{};
   for (size_t h = 0; h < kClassifierHidden; ++h) {
     int64_t sum = 0;
-    for (size_t i = 0; i < kClassifierInputs; ++i) sum += static_cast<int64_t>(Hidden()[h][i]) * input[i];
+    for (size_t i = 0; i < kClassifierInputs; ++i)
+      sum += static_cast<int64_t>(Hidden()[h][i]) * input[i];
     hidden[h] = Activate(sum, 255);
   }
   hidden[kClassifierHidden - 1] = 65535;
   std::array<uint16_t, kClassifierOutputs> out{};
   for (size_t o = 0; o < kClassifierOutputs; ++o) {
     int64_t sum = 0;
-    for (size_t h = 0; h < kClassifierHidden; ++h) sum += static_cast<int64_t>(Output()[o][h]) * hidden[h];
+    for (size_t h = 0; h < kClassifierHidden; ++h)
+      sum += static_cast<int64_t>(Output()[o][h]) * hidden[h];
     out[o] = Activate(sum, 65535);
   }
   return {out[0], out[1]};
@@ -133,6 +140,8 @@ int DecideScene(const ClassifierOutput& out) {
   return 2;
 }
 
-int ClassifyScene(const Statistics& s) { return DecideScene(RunClassifier(MakeClassifierInput(s))); }
+int ClassifyScene(const Statistics& s) {
+  return DecideScene(RunClassifier(MakeClassifierInput(s)));
+}
 
 }  // namespace qen

@@ -74,7 +74,8 @@ RgbDescriptor RgbDescriptor::Default() {
   static constexpr double kSrgbD50[9] = {0.43607, 0.38515, 0.14307, 0.22249, 0.71687,
                                          0.06061, 0.01392, 0.09708, 0.71410};
   RgbDescriptor d;
-  for (size_t i = 0; i < 9; ++i) d.matrix[i] = static_cast<int32_t>(std::lround(kSrgbD50[i] * 65536.0));
+  for (size_t i = 0; i < 9; ++i)
+    d.matrix[i] = static_cast<int32_t>(std::lround(kSrgbD50[i] * 65536.0));
   d.gamma = static_cast<int32_t>(144179.2);
   return d;
 }
@@ -83,7 +84,8 @@ RgbDescriptor RgbDescriptor::FromRecord(const ColorSpaceRecord& record) {
   if (!record.IsSet()) return Default();
   RgbDescriptor d;
   for (size_t i = 0; i < 9; ++i) {
-    d.matrix[i] = static_cast<int32_t>((static_cast<int64_t>(record.primaries[i]) * 65536 + 5000) / 10000);
+    d.matrix[i] =
+        static_cast<int32_t>((static_cast<int64_t>(record.primaries[i]) * 65536 + 5000) / 10000);
   }
   const int32_t tenths = record.altFlag != 0 ? record.altGamma : record.kind;
   d.gamma = static_cast<int32_t>(static_cast<int64_t>(tenths) * 65536 / 10);
@@ -171,11 +173,11 @@ void PixelConverter::ToXyz(const uint8_t in[3], double xyz[3]) const {
       xyz[2] = kD50[2] * LabFInv(fz);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   // Device-relative encodings: first back to device RGB values.
-  double dev[3] = {static_cast<double>(in[0]), static_cast<double>(in[1]), static_cast<double>(in[2])};
+  double dev[3] = {static_cast<double>(in[0]), static_cast<double>(in[1]),
+                   static_cast<double>(in[2])};
   switch (src_) {
     case kEncLinearRgb:
       for (int c = 0; c < 3; ++c) rgb[c] = in[c] / 255.0;
@@ -190,9 +192,7 @@ void PixelConverter::ToXyz(const uint8_t in[3], double xyz[3]) const {
       dev[1] = (128.0 * y - 38.0 * dev[0] - 14.0 * dev[2]) / 76.0;
       break;
     }
-    case kEncGray:
-      dev[1] = dev[2] = dev[0];
-      break;
+    case kEncGray: dev[1] = dev[2] = dev[0]; break;
     case kEncHsv: {
       const double h = in[0] * 6.0 / 256.0;
       const double s = in[1] / 255.0;
@@ -207,8 +207,7 @@ void PixelConverter::ToXyz(const uint8_t in[3], double xyz[3]) const {
     case kEncCmy:
       for (int c = 0; c < 3; ++c) dev[c] = 255.0 - in[c];
       break;
-    default:
-      break;
+    default: break;
   }
   for (int c = 0; c < 3; ++c) {
     const double v = std::clamp(dev[c], 0.0, 255.0);
@@ -249,8 +248,7 @@ void PixelConverter::FromXyz(const double xyz[3], double out[3]) const {
     case kEncXyz:
       for (int c = 0; c < 3; ++c) out[c] = xyz[c] * 255.0;
       return;
-    default:
-      break;
+    default: break;
   }
   MulMat(dstInv_, xyz, rgb);
   if (dst_ == kEncLinearRgb) {
@@ -278,9 +276,12 @@ void PixelConverter::FromXyz(const double xyz[3], double out[3]) const {
       const double d = mx - mn;
       double h = 0.0;
       if (d > 0) {
-        if (mx == dev[0]) h = std::fmod((dev[1] - dev[2]) / d + 6.0, 6.0);
-        else if (mx == dev[1]) h = (dev[2] - dev[0]) / d + 2.0;
-        else h = (dev[0] - dev[1]) / d + 4.0;
+        if (mx == dev[0])
+          h = std::fmod((dev[1] - dev[2]) / d + 6.0, 6.0);
+        else if (mx == dev[1])
+          h = (dev[2] - dev[0]) / d + 2.0;
+        else
+          h = (dev[0] - dev[1]) / d + 4.0;
       }
       out[0] = std::fmod(h * 256.0 / 6.0, 256.0);
       out[1] = mx > 0 ? d / mx * 255.0 : 0.0;
@@ -299,7 +300,8 @@ void PixelConverter::Convert(const uint8_t* in, uint8_t* out, int count) const {
     double v[3];
     ToXyz(in, xyz);
     FromXyz(xyz, v);
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::clamp(std::lround(v[c]), 0L, 255L));
+    for (int c = 0; c < 3; ++c)
+      out[c] = static_cast<uint8_t>(std::clamp(std::lround(v[c]), 0L, 255L));
   }
 }
 

@@ -22,7 +22,8 @@ int SceneClass(const std::array<int32_t, 5>& scene, int mode);
 // The amounts whose formulas are fixed, on plain numbers.
 int ContrastAmount(int spread, int spreadTarget, int contrastGain, int strength);
 int BrightnessAmount(int key, int target, int spread, int gain);
-ChannelAmounts BalanceAmounts(const std::array<uint8_t, 3>& neutral, int balanceGain, int strength, int level5);
+ChannelAmounts BalanceAmounts(const std::array<uint8_t, 3>& neutral, int balanceGain, int strength,
+                              int level5);
 int VividAmount(int statistic, int target, int cap, int strength);
 int FilterStrength(int width, int height, int sharpenReference, bool s2, bool s5, int strength);
 

@@ -15,7 +15,8 @@ Spline::Spline(std::vector<std::pair<double, double>> points) : p_(std::move(poi
     const double h0 = p_[i].first - p_[i - 1].first;
     const double h1 = p_[i + 1].first - p_[i].first;
     const double a = h0, b = 2.0 * (h0 + h1), cc = h1;
-    const double r = 6.0 * ((p_[i + 1].second - p_[i].second) / h1 - (p_[i].second - p_[i - 1].second) / h0);
+    const double r =
+        6.0 * ((p_[i + 1].second - p_[i].second) / h1 - (p_[i].second - p_[i - 1].second) / h0);
     const double denom = b - a * c[i - 1];
     c[i] = cc / denom;
     d[i] = (r - a * d[i - 1]) / denom;
@@ -91,7 +92,8 @@ CurveChain::CurveChain(const CorrectionAmounts& a, int balanceGain, int castGain
   if (any(a.channelContrast) || any(a.channelGamma)) flags_ |= 8;
   for (int c = 0; c < 3; ++c) {
     for (int i = 0; i < kDense; ++i) {
-      dense_[static_cast<size_t>(c)][static_cast<size_t>(i)] = EvaluateExact(c, i * 255.0 / (kDense - 1));
+      dense_[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+          EvaluateExact(c, i * 255.0 / (kDense - 1));
     }
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -68,7 +69,7 @@ ChannelMaps MakeMaps(F curveOfChannel) {
     for (int v = 0; v < 256; ++v) {
       const double r = curveOfChannel(c, static_cast<double>(v));
       maps[static_cast<size_t>(c)][static_cast<size_t>(v)] =
-          static_cast<uint8_t>(Clamp(static_cast<int>(r + 0.5), 0, 255));
+          static_cast<uint8_t>(Clamp(static_cast<int>(std::lround(r)), 0, 255));
     }
   }
   return maps;

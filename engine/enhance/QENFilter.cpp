@@ -23,7 +23,8 @@ std::array<int32_t, 25> FiveRowFilter::SmoothKernel(int s) {
   const double s2 = static_cast<double>(s) * s;
   for (int i = -2; i <= 2; ++i) {
     for (int j = -2; j <= 2; ++j) {
-      k[static_cast<size_t>((i + 2) * 5 + j + 2)] =
+      const int at = (i + 2) * 5 + j + 2;  // 0..24
+      k[static_cast<size_t>(at)] =
           static_cast<int32_t>(std::floor(256.0 * std::exp(-50.0 * (i * i + j * j) / s2)));
     }
   }
@@ -37,7 +38,8 @@ bool FiveRowFilter::Configure(int width, int format, int bits, int strength, int
   bits_ = bits;
   strength_ = strength;
   threshold_ = threshold;
-  rowBytes_ = static_cast<size_t>(width) * kPixelFormats[static_cast<size_t>(format)].bytes * (bits / 8);
+  rowBytes_ =
+      static_cast<size_t>(width) * kPixelFormats[static_cast<size_t>(format)].bytes * (bits / 8);
   if (strength < 0) {
     kernel_ = SmoothKernel(strength);
     kernelSum_ = 0;
@@ -116,8 +118,9 @@ void FiveRowFilter::EmitTyped(const Row* w[5], uint8_t* out) const {
     std::memcpy(&px[2], raw + (base + f.blue) * sizeof(T), sizeof(T));
     T res[3];
     if (strength_ > 0) {
-      const int32_t b = (2 * (ym1[x - 1] + ym1[x + 1] + yp1[x - 1] + yp1[x + 1] + 2 * c) + y0[x - 2] + y0[x + 2] +
-                         ym2[x] + yp2[x]) >> 4;
+      const int32_t b = (2 * (ym1[x - 1] + ym1[x + 1] + yp1[x - 1] + yp1[x + 1] + 2 * c) +
+                         y0[x - 2] + y0[x + 2] + ym2[x] + yp2[x]) >>
+                        4;
       const int32_t cn = Clamp(c + ((k * (c - b)) >> 8), 0, maxV);
       for (int ch = 0; ch < 3; ++ch) res[ch] = static_cast<T>(Clamp(px[ch] + cn - c, 0, maxV));
     } else {
@@ -128,7 +131,8 @@ void FiveRowFilter::EmitTyped(const Row* w[5], uint8_t* out) const {
         const int32_t* bb = row->by.data() + 2;
         const int32_t* rr = row->ry.data() + 2;
         for (int j = -2; j <= 2; ++j) {
-          const int64_t kw = kernel_[static_cast<size_t>(i * 5 + j + 2)];
+          const int at = i * 5 + j + 2;  // 0..24
+          const int64_t kw = kernel_[static_cast<size_t>(at)];
           if (kw == 0) continue;
           sy += kw * yy[x + j];
           sb += kw * bb[x + j];
@@ -157,8 +161,8 @@ void FiveRowFilter::Emit(const Row* w[5], uint8_t* out) const {
   }
 }
 
-bool FiveRowFilter::Run(const uint8_t* src, uint8_t* dst, int count, int rowBytes, const uint8_t* above,
-                        const uint8_t* below) {
+bool FiveRowFilter::Run(const uint8_t* src, uint8_t* dst, int count, int rowBytes,
+                        const uint8_t* above, const uint8_t* below) {
   if (src == nullptr || dst == nullptr || count < 0 || width_ <= 0) return false;
   if (static_cast<size_t>(rowBytes) < rowBytes_) return false;
   if (count == 0) return true;

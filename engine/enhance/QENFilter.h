@@ -32,10 +32,10 @@ class FiveRowFilter {
 
  private:
   struct Row {
-    std::vector<uint8_t> raw;   // the unfiltered row as given
-    std::vector<int32_t> y;     // luma, width + 4 (two pixels repeated at each end)
-    std::vector<int32_t> by;    // B - Y (smoothing only)
-    std::vector<int32_t> ry;    // R - Y
+    std::vector<uint8_t> raw;  // the unfiltered row as given
+    std::vector<int32_t> y;    // luma, width + 4 (two pixels repeated at each end)
+    std::vector<int32_t> by;   // B - Y (smoothing only)
+    std::vector<int32_t> ry;   // R - Y
   };
   void Prepare(Row& row, const uint8_t* data) const;
   void Emit(const Row* w[5], uint8_t* out) const;

@@ -33,7 +33,8 @@ void PixelPipeline::Release() {
 
 int32_t PixelPipeline::Build(const PipelineSetup& setup, const CorrectionAmounts& a) {
   Release();
-  if (setup.width <= 0 || !IsRgbFormat(setup.inFormat) || !IsRgbFormat(setup.outFormat)) return kErrBadArgument;
+  if (setup.width <= 0 || !IsRgbFormat(setup.inFormat) || !IsRgbFormat(setup.outFormat))
+    return kErrBadArgument;
   if ((setup.inBits != 8 && setup.inBits != 16) || (setup.outBits != 8 && setup.outBits != 16)) {
     return kErrBadArgument;
   }
@@ -52,7 +53,8 @@ int32_t PixelPipeline::Build(const PipelineSetup& setup, const CorrectionAmounts
       for (int v = 0; v < inLevels; ++v) {
         const double out = chain.Evaluate(c, v / inScale) * kToneMax / 255.0;
         // Never let a curve reverse the tones.
-        const uint16_t q = std::max(prev, static_cast<uint16_t>(Clamp(static_cast<int>(out + 0.5), 0, kToneMax)));
+        const uint16_t q = std::max(
+            prev, static_cast<uint16_t>(Clamp(static_cast<int>(std::lround(out)), 0, kToneMax)));
         tone_[c][static_cast<size_t>(v)] = q;
         prev = q;
       }
@@ -61,8 +63,8 @@ int32_t PixelPipeline::Build(const PipelineSetup& setup, const CorrectionAmounts
     const double gIn = setup.source.Gamma() > 0.1 ? setup.source.Gamma() : 2.2;
     toLinear_.resize(kToneMax + 1);
     for (int v = 0; v <= kToneMax; ++v) {
-      toLinear_[static_cast<size_t>(v)] =
-          static_cast<uint16_t>(std::lround(std::pow(v / static_cast<double>(kToneMax), gIn) * 65535.0));
+      toLinear_[static_cast<size_t>(v)] = static_cast<uint16_t>(
+          std::lround(std::pow(v / static_cast<double>(kToneMax), gIn) * 65535.0));
     }
     // Linear to the working space's encoding at the output depth.
     const double gOut = setup.target.Gamma() > 0.1 ? setup.target.Gamma() : 2.2;
@@ -75,12 +77,12 @@ int32_t PixelPipeline::Build(const PipelineSetup& setup, const CorrectionAmounts
     // Source linear -> XYZ -> target linear.
     const auto s = setup.source.Matrix();
     identityMatrix_ = true;
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) {
+    for (size_t r = 0; r < 3; ++r) {
+      for (size_t c = 0; c < 3; ++c) {
         double v = 0;
-        for (int k = 0; k < 3; ++k) v += targetInv[static_cast<size_t>(r * 3 + k)] * s[static_cast<size_t>(k * 3 + c)];
+        for (size_t k = 0; k < 3; ++k) v += targetInv[r * 3 + k] * s[k * 3 + c];
         const int64_t q = std::llround(v * 65536.0);
-        matrix_[static_cast<size_t>(r * 3 + c)] = q;
+        matrix_[r * 3 + c] = q;
         if (q != (r == c ? 65536 : 0)) identityMatrix_ = false;
       }
     }
@@ -92,8 +94,9 @@ int32_t PixelPipeline::Build(const PipelineSetup& setup, const CorrectionAmounts
   vivid_ = a.vivid;
   lightness_ = a.regionLightness;
   stages_.push_back(Stage::kToneIn);
-  const bool vivid = std::any_of(vivid_.begin(), vivid_.end(), [](int v) { return v != 0; }) ||
-                     std::any_of(lightness_.begin(), lightness_.end(), [](int v) { return v != 0; });
+  const bool vivid =
+      std::any_of(vivid_.begin(), vivid_.end(), [](int v) { return v != 0; }) ||
+      std::any_of(lightness_.begin(), lightness_.end(), [](int v) { return v != 0; });
   if (vivid) stages_.push_back(Stage::kVivid);
   stages_.push_back(Stage::kConvertOut);
   ready_ = true;
@@ -125,13 +128,14 @@ void PixelPipeline::Vivid() {
     const int mn = std::min({r, g, bl});
     // Membership of the pixel's colour region grows with its chroma (full at 64 levels).
     const int m = std::min(256, (mx - mn) / 4);
-    const int region = mx == r ? 0 : (mx == g ? 1 : 2);
-    const int gain = vivid_[0] * (256 - m) + vivid_[static_cast<size_t>(region + 1)] * m;  // amount x 256
-    const int shift = lightness_[static_cast<size_t>(region)] * m / 16;                      // 12-bit units
-    const int scale = 32768 + gain;                                                          // 1.0 = 32768
+    const size_t region = mx == r ? 0 : (mx == g ? 1 : 2);
+    const int gain = vivid_[0] * (256 - m) + vivid_[region + 1] * m;  // amount x 256
+    const int shift = lightness_[region] * m / 16;                    // 12-bit units
+    const int scale = 32768 + gain;                                   // 1.0 = 32768
     for (int c = 0; c < 3; ++c) {
       const int v = b[c];
-      b[c] = static_cast<uint16_t>(Clamp(y + static_cast<int>((static_cast<int64_t>(v - y) * scale) >> 15) + shift, 0, kToneMax));
+      b[c] = static_cast<uint16_t>(Clamp(
+          y + static_cast<int>((static_cast<int64_t>(v - y) * scale) >> 15) + shift, 0, kToneMax));
     }
   }
 }
@@ -172,7 +176,8 @@ void PixelPipeline::ConvertOut(const void* srcRow, Out* row) {
         // Alpha passes unchanged (rescaled only when the depth changes).
         uint32_t av;
         if (inWide) {
-          av = LoadSample<uint16_t>(static_cast<const uint8_t*>(srcRow) + (static_cast<size_t>(x) * fi.bytes + inAlpha) * 2);
+          av = LoadSample<uint16_t>(static_cast<const uint8_t*>(srcRow) +
+                                    (static_cast<size_t>(x) * fi.bytes + inAlpha) * 2);
           if (!outWide) av >>= 8;
         } else {
           av = static_cast<const uint8_t*>(srcRow)[static_cast<size_t>(x) * fi.bytes + inAlpha];
@@ -184,10 +189,13 @@ void PixelPipeline::ConvertOut(const void* srcRow, Out* row) {
   }
 }
 
-bool PixelPipeline::Apply(const uint8_t* src, uint8_t* dst, int rows, int srcRowBytes, int dstRowBytes) {
+bool PixelPipeline::Apply(const uint8_t* src, uint8_t* dst, int rows, int srcRowBytes,
+                          int dstRowBytes) {
   if (!ready_ || src == nullptr || dst == nullptr || rows < 0) return false;
-  const int inBytes = kPixelFormats[static_cast<size_t>(setup_.inFormat)].bytes * (setup_.inBits / 8);
-  const int outBytes = kPixelFormats[static_cast<size_t>(setup_.outFormat)].bytes * (setup_.outBits / 8);
+  const int inBytes =
+      kPixelFormats[static_cast<size_t>(setup_.inFormat)].bytes * (setup_.inBits / 8);
+  const int outBytes =
+      kPixelFormats[static_cast<size_t>(setup_.outFormat)].bytes * (setup_.outBits / 8);
   if (static_cast<int64_t>(srcRowBytes) < static_cast<int64_t>(setup_.width) * inBytes ||
       static_cast<int64_t>(dstRowBytes) < static_cast<int64_t>(setup_.width) * outBytes) {
     return false;
@@ -208,9 +216,7 @@ bool PixelPipeline::Apply(const uint8_t* src, uint8_t* dst, int rows, int srcRow
             ToneIn(s);
           }
           break;
-        case Stage::kVivid:
-          Vivid();
-          break;
+        case Stage::kVivid: Vivid(); break;
         case Stage::kConvertOut:
           if (setup_.outBits == 16) {
             const size_t bytes = static_cast<size_t>(setup_.width) * outBytes;

@@ -48,17 +48,17 @@ class PixelPipeline {
   bool ready_ = false;
   int curveFlags_ = 0;
   std::vector<Stage> stages_;
-  std::vector<uint16_t> tone_[3];      // input sample -> 12-bit curved value
-  std::vector<uint16_t> toLinear_;     // 12-bit source value -> 16-bit linear
-  std::vector<uint16_t> fromLinear_;   // 16-bit linear -> output sample
-  std::array<int64_t, 9> matrix_{};    // source linear -> target linear, 16.16
+  std::vector<uint16_t> tone_[3];     // input sample -> 12-bit curved value
+  std::vector<uint16_t> toLinear_;    // 12-bit source value -> 16-bit linear
+  std::vector<uint16_t> fromLinear_;  // 16-bit linear -> output sample
+  std::array<int64_t, 9> matrix_{};   // source linear -> target linear, 16.16
   bool identityMatrix_ = false;
   // Vividness: slots (general, warm, green, blue) and region lightness, in amount units.
   std::array<int32_t, 4> vivid_{};
   std::array<int32_t, 3> lightness_{};
-  std::vector<uint16_t> buffer_;       // width x 3, 12-bit values
-  std::vector<uint16_t> wide_;         // aligned copy of a 16-bit input row
-  std::vector<uint16_t> wideOut_;      // 16-bit output row before it is stored
+  std::vector<uint16_t> buffer_;   // width x 3, 12-bit values
+  std::vector<uint16_t> wide_;     // aligned copy of a 16-bit input row
+  std::vector<uint16_t> wideOut_;  // 16-bit output row before it is stored
 };
 
 }  // namespace qen

@@ -37,7 +37,8 @@ std::array<uint8_t, kReferenceTableSize> BuildTable() {
     for (int x = 0; x < 8; ++x) {
       const int dy = std::min(y, 7 - y);
       const int dx = std::min(x, 7 - x);
-      t[static_cast<size_t>(ref::kBlockWeights + y * 8 + x)] = static_cast<uint8_t>(1 + std::min(dx, dy));
+      t[static_cast<size_t>(ref::kBlockWeights) + static_cast<size_t>(y) * 8 +
+        static_cast<size_t>(x)] = static_cast<uint8_t>(1 + std::min(dx, dy));
     }
   }
   // Reference colours: two of each colour region (light and deep), a warm
@@ -53,7 +54,9 @@ std::array<uint8_t, kReferenceTableSize> BuildTable() {
       {128, 128, 128},  // mid gray
   };
   for (int i = 0; i < ref::kTripletCount; ++i) {
-    for (int c = 0; c < 3; ++c) t[static_cast<size_t>(ref::kReferenceTriplets + i * 3 + c)] = kTriplets[i][c];
+    for (int c = 0; c < 3; ++c)
+      t[static_cast<size_t>(ref::kReferenceTriplets) + static_cast<size_t>(i) * 3 +
+        static_cast<size_t>(c)] = kTriplets[i][c];
   }
   return t;
 }
@@ -74,27 +77,28 @@ ReferenceTargets DeriveTargets(const CorrectionParams& p) {
   r.whiteLimit = t[ref::kWhiteLimit];
   r.highlightFactor = t[ref::kHighlightFactor];
 
-  switch (p.Value(3)) {
-    case 0: case 1: r.contrastGain = 0; break;
+  switch (p.ToneLevel()) {
+    case 0:
+    case 1: r.contrastGain = 0; break;
     case 2: r.contrastGain = 2; break;
     case 4: r.contrastGain = 8; break;
     case 5: r.contrastGain = 16; break;
     default: r.contrastGain = t[ref::kContrastGain]; break;
   }
-  switch (p.Value(4)) {
+  switch (p.BrightnessLevel()) {
     case 1: r.brightnessTarget = 113; break;
     case 2: r.brightnessTarget = 130; break;
     case 4: r.brightnessTarget = 177; break;
     case 5: r.brightnessTarget = 209; break;
     default: r.brightnessTarget = t[ref::kBrightnessTarget]; break;
   }
-  switch (p.Value(5)) {
+  switch (p.ColourBalanceLevel()) {
     case 0: r.balanceGain = 0; break;
     case 2: r.balanceGain = 2; break;
     case 4: r.balanceGain = 6; break;
     default: r.balanceGain = t[ref::kBalanceGain]; break;
   }
-  switch (p.Value(6)) {
+  switch (p.VividnessLevel()) {
     case 0: r.vividTarget = 0; break;
     case 1: r.vividTarget = 96; break;
     case 2: r.vividTarget = 112; break;
@@ -103,7 +107,7 @@ ReferenceTargets DeriveTargets(const CorrectionParams& p) {
     case 5: r.vividTarget = 160; break;
     default: r.vividTarget = t[ref::kVividTarget]; break;
   }
-  switch (p.Value(7)) {
+  switch (p.SharpnessLevel()) {
     case 0: r.sharpenReference = 0; break;
     case 1: r.sharpenReference = 75; break;
     case 2: r.sharpenReference = 100; break;
@@ -116,9 +120,9 @@ ReferenceTargets DeriveTargets(const CorrectionParams& p) {
     if (v >= 3 && v <= 5) return 20;
     return def;
   };
-  r.castBalanceShare = level21(p.Value(9), t[ref::kCastBalanceShare]);
-  r.sceneryEmphasis = level21(p.Value(10), t[ref::kSceneryEmphasis]);
-  switch (p.Value(11)) {
+  r.castBalanceShare = level21(p.CastShareLevel(), t[ref::kCastBalanceShare]);
+  r.sceneryEmphasis = level21(p.SceneryLevel(), t[ref::kSceneryEmphasis]);
+  switch (p.SkinLevel()) {
     case 1: r.skinProtection = 7; break;
     case 3: r.skinProtection = 34; break;
     case 4: r.skinProtection = 51; break;

@@ -13,14 +13,14 @@ inline constexpr std::size_t kReferenceTableSize = 964;
 
 // Byte positions in the reference table.
 namespace ref {
-inline constexpr int kBrightnessTarget = 0;   // 155
-inline constexpr int kBrightnessGain = 1;     // 5
-inline constexpr int kContrastGain = 2;       // 4
-inline constexpr int kBalanceGain = 3;        // 4
-inline constexpr int kVividFloor = 4;         // level-6 statistic must exceed it
-inline constexpr int kVividCap = 5;           // largest level-6 amount before strength
-inline constexpr int kNeutralChroma = 6;      // Lab chroma above which a pixel is a colour, not a cast
-inline constexpr int kMidLow = 7;             // mid-tone luma range of the neutral colour
+inline constexpr int kBrightnessTarget = 0;  // 155
+inline constexpr int kBrightnessGain = 1;    // 5
+inline constexpr int kContrastGain = 2;      // 4
+inline constexpr int kBalanceGain = 3;       // 4
+inline constexpr int kVividFloor = 4;        // level-6 statistic must exceed it
+inline constexpr int kVividCap = 5;          // largest level-6 amount before strength
+inline constexpr int kNeutralChroma = 6;  // Lab chroma above which a pixel is a colour, not a cast
+inline constexpr int kMidLow = 7;         // mid-tone luma range of the neutral colour
 inline constexpr int kMidHigh = 8;
 inline constexpr int kDarkPerMille = 9;       // share of pixels forming the dark colour
 inline constexpr int kLightPerMille = 10;     // share forming the light colour
@@ -37,8 +37,8 @@ inline constexpr int kBlackLimit = 50;        // 12
 inline constexpr int kWhiteLimit = 51;        // 236
 inline constexpr int kHighlightFactor = 52;   // 100
 inline constexpr int kBrightSceneWhiteDrop = 53;  // 20
-inline constexpr int kBlockWeights = 128;     // 8 x 8 centre weights of the key brightness
-inline constexpr int kReferenceTriplets = 192;  // 8 RGB triplets
+inline constexpr int kBlockWeights = 128;         // 8 x 8 centre weights of the key brightness
+inline constexpr int kReferenceTriplets = 192;    // 8 RGB triplets
 inline constexpr int kTripletCount = 8;
 }  // namespace ref
 

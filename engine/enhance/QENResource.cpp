@@ -57,7 +57,8 @@ ResourceAdjustments ParseResource(const uint8_t* data, std::size_t size, uint32_
   std::unordered_set<uint32_t> visited;
   uint32_t offset = U32(data + 92);
   while (offset != 0) {
-    if (offset < kResourceHeaderSize || offset > limit || limit - offset < kBlockHeader + kBlockTrailer) {
+    if (offset < kResourceHeaderSize || offset > limit ||
+        limit - offset < kBlockHeader + kBlockTrailer) {
       return none;
     }
     if (!visited.insert(offset).second) return none;  // the chain loops
@@ -68,7 +69,8 @@ ResourceAdjustments ParseResource(const uint8_t* data, std::size_t size, uint32_
     const std::size_t body = count * kResourceEntrySize;
     if (limit - offset - kBlockHeader - kBlockTrailer < body) return none;
     if (identifier == selector) {
-      for (std::size_t i = 0; i < count; ++i) ApplyEntry(b + kBlockHeader + i * kResourceEntrySize, out);
+      for (std::size_t i = 0; i < count; ++i)
+        ApplyEntry(b + kBlockHeader + i * kResourceEntrySize, out);
     }
     offset = U32(b + kBlockHeader + body);
   }

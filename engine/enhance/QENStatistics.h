@@ -17,11 +17,11 @@ struct Statistics {
   std::array<std::array<uint32_t, 256>, 4> histogram{};
   std::array<uint8_t, 4> minimum{};
   std::array<uint8_t, 4> maximum{};
-  std::array<uint8_t, 4> dark{};    // mean of the darkest pixels
-  std::array<uint8_t, 4> light{};   // mean of the lightest pixels
-  std::array<uint8_t, 3> neutral{}; // reference neutral colour (R, G, B)
-  uint8_t spread = 0;               // standard deviation of luma
-  uint8_t vividness = 0;            // mean saturation of the lit pixels (level-6 statistic)
+  std::array<uint8_t, 4> dark{};     // mean of the darkest pixels
+  std::array<uint8_t, 4> light{};    // mean of the lightest pixels
+  std::array<uint8_t, 3> neutral{};  // reference neutral colour (R, G, B)
+  uint8_t spread = 0;                // standard deviation of luma
+  uint8_t vividness = 0;             // mean saturation of the lit pixels (level-6 statistic)
   // Grid of equal blocks (the last row and column take the remainder).
   std::array<uint8_t, kGridSize * kGridSize> blockMean{};
   std::array<uint8_t, kGridSize * kGridSize> blockDetail{};

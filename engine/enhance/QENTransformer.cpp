@@ -59,11 +59,13 @@ bool QENTransformer::SetSize(int width, int height) {
 }
 
 int QENTransformer::InputRowBytes() const {
-  return static_cast<int>(static_cast<int64_t>(qen::PixelTypeBytes(inputType_)) * width_ * inputBits_ / 8);
+  return static_cast<int>(static_cast<int64_t>(qen::PixelTypeBytes(inputType_)) * width_ *
+                          inputBits_ / 8);
 }
 
 int QENTransformer::OutputRowBytes() const {
-  return static_cast<int>(static_cast<int64_t>(qen::PixelTypeBytes(outputType_)) * width_ * outputBits_ / 8);
+  return static_cast<int>(static_cast<int64_t>(qen::PixelTypeBytes(outputType_)) * width_ *
+                          outputBits_ / 8);
 }
 
 bool QENTransformer::Configure(const std::string& profilePath) {
@@ -74,8 +76,8 @@ bool QENTransformer::Configure(const std::string& profilePath) {
       static_cast<int64_t>(qen::PixelTypeBytes(inputType_)) * width_ * inputBits_ / 8 > INT32_MAX) {
     return false;
   }
-  if (engine_->Setup(mode_, width_, height_, InputRowBytes(), inputBits_, inputType_, outputType_, primaries_) !=
-      qen::kOk) {
+  if (engine_->Setup(mode_, width_, height_, InputRowBytes(), inputBits_, inputType_, outputType_,
+                     primaries_) != qen::kOk) {
     return false;
   }
   if (!impl_->SetOutputBits(outputBits_)) return false;
@@ -84,13 +86,14 @@ bool QENTransformer::Configure(const std::string& profilePath) {
 }
 
 bool QENTransformer::SettingsValid() const {
-  return (mode_ == 1 || mode_ == 2) && width_ > 0 && height_ > 0 && (inputBits_ == 8 || inputBits_ == 16) &&
-         (outputBits_ == 8 || outputBits_ == 16) && inputType_ >= 1 && inputType_ <= 6 && outputType_ >= 1 &&
-         outputType_ <= 6;
+  return (mode_ == 1 || mode_ == 2) && width_ > 0 && height_ > 0 &&
+         (inputBits_ == 8 || inputBits_ == 16) && (outputBits_ == 8 || outputBits_ == 16) &&
+         inputType_ >= 1 && inputType_ <= 6 && outputType_ >= 1 && outputType_ <= 6;
 }
 
 bool QENTransformer::Apply(const uint8_t* source, std::size_t size, uint8_t* destination) {
-  if (source == nullptr || destination == nullptr || size == 0 || source == destination) return false;
+  if (source == nullptr || destination == nullptr || size == 0 || source == destination)
+    return false;
   if (!SettingsValid()) return false;
   const int inRow = InputRowBytes();
   const int outRow = OutputRowBytes();
@@ -99,7 +102,8 @@ bool QENTransformer::Apply(const uint8_t* source, std::size_t size, uint8_t* des
   // A source shorter than the image would be read past its end.
   if (size < inBytes) return false;
 
-  bool ok = engine_->Analyze(source, height_, inRow) && engine_->ComputeCorrection() && engine_->BuildTables() &&
+  bool ok = engine_->Analyze(source, height_, inRow) && engine_->ComputeCorrection() &&
+            engine_->BuildTables() &&
             engine_->ApplyRows(source, destination, height_, inRow, outRow);
   if (ok) {
     engine_->ResetFilter();
@@ -123,12 +127,13 @@ bool QENTransformer::FinishStatistics() { return engine_->FinishStatistics(); }
 bool QENTransformer::ReleaseAnalysis() { return engine_->ReleaseAnalysis(); }
 bool QENTransformer::ComputeCorrection() { return engine_->ComputeCorrection(); }
 bool QENTransformer::BuildTables() { return engine_->BuildTables(); }
-bool QENTransformer::ApplyRows(const uint8_t* src, uint8_t* dst, int rows, int srcRowBytes, int dstRowBytes) {
+bool QENTransformer::ApplyRows(const uint8_t* src, uint8_t* dst, int rows, int srcRowBytes,
+                               int dstRowBytes) {
   return engine_->ApplyRows(src, dst, rows, srcRowBytes, dstRowBytes);
 }
 void QENTransformer::ResetFilter() { engine_->ResetFilter(); }
-bool QENTransformer::FilterRows(const uint8_t* src, uint8_t* dst, int rows, int rowBytes, const uint8_t* above,
-                                const uint8_t* below) {
+bool QENTransformer::FilterRows(const uint8_t* src, uint8_t* dst, int rows, int rowBytes,
+                                const uint8_t* above, const uint8_t* below) {
   return engine_->FilterRows(src, dst, rows, rowBytes, above, below);
 }
 void QENTransformer::ReleaseTables() { engine_->ReleaseTables(); }

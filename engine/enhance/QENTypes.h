@@ -88,11 +88,21 @@ struct ColorSpaceRecord {
 
 // The thirteen values of the correction parameter record, 1-based in the
 // documentation: value 1 mode, value 2 general strength, values 3..7 and
-// 9..11 levels, values 8, 12 and 13 options.
+// 9..11 levels (0 = off, 3 = the reference table's default), values 8, 12
+// and 13 options. Read them through the named accessors.
 struct CorrectionParams {
   std::array<int32_t, 13> v{};
   int Mode() const { return v[0]; }
   int Strength() const { return v[1]; }
+  int ToneLevel() const { return v[2]; }  // levels and contrast
+  int BrightnessLevel() const { return v[3]; }
+  int ColourBalanceLevel() const { return v[4]; }  // cast, highlight and mid-tone balance
+  int VividnessLevel() const { return v[5]; }
+  int SharpnessLevel() const { return v[6]; }
+  int CastShareLevel() const { return v[8]; }  // share of the cast removed
+  int SceneryLevel() const { return v[9]; }    // colour-region emphasis for scenery
+  int SkinLevel() const { return v[10]; }      // warm-region protection
+  int BalanceOption() const { return v[12]; }  // 2..5: a fixed balance, 1: none
   int Value(int oneBased) const { return v[static_cast<size_t>(oneBased - 1)]; }
 };
 
@@ -130,8 +140,8 @@ struct CorrectionAmounts {
   ChannelAmounts regionLightness{};   // warm, green and blue regions
   int32_t filterStrength = 0;
   int32_t filterThreshold = 0;
-  std::array<int32_t, 5> scene{};     // S1..S5 after combination
-  int32_t rawScene = 0;               // classifier decision: 2, 4 or 5
+  std::array<int32_t, 5> scene{};  // S1..S5 after combination
+  int32_t rawScene = 0;            // classifier decision: 2, 4 or 5
   int32_t sceneClass = 0;
   bool valid = false;
 };

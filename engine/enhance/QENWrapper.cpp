@@ -33,12 +33,13 @@ int QENWrapper::FormatCode(int pixelType) {
   }
 }
 
-bool QENWrapper::SetGeometry(int width, int height, int rowBytes, int bits, int inputType, int outputType,
-                             const Primaries& primaries) {
+bool QENWrapper::SetGeometry(int width, int height, int rowBytes, int bits, int inputType,
+                             int outputType, const Primaries& primaries) {
   geometry_ = Geometry{};
   const int inFormat = FormatCode(inputType);
   const int outFormat = FormatCode(outputType);
-  if (width <= 0 || height <= 0 || rowBytes <= 0 || (bits != 8 && bits != 16) || inFormat < 0 || outFormat < 0) {
+  if (width <= 0 || height <= 0 || rowBytes <= 0 || (bits != 8 && bits != 16) || inFormat < 0 ||
+      outFormat < 0) {
     return false;
   }
   geometry_.width = geometry_.analysisSourceWidth = geometry_.outputWidth = width;
@@ -81,7 +82,8 @@ int32_t QENWrapper::PresetB() {
 
 int32_t QENWrapper::Setup(int mode, int width, int height, int rowBytes, int bits, int inputType,
                           int outputType, const Primaries& primaries) {
-  if (!SetGeometry(width, height, rowBytes, bits, inputType, outputType, primaries)) return kErrBadArgument;
+  if (!SetGeometry(width, height, rowBytes, bits, inputType, outputType, primaries))
+    return kErrBadArgument;
   int32_t result;
   if (mode == 1) {
     result = PresetA();
@@ -156,7 +158,8 @@ bool QENWrapper::Analyze(const uint8_t* pixels, int rows, int rowBytes) {
 bool QENWrapper::ComputeCorrection() {
   if (!geometry_.valid || !analysed_) return false;
   ResourceAdjustments adjustments;
-  if (resourceLoaded_) adjustments = ParseResource(resource_.data(), resource_.size(), blockSelector_);
+  if (resourceLoaded_)
+    adjustments = ParseResource(resource_.data(), resource_.size(), blockSelector_);
   amounts_ = ComputeCorrectionAmounts(stats_, params_, geometry_.width, geometry_.height,
                                       resourceLoaded_ ? &adjustments : nullptr);
   corrected_ = true;
@@ -187,15 +190,16 @@ bool QENWrapper::BuildTables() {
   return true;
 }
 
-bool QENWrapper::ApplyRows(const uint8_t* src, uint8_t* dst, int rows, int srcRowBytes, int dstRowBytes) {
+bool QENWrapper::ApplyRows(const uint8_t* src, uint8_t* dst, int rows, int srcRowBytes,
+                           int dstRowBytes) {
   if (!tables_) return false;
   return pipeline_.Apply(src, dst, rows, srcRowBytes, dstRowBytes);
 }
 
 void QENWrapper::ResetFilter() { filter_.Reset(); }
 
-bool QENWrapper::FilterRows(const uint8_t* src, uint8_t* dst, int rows, int rowBytes, const uint8_t* above,
-                            const uint8_t* below) {
+bool QENWrapper::FilterRows(const uint8_t* src, uint8_t* dst, int rows, int rowBytes,
+                            const uint8_t* above, const uint8_t* below) {
   if (!tables_) return false;
   return filter_.Run(src, dst, rows, rowBytes, above, below);
 }

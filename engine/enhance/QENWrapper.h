@@ -17,11 +17,12 @@ class QENWrapper : public IQENWrapper {
   QENWrapper();
   ~QENWrapper() override;
 
-  int32_t Setup(int mode, int width, int height, int rowBytes, int bits, int inputType, int outputType,
-                const qen::Primaries& sourcePrimaries) override;
+  int32_t Setup(int mode, int width, int height, int rowBytes, int bits, int inputType,
+                int outputType, const qen::Primaries& sourcePrimaries) override;
   bool Analyze(const uint8_t* pixels, int rows, int rowBytes) override;
   bool BuildTables() override;
-  bool ApplyRows(const uint8_t* src, uint8_t* dst, int rows, int srcRowBytes, int dstRowBytes) override;
+  bool ApplyRows(const uint8_t* src, uint8_t* dst, int rows, int srcRowBytes,
+                 int dstRowBytes) override;
   void ResetFilter() override;
   bool FilterRows(const uint8_t* src, uint8_t* dst, int rows, int rowBytes, const uint8_t* above,
                   const uint8_t* below) override;

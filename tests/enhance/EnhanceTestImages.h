@@ -12,14 +12,16 @@ namespace enhancetest {
 
 // Adobe RGB (1998) colorants at D50: with these as the source, preset B's
 // conversion to the working space is the identity and only the correction shows.
-inline constexpr qen::Primaries kWorkingPrimaries = {6098, 2053, 1492, 3111, 6257, 632, 194, 609, 7448};
-inline constexpr qen::Primaries kSrgbPrimaries = {4361, 3851, 1431, 2225, 7169, 606, 139, 971, 7141};
+inline constexpr qen::Primaries kWorkingPrimaries = {6098, 2053, 1492, 3111, 6257,
+                                                     632,  194,  609,  7448};
+inline constexpr qen::Primaries kSrgbPrimaries = {4361, 3851, 1431, 2225, 7169,
+                                                  606,  139,  971,  7141};
 
 struct SceneSpec {
-  double mean = 120;      // luma mean the scene is built around
-  double contrast = 1.0;  // scale of the deviations from the mean
+  double mean = 120;                    // luma mean the scene is built around
+  double contrast = 1.0;                // scale of the deviations from the mean
   std::array<double, 3> cast{0, 0, 0};  // added to red, green, blue
-  double colour = 0.4;    // strength of the colourful parts
+  double colour = 0.4;                  // strength of the colourful parts
 };
 
 // A deterministic "photograph": a sky-to-ground gradient, some soft blobs of
@@ -42,11 +44,13 @@ inline std::vector<uint8_t> MakeScene(int w, int h, const SceneSpec& s, uint32_t
       const double base = s.mean + 120.0 * s.contrast * d;
       const double hue = u * 6.0 + v * 3.0;
       const double c = s.colour * 40.0 * s.contrast;
-      const double rgb[3] = {base + c * std::sin(hue) + s.cast[0], base + c * std::sin(hue + 2.1) + s.cast[1],
+      const double rgb[3] = {base + c * std::sin(hue) + s.cast[0],
+                             base + c * std::sin(hue + 2.1) + s.cast[1],
                              base + c * std::sin(hue + 4.2) + s.cast[2]};
       uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
       p[0] = 255;
-      for (int k = 0; k < 3; ++k) p[k + 1] = static_cast<uint8_t>(std::clamp(std::lround(rgb[k]), 0L, 255L));
+      for (int k = 0; k < 3; ++k)
+        p[k + 1] = static_cast<uint8_t>(std::clamp(std::lround(rgb[k]), 0L, 255L));
     }
   }
   return px;

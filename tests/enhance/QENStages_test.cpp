@@ -13,6 +13,7 @@
 #include "engine/enhance/QENCorrection.h"
 #include "engine/enhance/QENCurves.h"
 #include "engine/enhance/QENFilter.h"
+#include "engine/enhance/QENImageStatistics.h"
 #include "engine/enhance/QENReference.h"
 #include "engine/enhance/QENWrapper.h"
 #include "tests/enhance/EnhanceTestImages.h"
@@ -66,7 +67,8 @@ TEST(QENAnalysis, FeedSamplesRowsAndAveragesColumns) {
       for (int x = 0; x < w; ++x) {
         const int vals[4] = {x % 256, y % 256, 200, 255};
         for (int c = 0; c < 4; ++c) {
-          uint8_t* p = &rows[(static_cast<size_t>(y) * w + x) * bpp + static_cast<size_t>(c * bits / 8)];
+          uint8_t* p =
+              &rows[(static_cast<size_t>(y) * w + x) * bpp + static_cast<size_t>(c * bits / 8)];
           if (bits == 8) {
             *p = static_cast<uint8_t>(vals[c]);
           } else {
@@ -83,7 +85,9 @@ TEST(QENAnalysis, FeedSamplesRowsAndAveragesColumns) {
       y += n;
     }
     const auto& img = a.Image();
-    auto at = [&](int ax, int ay, int c) { return img[(static_cast<size_t>(ay) * 320 + ax) * 3 + c]; };
+    auto at = [&](int ax, int ay, int c) {
+      return img[(static_cast<size_t>(ay) * 320 + ax) * 3 + c];
+    };
     EXPECT_EQ(at(0, 0, 0), 0);
     EXPECT_EQ(at(1, 0, 0), 1);    // source columns 1 and 2: (1 + 2) / 2
     EXPECT_EQ(at(10, 0, 0), 19);  // columns 19 and 20
@@ -91,6 +95,91 @@ TEST(QENAnalysis, FeedSamplesRowsAndAveragesColumns) {
     EXPECT_EQ(at(0, 2, 1), 3);    // row 2 at source row 3
     EXPECT_EQ(at(5, 239, 2), 200);
   }
+}
+
+// The statistics on hand-made analysis images, whose values follow from the
+// pixels directly.
+struct StatsImage {
+  int width, height;
+  std::vector<uint8_t> rgb, luma, lab;
+  StatsImage(int w, int h)
+      : width(w),
+        height(h),
+        rgb(static_cast<size_t>(w) * h * 3),
+        luma(static_cast<size_t>(w) * h),
+        lab(static_cast<size_t>(w) * h * 3, 128) {}
+  void Set(size_t i, uint8_t r, uint8_t g, uint8_t b, uint8_t labA = 128, uint8_t labB = 128) {
+    rgb[i * 3] = r;
+    rgb[i * 3 + 1] = g;
+    rgb[i * 3 + 2] = b;
+    luma[i] = static_cast<uint8_t>(Luma(r, g, b));
+    lab[i * 3 + 1] = labA;
+    lab[i * 3 + 2] = labB;
+  }
+  AnalysisPixels View() const { return {rgb.data(), luma.data(), lab.data(), width, height}; }
+};
+
+TEST(QENImageStatistics, ExtremesNeutralAndGridRemainder) {
+  // 17 x 16: blocks are 2 x 2 pixels, the last column of blocks 3 wide.
+  StatsImage img(17, 16);
+  for (size_t i = 0; i < 17 * 16; ++i) img.Set(i, 100, 110, 120);
+  img.Set(16, 240, 240, 240);   // last column, first row: the lightest pixel
+  img.Set(17 * 15, 0, 10, 20);  // first column, last row: the darkest pixel
+  Statistics s;
+  ComputeHistograms(img.View(), s);
+  // 5 per mille of 272 pixels is one pixel; the cut takes every pixel at its level.
+  EXPECT_EQ(ExtremeColour(img.View(), s.histogram[0], true, 5),
+            (std::array<uint8_t, 4>{static_cast<uint8_t>(Luma(0, 10, 20)), 0, 10, 20}));
+  EXPECT_EQ(ExtremeColour(img.View(), s.histogram[0], false, 5),
+            (std::array<uint8_t, 4>{240, 240, 240, 240}));
+  const uint8_t mid = static_cast<uint8_t>(Luma(100, 110, 120));
+  EXPECT_EQ(ExtremeColour(img.View(), s.histogram[0], true, 500),
+            (std::array<uint8_t, 4>{static_cast<uint8_t>((Luma(0, 10, 20) + 270 * mid + 135) / 271),
+                                    static_cast<uint8_t>((270 * 100 + 135) / 271),
+                                    static_cast<uint8_t>((10 + 270 * 110 + 135) / 271),
+                                    static_cast<uint8_t>((20 + 270 * 120 + 135) / 271)}));
+
+  // Mid-tone, low-chroma pixels give the neutral colour; when under 5 % of the
+  // pixels qualify it is the gray of the mean colour.
+  EXPECT_EQ(NeutralColour(img.View(), 40, 220, 30.0), (std::array<uint8_t, 3>{100, 110, 120}));
+  StatsImage vivid = img;
+  for (size_t i = 0; i < 17 * 16; ++i) vivid.lab[i * 3 + 1] = i < 13 ? 128 : 200;  // 13 < 5 %
+  const std::array<uint8_t, 3> gray = NeutralColour(vivid.View(), 40, 220, 30.0);
+  EXPECT_EQ(gray[0], gray[1]);
+  EXPECT_EQ(gray[1], gray[2]);
+  EXPECT_NEAR(gray[0], mid, 1);
+  for (size_t i = 0; i < 14; ++i) vivid.lab[i * 3 + 1] = 128;  // 14 of 272 is 5 %
+  EXPECT_EQ(NeutralColour(vivid.View(), 40, 220, 30.0)[2], 120);
+
+  // The lightest pixel lies in the 3-wide last block of the first row: its
+  // mean and deviation show the remainder belongs to that block.
+  ComputeBlockGrid(img.View(), s);
+  const double lumaMid = mid;
+  const double lumaHi = 240;
+  const double mean = (5 * lumaMid + lumaHi) / 6;
+  const double dev = std::sqrt((5 * lumaMid * lumaMid + lumaHi * lumaHi) / 6 - mean * mean);
+  EXPECT_EQ(s.blockMean[7], std::lround(mean));
+  EXPECT_EQ(s.blockDetail[7], std::lround(dev));
+  EXPECT_EQ(s.blockMean[6], mid);
+  EXPECT_EQ(s.blockDetail[6], 0);
+  EXPECT_EQ(s.blockMean[56], std::lround((3 * lumaMid + Luma(0, 10, 20)) / 4.0));
+}
+
+TEST(QENImageStatistics, RegionSharesCountEveryWindowAPixelFallsIn) {
+  StatsImage img(10, 10);
+  // Lab (a, b) = (+40, +40): hue 45 degrees, chroma 56.6.
+  for (size_t i = 0; i < 30; ++i) img.Set(i, 200, 150, 100, 168, 168);
+  // (a, b) = (+5, +5): hue 45 but chroma 7, below the bound.
+  for (size_t i = 30; i < 60; ++i) img.Set(i, 200, 150, 100, 133, 133);
+  // (a, b) = (-40, 0): hue 180.
+  for (size_t i = 60; i < 63; ++i) img.Set(i, 50, 150, 150, 88, 128);
+  RegionBounds bounds;
+  bounds.hue = {{{20.0, 60.0}, {40.0, 100.0}, {170.0, 190.0}}};
+  bounds.chroma = 12.0;
+  Statistics s;
+  EXPECT_EQ(ComputeRegionShares(img.View(), bounds, 4, s), 2);
+  EXPECT_EQ(s.regionShare, (std::array<uint8_t, 3>{30, 30, 3}));
+  EXPECT_EQ(ComputeRegionShares(img.View(), bounds, 3, s), 3);
 }
 
 TEST(QENClassifier, ActivationTable) {
@@ -101,7 +190,7 @@ TEST(QENClassifier, ActivationTable) {
   EXPECT_EQ(Activate(1000000, 255), t[0]);     // d of 128 or more
   EXPECT_EQ(Activate(-1000000, 255), t[255]);  // below -128
   EXPECT_EQ(Activate(0, 255), t[127]);
-  EXPECT_EQ(Activate(255 * 6, 255), t[117]);   // d = 10
+  EXPECT_EQ(Activate(255 * 6, 255), t[117]);  // d = 10
 }
 
 namespace {
@@ -114,7 +203,8 @@ Statistics StatsOf(const std::vector<uint8_t>& argb, int w, int h) {
   return e.Stats();
 }
 
-std::vector<uint8_t> Picture(int w, int h, const std::function<std::array<int, 3>(double, double, double)>& f) {
+std::vector<uint8_t> Picture(int w, int h,
+                             const std::function<std::array<int, 3>(double, double, double)>& f) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
   uint32_t state = 7;
   for (int y = 0; y < h; ++y) {
@@ -124,7 +214,8 @@ std::vector<uint8_t> Picture(int w, int h, const std::function<std::array<int, 3
       const auto c = f(static_cast<double>(x) / w, static_cast<double>(y) / h, noise);
       uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
       p[0] = 255;
-      for (int k = 0; k < 3; ++k) p[k + 1] = static_cast<uint8_t>(std::clamp(c[static_cast<size_t>(k)], 0, 255));
+      for (int k = 0; k < 3; ++k)
+        p[k + 1] = static_cast<uint8_t>(std::clamp(c[static_cast<size_t>(k)], 0, 255));
     }
   }
   return px;
@@ -146,7 +237,7 @@ TEST(QENClassifier, SeparatesSceneryBrightAndPortraitFromOrdinaryScenes) {
   const auto portrait = Picture(w, h, [&](double x, double y, double r) -> std::array<int, 3> {
     const double d = (x - 0.5) * (x - 0.5) + (y - 0.45) * (y - 0.45);
     if (d < 0.09) return {215 + n(r, 30), 160 + n(r, 30), 130 + n(r, 30)};  // face
-    return {70 + n(r, 40), 65 + n(r, 40), 70 + n(r, 40)};                    // dark backdrop
+    return {70 + n(r, 40), 65 + n(r, 40), 70 + n(r, 40)};                   // dark backdrop
   });
   const auto ordinary = Picture(w, h, [&](double x, double y, double r) -> std::array<int, 3> {
     // Gray street scene with a red and a blue object.
@@ -173,7 +264,7 @@ TEST(QENCorrection, FixedFormulas) {
   EXPECT_EQ(ContrastAmount(64, 64, 8, 5), 0);
   EXPECT_EQ(ContrastAmount(0, 64, 16, 5), 32);
   // Brightness: brighter for a dark key, darker for a bright one, scaled by 64 / spread.
-  EXPECT_EQ(BrightnessAmount(80, 155, 64, 5), 17);   // isqrt(300)
+  EXPECT_EQ(BrightnessAmount(80, 155, 64, 5), 17);  // isqrt(300)
   EXPECT_EQ(BrightnessAmount(80, 155, 32, 5), 34);
   EXPECT_EQ(BrightnessAmount(200, 155, 64, 5), -6);  // -isqrt(45)
   EXPECT_EQ(BrightnessAmount(0, 209, 1, 5), 127);    // clamped
@@ -315,7 +406,8 @@ TEST(QENColorSpace, DescriptorsAndConverters) {
 namespace {
 
 // Runs the filter once over an RGBA image given as luma-equal gray values.
-std::vector<uint8_t> FilterGray(const std::vector<int>& gray, int w, int h, int strength, int threshold) {
+std::vector<uint8_t> FilterGray(const std::vector<int>& gray, int w, int h, int strength,
+                                int threshold) {
   std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
   for (size_t i = 0; i < gray.size(); ++i) {
     px[i * 4] = px[i * 4 + 1] = px[i * 4 + 2] = static_cast<uint8_t>(gray[i]);
@@ -369,7 +461,8 @@ TEST(QENFilter, SixteenBitSamplesFollowEightBit) {
     const auto eight = FilterGray(bump, w, h, strength, 0);
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 8);
     for (size_t i = 0; i < bump.size(); ++i) {
-      const uint16_t v[4] = {static_cast<uint16_t>(bump[i] * 257), static_cast<uint16_t>(bump[i] * 257),
+      const uint16_t v[4] = {static_cast<uint16_t>(bump[i] * 257),
+                             static_cast<uint16_t>(bump[i] * 257),
                              static_cast<uint16_t>(bump[i] * 257), 4242};
       std::memcpy(&px[i * 8], v, 8);
     }

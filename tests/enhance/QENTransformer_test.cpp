@@ -72,7 +72,8 @@ TEST(QENEnhancement, CorrectsTheCommonFaultsOfSyntheticPhotographs) {
     const ImageMeasure a = Measure(src);
     for (int type : {4, 5}) {
       const ImageMeasure b = Measure(Enhance(src, kW, kH, type));
-      EXPECT_GT(b.p99 - b.p1, a.p99 - a.p1 + 6) << "low-contrast image widens its range, type " << type;
+      EXPECT_GT(b.p99 - b.p1, a.p99 - a.p1 + 6)
+          << "low-contrast image widens its range, type " << type;
       EXPECT_GT(b.spread, a.spread * 1.1) << type;
     }
   }
@@ -123,7 +124,8 @@ TEST(QENEnhancement, AlphaIsKeptAndRgbaWorksLikeArgb) {
   for (size_t i = 0; i < argb.size(); i += 4) argb[i] = static_cast<uint8_t>(i / 4 % 251);
   std::vector<uint8_t> rgba(argb.size());
   for (size_t i = 0; i < argb.size(); i += 4) {
-    rgba[i] = argb[i + 1], rgba[i + 1] = argb[i + 2], rgba[i + 2] = argb[i + 3], rgba[i + 3] = argb[i];
+    rgba[i] = argb[i + 1], rgba[i + 1] = argb[i + 2], rgba[i + 2] = argb[i + 3],
+    rgba[i + 3] = argb[i];
   }
   auto t1 = MakeTransformer(4, 300, 260);
   auto t2 = std::make_unique<QENTransformer>(FixedPrimaries(kWorkingPrimaries));
@@ -182,8 +184,8 @@ TEST(QENEnhancement, TilePathIsByteIdenticalToWholeImage) {
     double mean;
     int filter;
   };
-  for (const Case c : {Case{4, 500, 380, 37, 80, 5}, Case{5, 260, 700, 64, 150, -9}, Case{4, 320, 250, 1, 110, 10},
-                       Case{5, 300, 240, 7, 120, 0}}) {
+  for (const Case c : {Case{4, 500, 380, 37, 80, 5}, Case{5, 260, 700, 64, 150, -9},
+                       Case{4, 320, 250, 1, 110, 10}, Case{5, 300, 240, 7, 120, 0}}) {
     SCOPED_TRACE(c.tileRows);
     const std::string resource = dir.file("r" + std::to_string(c.tileRows) + ".bin");
     testsupport::WriteFile(resource, BuildResource({ResourceBlock{255, {{0, 9, c.filter}}}}));
@@ -201,10 +203,12 @@ TEST(QENEnhancement, TilePathIsByteIdenticalToWholeImage) {
     std::vector<std::vector<uint8_t>> tiles;
     for (int y = 0; y < c.h; y += c.tileRows) {
       const int n = std::min(c.tileRows, c.h - y);
-      tiles.emplace_back(src.begin() + static_cast<long>(y) * row, src.begin() + static_cast<long>(y + n) * row);
+      tiles.emplace_back(src.begin() + static_cast<long>(y) * row,
+                         src.begin() + static_cast<long>(y + n) * row);
     }
     ASSERT_TRUE(t->BeginAnalysis());
-    for (const auto& tile : tiles) ASSERT_TRUE(t->FeedRows(tile.data(), static_cast<int>(tile.size() / row), row));
+    for (const auto& tile : tiles)
+      ASSERT_TRUE(t->FeedRows(tile.data(), static_cast<int>(tile.size() / row), row));
     ASSERT_TRUE(t->EndAnalysis());
     ASSERT_TRUE(t->FinishStatistics());
     ASSERT_TRUE(t->ReleaseAnalysis());
@@ -230,7 +234,8 @@ TEST(QENEnhancement, TilePathIsByteIdenticalToWholeImage) {
         const long r = std::min(y0 + n + k, c.h - 1);
         below.insert(below.end(), image.begin() + r * row, image.begin() + (r + 1) * row);
       }
-      ASSERT_TRUE(t->FilterRows(tile.data(), tile.data(), n, row, above.empty() ? nullptr : above.data(),
+      ASSERT_TRUE(t->FilterRows(tile.data(), tile.data(), n, row,
+                                above.empty() ? nullptr : above.data(),
                                 below.empty() ? nullptr : below.data()));
       done.insert(done.end(), tile.begin(), tile.end());
       y0 += n;
@@ -339,7 +344,8 @@ TEST(QENEnhancement, ReadsPrimariesFromARealProfile) {
 
 TEST(QENEnhancement, ResourceDescriptionSetsPathAndVersion) {
   testsupport::TempDir dir;
-  testsupport::WriteFile(dir.file("full.json"), R"({"Version":"12","ResourcePath":"/opt/res.bin"})");
+  testsupport::WriteFile(dir.file("full.json"),
+                         R"({"Version":"12","ResourcePath":"/opt/res.bin"})");
   testsupport::WriteFile(dir.file("bare.json"), R"({"Version":"9"})");
   testsupport::WriteFile(dir.file("bad.json"), "[1, 2]");
   QENTransformer a, b, c;

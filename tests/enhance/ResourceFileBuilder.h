@@ -25,11 +25,13 @@ inline void Put16(std::string& s, size_t at, uint16_t v) {
   s[at + 1] = static_cast<char>(v >> 8);
 }
 inline void Put32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // Header, then the blocks chained in order.
-inline std::string BuildResource(const std::vector<ResourceBlock>& blocks, const char* version = "0210") {
+inline std::string BuildResource(const std::vector<ResourceBlock>& blocks,
+                                 const char* version = "0210") {
   std::string s(96, '\0');
   std::memcpy(s.data(), "CorvaneQenResource1", 19);
   std::memcpy(s.data() + 20, version, 4);
