@@ -120,6 +120,12 @@ function(quillot_fuzzer name source)
     return()
   endif()
   cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  # Like a build without fuzzing, a tree whose fuzz source has not landed yet
+  # still configures; the target is left out with a warning.
+  if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${source}" AND NOT EXISTS "${source}")
+    message(WARNING "fuzz target ${name}: ${source} not found, not built")
+    return()
+  endif()
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${Q_DEPS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -11,7 +11,8 @@
 # BUILD_DIR/fuzz/<target>/ and fails the script.
 #
 # Seeds for each target (BUILD_DIR/fuzz/<target>/seeds, rebuilt every run):
-# the small files in tools/ci/fuzz/seeds/<target>/, the shared real-world
+# the small files in tools/ci/fuzz/seeds/<target>/ and in a corpus kept beside
+# the target (tests/<folder>/fuzz/corpus[/<target>]/), the shared real-world
 # fixtures that fit the target (../shared/fixtures, skipped when absent) and,
 # for the profile reader, the standard profiles this build generated. Every
 # fuzz_* program found in the build tree is run, with or without seeds.
@@ -60,11 +61,14 @@ print(n)
 EOF
 }
 
-build_seeds() {  # target, seed dir
-  local target="$1" dir="$2" g f
+build_seeds() {  # target, seed dir, source folder of the target's tests
+  local target="$1" dir="$2" beside="$3/fuzz/corpus" g f
   rm -rf "$dir"
   mkdir -p "$dir"
   if [ -d "$SEEDS/$target" ]; then cp "$SEEDS/$target"/* "$dir"/ 2>/dev/null || true; fi
+  # A corpus kept beside the target: fuzz/corpus/<target>/, or fuzz/corpus/ itself.
+  if [ -d "$beside/$target" ]; then beside="$beside/$target"; fi
+  if [ -d "$beside" ]; then find "$beside" -maxdepth 1 -type f -exec cp {} "$dir"/ \;; fi
   if [ -d "$SHARED" ]; then
     for g in $(fixture_globs "$target"); do
       for f in "$SHARED"/$g; do
@@ -101,7 +105,7 @@ for exe in "${targets[@]}"; do
   name="$(basename "$exe")"
   work="$BUILD/fuzz/$name"
   mkdir -p "$work/corpus"
-  build_seeds "$name" "$work/seeds"
+  build_seeds "$name" "$work/seeds" "$ROOT/$(dirname "${exe#"$BUILD"/}")"
   log="$work/last-run.log"
   rc=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
