@@ -135,4 +135,168 @@ TEST_P(PrintPageEndToEnd, PortraitPhotographLandsWhereTheGeometrySays) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, PrintPageEndToEnd, ::testing::Values(8, 16));
 
+// The bounding box of the non-white pixels of a page.
+struct Box {
+  uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
+};
+Box InkBox(const printtest::PrintedPage& page) {
+  Box b;
+  const int white = page.info.bitsPerColor == 16 ? 65535 : 255;
+  for (uint32_t y = 0; y < page.info.height; ++y)
+    for (uint32_t x = 0; x < page.info.width; ++x)
+      if (page.At(x, y, 0) != white || page.At(x, y, 1) != white || page.At(x, y, 2) != white) {
+        b.left = std::min(b.left, x);
+        b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x + 1);
+        b.bottom = std::max(b.bottom, y + 1);
+      }
+  return b;
+}
+
+class PrintPageCases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_ = session_.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+                                {JKEY_PRINTER_MEDIA_ID, 3},
+                                {JKEY_PRINTER_QUALITY_ID, 2},
+                                {JKEY_PRINTER_PAPERSOURCE_ID, 1}});
+    ASSERT_FALSE(set_.is_null());
+    paperInfo_ = session_.LastResult()[JKEY_PRINTER_PAPERINFO];
+    photo_ = session_.MakePhoto("quads", 320, 240, 8);
+  }
+  nlohmann::json Request(const PageSpec& spec) {
+    const std::string pagePath = session_.Work("page.json");
+    testsupport::WriteFile(pagePath, PageDocument(spec, paperInfo_, photo_).dump());
+    return {{JKEY_PAGE_JSON_PATH, pagePath},
+            {JKEY_PRINTER_VEX_FOLDER, session_.Catalog().Vex()},
+            {JKEY_PRINTER_CURRENTSET, set_}};
+  }
+  // The sample of quadrant q (0 top-left, 1 top-right, 2 bottom-left, 3
+  // bottom-right of the photograph).
+  int Quadrant(int q, int c) const {
+    return photo_.samples((q % 2) ? photo_.width - 1 : 0, (q / 2) ? photo_.height - 1 : 0, c);
+  }
+  PrintSession session_;
+  nlohmann::json set_, paperInfo_;
+  Photo photo_;
+};
+
+TEST_F(PrintPageCases, LandscapePageIsTurnedClockwiseOntoTheSheet) {
+  PageSpec spec;
+  spec.landscape = true;
+  spec.x = 200;
+  spec.y = 100;
+  spec.w = 640;
+  spec.h = 480;
+  const auto result = session_.Print(Request(spec));
+  ASSERT_EQ(result.code, 0);
+  ASSERT_EQ(result.files.size(), 1u);
+  printtest::PrintedPage page;
+  ASSERT_TRUE(printtest::ReadPrinted(result.files[0], page));
+  const Box b = InkBox(page);
+  ASSERT_LT(b.left, b.right);
+  // Turned: the photograph is taller than wide on the sheet, its top-left
+  // quadrant lands top-right, its bottom-left top-left.
+  EXPECT_GT(b.bottom - b.top, b.right - b.left);
+  const uint32_t qx = (b.right - b.left) / 4, qy = (b.bottom - b.top) / 4;
+  const std::pair<uint32_t, uint32_t> at[4] = {{b.right - qx, b.top + qy},      // q0
+                                               {b.right - qx, b.bottom - qy},   // q1
+                                               {b.left + qx, b.top + qy},       // q2
+                                               {b.left + qx, b.bottom - qy}};   // q3
+  for (int q = 0; q < 4; ++q)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(page.At(at[q].first, at[q].second, c), Quadrant(q, c)) << "q" << q;
+  // The frame lies inside the sheet at the printable origin side: the
+  // photograph's top edge in the page (y = 100) is its right edge on paper.
+  EXPECT_LT(b.right, page.info.width);
+}
+
+TEST_F(PrintPageCases, BackgroundFillsThePrintableAreaOnly) {
+  // Grayscale pages keep their flat colours as they are (the driver makes
+  // the gray); colour types 0 and 3 would match them for the printer.
+  PageSpec spec;
+  spec.colorType = 1;
+  spec.printBack = true;
+  spec.backColor = 0x336699;
+  const auto result = session_.Print(Request(spec));
+  ASSERT_EQ(result.code, 0);
+  printtest::PrintedPage page;
+  ASSERT_TRUE(printtest::ReadPrinted(result.files.at(0), page));
+  const std::vector<int> m = SourceMargins("px820.json", 1);
+  const int dpi = static_cast<int>(page.info.resolutionX);
+  const auto ox = static_cast<uint32_t>(std::lround(m[0] * dpi / 254.0));
+  const auto oy = static_cast<uint32_t>(std::lround(m[1] * dpi / 254.0));
+  const Box b = InkBox(page);
+  EXPECT_EQ(b.left, ox);
+  EXPECT_EQ(b.top, oy);
+  EXPECT_EQ(b.right, page.info.width - static_cast<uint32_t>(std::lround(m[2] * dpi / 254.0)));
+  EXPECT_EQ(b.bottom, page.info.height - static_cast<uint32_t>(std::lround(m[3] * dpi / 254.0)));
+  EXPECT_EQ(page.At(ox + 1, oy + 1, 0), 0x33);
+  EXPECT_EQ(page.At(ox + 1, oy + 1, 1), 0x66);
+  EXPECT_EQ(page.At(ox + 1, oy + 1, 2), 0x99);
+}
+
+TEST_F(PrintPageCases, FreshEngineProcessPrintsFromTheCacheFiles) {
+  session_.Catalog().Restart();
+  nlohmann::json request = Request(PageSpec());
+  request.erase(JKEY_PRINTER_CHANGED_PARAM);
+  const auto result = session_.Print(request);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.files.size(), 1u);
+  EXPECT_TRUE(session_.EngineTemporaryFiles().empty());
+}
+
+TEST_F(PrintPageCases, BadInputGivesItsCodeAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(nlohmann::json&)> spoil;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"no print settings", [](nlohmann::json& r) { r.erase(JKEY_PRINTER_CURRENTSET); }, 0x100},
+      {"unknown queue", [](nlohmann::json& r) { r[JKEY_PRINTER_CURRENTSET][JKEY_PRINTER_QUEUE_NAME] = "Nowhere"; }, 0x2},
+      {"missing page document", [](nlohmann::json& r) { r[JKEY_PAGE_JSON_PATH] = "/nonexistent/page.json"; }, 0x200000},
+      {"vanished photograph",
+       [this](nlohmann::json& r) {
+         auto page = nlohmann::json::parse(testsupport::ReadFile(r[JKEY_PAGE_JSON_PATH]));
+         page[JKEY_PAGE_IMAGE_LAYOUT_LIST][0][JKEY_IMAGE_IMAGE][JKEY_ORIGINAL_IMAGE_PATH] = session_.Work("gone.tif");
+         testsupport::WriteFile(r[JKEY_PAGE_JSON_PATH], page.dump());
+       },
+       0x2000000},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json request = Request(PageSpec());
+    c.spoil(request);
+    const auto result = session_.Print(request);
+    EXPECT_EQ(result.code, c.code) << c.what;
+    EXPECT_TRUE(result.files.empty()) << c.what;
+    EXPECT_TRUE(session_.EngineTemporaryFiles().empty()) << c.what;
+  }
+  // The engine still prints.
+  EXPECT_EQ(session_.Print(Request(PageSpec())).code, 0);
+}
+
+TEST_F(PrintPageCases, CancelStopsTheJobAndLeavesNothingBehind) {
+  // Cancel requested at the first poll, after some polls, and late.
+  for (int cancelAt : {0, 2, 8}) {
+    std::error_code ec;
+    std::filesystem::remove_all(session_.OutputFolder(), ec);
+    const auto result = session_.Print(Request(PageSpec()), [cancelAt](int, int polls) { return polls >= cancelAt; });
+    // A cancelled job reports no error code. Either it stopped before the
+    // hand-off (nothing in the output folder) or the document had already
+    // reached the spooler and counts as printed: never a partial file.
+    EXPECT_EQ(result.code, 0) << cancelAt;
+    for (const std::string& f : result.files) {
+      EXPECT_NE(f.find(".pwg"), std::string::npos) << f;
+      EXPECT_EQ(f.find("/.job-"), std::string::npos) << f;
+      printtest::PrintedPage page;
+      EXPECT_TRUE(printtest::ReadPrinted(f, page)) << "a complete document";
+    }
+    EXPECT_TRUE(session_.EngineTemporaryFiles().empty()) << cancelAt;
+    if (cancelAt == 0) {
+      EXPECT_TRUE(result.files.empty());
+    }
+  }
+  EXPECT_EQ(session_.Print(Request(PageSpec())).code, 0);
+}
+
 }  // namespace

@@ -48,7 +48,14 @@ struct PrintResult {
 class PrintSession {
  public:
   explicit PrintSession(const std::string& driver = "Pellion PX-820 Series")
-      : catalog_(QueuesJson(driver)) {}
+      : catalog_(QueuesJson(driver), {{"TMPDIR", engineTmp_.path()}}) {}
+
+  // Files the engine left in its temporary folder.
+  std::vector<std::string> EngineTemporaryFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(engineTmp_.path())) out.push_back(e.path().string());
+    return out;
+  }
 
   static std::string QueuesJson(const std::string& driver) {
     return nlohmann::json{{"queues", {{{"name", "Studio"}, {"driver", driver}, {"default", true},
@@ -138,6 +145,7 @@ class PrintSession {
 
  private:
   testsupport::TempDir work_;
+  testsupport::TempDir engineTmp_;
   catalogtest::CatalogSession catalog_;
   nlohmann::json lastResult_;
 };
