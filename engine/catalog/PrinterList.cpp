@@ -1,5 +1,8 @@
 #include "engine/catalog/PrinterList.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/catalog/CatalogFiles.h"
@@ -86,6 +89,12 @@ int32_t DefaultIndexAfterRemoval(int32_t oldDefault, int32_t removed, int32_t co
 
 bool RemovePrinterFromCache(const std::string& folder, int32_t index) {
   try {
+    // The file is rewritten from what is read: a torn file that the
+    // tolerant reader would take for a shorter list is refused instead.
+    std::ifstream in(PrinterListCachePath(folder), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || !nlohmann::json::accept(text.str())) return false;
     JsonParameter cache;
     if (!LoadPrinterListCacheFile(folder, cache)) return false;
     nlohmann::json& root = cache.Root();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/catalog/PrinterListCache.h"
+#include "platform/spooler/FileNameEncoding.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool ParentOf(const std::string& path, std::string& parent) {
 }  // namespace
 
 std::string QENResourceFileName(const std::string& printerID, int inkSetID) {
-  return "QEN_" + printerID + "_IK_" + std::to_string(inkSetID) + ".json";
+  return "QEN_" + platform::EncodeFileNamePart(printerID) + "_IK_" + std::to_string(inkSetID) + ".json";
 }
 
 std::string QENResourceFilePathFor(const std::string& filePath, const std::string& printerID) {

@@ -8,13 +8,14 @@
 #include <string>
 
 // The file name of a printer's enhancement resource description:
-// "QEN_" + printer + "_IK_" + ink set (decimal) + ".json".
+// "QEN_" + printer + "_IK_" + ink set (decimal) + ".json", the printer
+// encoded for a file name as the media cache names are (CatalogFiles.h).
 std::string QENResourceFileName(const std::string& printerID, int inkSetID);
 
 // From filePath: its folder, that folder's parent, then "vexStrage/" and the
 // description file name with the ink set listed for printerID in the
 // PrinterListCache.json there (0 when the printer is not listed). Empty when
 // the cache has no PrinterList, when filePath has no two folder levels, or
-// when printerID is empty or holds a path separator (a queue name must not
-// lead outside the folder).
+// when printerID is empty or holds a path separator (such a queue's file
+// name is encoded, but its description is not looked up here).
 std::string QENResourceFilePathFor(const std::string& filePath, const std::string& printerID);
