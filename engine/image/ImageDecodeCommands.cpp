@@ -73,6 +73,31 @@ bool WriteGrayFile(const CI::ImageRep& image, const std::string& writtenProfileP
   return WriteBytes(grayPath, working.Data(), pixels.Length());
 }
 
+// The files one decode writes. Unless the decode completes, every one of
+// them is removed again, so a failed decode leaves no outputs behind.
+class DecodeOutputs {
+ public:
+  DecodeOutputs() = default;
+  DecodeOutputs(const DecodeOutputs&) = delete;
+  DecodeOutputs& operator=(const DecodeOutputs&) = delete;
+  ~DecodeOutputs() {
+    if (kept_) return;
+    for (const std::string& path : paths_) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  }
+  // Records a path before it is written.
+  void Add(const std::string& path) {
+    if (!path.empty()) paths_.push_back(path);
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::vector<std::string> paths_;
+  bool kept_ = false;
+};
+
 }  // namespace
 
 int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
@@ -108,12 +133,15 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   CI::CImageData* profile = image.GetProfile();
   if (info == nullptr || pixels == nullptr) return FailDecode();
 
+  DecodeOutputs outputs;
+  outputs.Add(colorPath);
   if (!pixels->WriteToFile(colorPath)) return FailDecode();
 
   std::string writtenProfilePath;
   const bool hasProfile = profile != nullptr && !profile->Empty();
   if (info->exif && hasProfile) {
     JsonParameter& exif = *info->exif;
+    outputs.Add(profilePath);
     if (profile->WriteToFile(profilePath)) {
       exif.AddString(JKEY_EXIF_PROFILE_PATH, profilePath);
       writtenProfilePath = profilePath;
@@ -124,9 +152,11 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
         exif.AddString(JKEY_EXIF_PROFILE_NAME, description);
       }
     }
+    outputs.Add(exifPath);
     (void)exif.SaveFile(exifPath);
   }
 
+  outputs.Add(grayPath);
   if (!WriteGrayFile(image, writtenProfilePath, grayPath)) return FailDecode();
 
   doc.AddNumber(JKEY_RAW_IMAGE_WIDTH, info->width);
@@ -140,11 +170,14 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   if (hasProfile) {
     previewExif.AddNumber(JKEY_RAW_IMAGE_WIDTH, previewInfo->width);
     previewExif.AddNumber(JKEY_RAW_IMAGE_HEIGHT, previewInfo->height);
+    outputs.Add(previewExifPath);
     (void)previewExif.SaveFile(previewExifPath);
   }
+  outputs.Add(previewRawPath);
   if (previewPixels == nullptr || !previewPixels->WriteToFile(previewRawPath)) {
     return FailDecode();
   }
+  outputs.Keep();
   return 0;
 }
 

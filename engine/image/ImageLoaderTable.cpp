@@ -70,14 +70,10 @@ std::optional<std::string> LoaderExtension(const std::string& path) {
 bool BuildSystemExtensionList(std::vector<std::string>& list) {
   std::vector<std::vector<std::string>> groups;
   if (!platform::LoaderSuffixGroups(groups)) return false;
+  // One entry per suffix, so that the list names each suffix once.
   std::vector<std::string> result(kFixedSystemList.begin(), kFixedSystemList.end());
   for (const std::vector<std::string>& group : groups) {
-    std::string entry;
-    for (const std::string& suffix : group) {
-      if (!entry.empty()) entry += ',';
-      entry += suffix;
-    }
-    if (!entry.empty()) result.push_back(std::move(entry));
+    result.insert(result.end(), group.begin(), group.end());
   }
   SortUnique(result);
   list = std::move(result);

@@ -13,8 +13,8 @@ enum class LoaderKind { kTiff, kJpeg, kSystem };
 // has no "." at all.
 std::optional<std::string> LoaderExtension(const std::string& path);
 
-// The fixed extensions joined with the codec library's entries (one entry
-// per loader, its suffixes separated by commas), sorted and de-duplicated.
+// The fixed extensions joined with the codec library's suffixes, one entry
+// per suffix, sorted and de-duplicated.
 // False when the codec library is unavailable.
 bool BuildSystemExtensionList(std::vector<std::string>& list);
 

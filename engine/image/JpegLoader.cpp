@@ -230,6 +230,9 @@ bool JpegLoader::GetProfile(std::unique_ptr<CI::CImageData>& profile) {
   if (!EnsureHeader()) return false;
   std::vector<uint8_t> bytes;
   if (IsRgbFamily(cinfo_.jpeg_color_space)) bytes = ReadJpegIccProfile(cinfo_);
+  // A profile that cannot describe RGB pixels (gray or CMYK in an RGB file)
+  // is ignored.
+  if (!IccProfileFitsPixelType(bytes.data(), bytes.size(), PixelType::kRGB)) bytes.clear();
   // Gray and CMYK pixels are converted to sRGB while decoding, and
   // unprofiled RGB is taken as sRGB.
   if (bytes.empty() && !ICMProfile().LoadStandardProfile(kStandardProfileSRGB, bytes)) {

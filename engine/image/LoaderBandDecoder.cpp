@@ -60,6 +60,31 @@ bool PackPlain8(const ColorTransformer& transformer, const uint8_t* source, size
   }
 }
 
+// Composites straight-alpha RGBA rows over white in place and leaves alpha at
+// its maximum: every raw file the engine writes is opaque.
+void FlattenOverWhite(uint8_t* pixels, size_t count, int32_t bytesPerSample) {
+  if (bytesPerSample == 2) {
+    auto* p = reinterpret_cast<uint16_t*>(pixels);
+    for (size_t i = 0; i < count; ++i, p += 4) {
+      const uint32_t a = p[3];
+      if (a == 65535) continue;
+      for (int c = 0; c < 3; ++c) {
+        p[c] = static_cast<uint16_t>((p[c] * a + 65535u * (65535u - a) + 32767u) / 65535u);
+      }
+      p[3] = 65535;
+    }
+    return;
+  }
+  for (size_t i = 0; i < count; ++i, pixels += 4) {
+    const uint32_t a = pixels[3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c) {
+      pixels[c] = static_cast<uint8_t>((pixels[c] * a + 255u * (255u - a) + 127u) / 255u);
+    }
+    pixels[3] = 255;
+  }
+}
+
 }  // namespace
 
 uint8_t* LoaderMemorySink::Reserve(size_t bytes) {
@@ -129,6 +154,7 @@ bool LoaderBandDecoder::Decode(const LoaderBandSetup& setup, LoaderRowReader& re
   const size_t cropRowBytes = static_cast<size_t>(cropWidth) * pixelBytes;
   const size_t outputRowBytes = static_cast<size_t>(setup.outputWidth) * setup.outputBytesPerPixel;
   const int32_t bandRows = BandRows(factor);
+  const bool hasAlpha = setup.channels == 4 && transformer.InputType() == PixelType::kRGBA;
 
   band_.resize(sourceRowBytes * bandRows);
   if (resample) {
@@ -162,6 +188,9 @@ bool LoaderBandDecoder::Decode(const LoaderBandSetup& setup, LoaderRowReader& re
                      band_.data() + r * sourceRowBytes + left * pixelBytes, cropRowBytes);
       }
     }
+    if (hasAlpha) {
+      FlattenOverWhite(band_.data(), static_cast<size_t>(cropWidth) * n, setup.bytesPerSample);
+    }
     const uint8_t* pixels = band_.data();
     if (resample) {
       if (!resampler_.Resample(band_.data(), n, resampled_.data(), t)) return false;
@@ -177,10 +206,22 @@ bool LoaderBandDecoder::Decode(const LoaderBandSetup& setup, LoaderRowReader& re
         !transformer.Transform(pixels, inBytes, setup.outputWidth, t, destination)) {
       return false;
     }
+    // The last row is kept: the rounding of the output size can leave the
+    // bottom row to be filled after the last band.
+    lastRow_.assign(destination + outBytes - outputRowBytes, destination + outBytes);
     if (!sink.Commit(outBytes)) return false;
 
     consumed += n;
     produced += t;
+  }
+  // When the reduced height rounded up, the bands stop a row short: repeat
+  // the last row produced instead of leaving it empty.
+  while (produced > 0 && produced < setup.outputHeight && lastRow_.size() == outputRowBytes) {
+    uint8_t* destination = sink.Reserve(outputRowBytes);
+    if (destination == nullptr) return false;
+    std::memcpy(destination, lastRow_.data(), outputRowBytes);
+    if (!sink.Commit(outputRowBytes)) return false;
+    ++produced;
   }
   return true;
 }

@@ -93,6 +93,7 @@ class LoaderBandDecoder {
  private:
   std::vector<uint8_t> band_;
   std::vector<uint8_t> resampled_;
+  std::vector<uint8_t> lastRow_;
   LoaderBandResampler resampler_;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/core/JsonParameter.h"
 #include "engine/image/CImageData.h"
 #include "engine/image/ExifValueFormat.h"
+#include "engine/image/LoaderIccCheck.h"
 #include "engine/image/TImageInfo.h"
 #include "platform/codec/CodecImage.h"
 
@@ -70,15 +71,17 @@ bool OSDependImageLoader::GetSize(int32_t& width, int32_t& height) {
 bool OSDependImageLoader::GetProfile(std::unique_ptr<CI::CImageData>& profile) {
   if (!image_) return false;
   std::vector<uint8_t> bytes;
-  if (image_->IccProfile(bytes) && !bytes.empty()) {
-    const platform::CodecImage::Model model = image_->SourceModel();
+  const platform::CodecImage::Model model = image_->SourceModel();
+  const bool converted = model == platform::CodecImage::Model::kCMYK ||
+                         model == platform::CodecImage::Model::kGray;
+  const bool embedded = image_->IccProfile(bytes) && !bytes.empty();
+  if (embedded && converted) {
     // CMYK and gray pixels are converted to sRGB by the codec path.
-    if (model == platform::CodecImage::Model::kCMYK ||
-        model == platform::CodecImage::Model::kGray) {
-      bytes.clear();
-      LoadStandard(kStandardProfileSRGB, bytes);
-    }
-  } else {
+    bytes.clear();
+    LoadStandard(kStandardProfileSRGB, bytes);
+  } else if (!embedded || !IccProfileFitsPixelType(bytes.data(), bytes.size(), PixelType::kRGB)) {
+    // No profile, or one that cannot describe RGB pixels (a gray or CMYK
+    // profile in an RGB file): the EXIF colour space decides.
     bytes.clear();
     uint16_t colorSpace = 0;
     if (image_->ExifColorSpace(colorSpace)) {

@@ -130,7 +130,7 @@ TiffLoader::Model TiffLoader::SourceModel() const {
   if (tiff_ == nullptr) return kModelUnsupported;
   uint16_t samples = 0;
   uint16_t photometric = 0;
-  if (!TIFFGetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
+  if (!TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
       !TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric)) {
     return kModelUnsupported;
   }
@@ -138,7 +138,7 @@ TiffLoader::Model TiffLoader::SourceModel() const {
 }
 
 bool TiffLoader::ReadBitsPerSample(uint16_t& bits) const {
-  return tiff_ != nullptr && TIFFGetField(tiff_, TIFFTAG_BITSPERSAMPLE, &bits) != 0;
+  return tiff_ != nullptr && TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits) != 0;
 }
 
 bool TiffLoader::Validate() {
@@ -184,7 +184,10 @@ bool TiffLoader::GetProfile(std::unique_ptr<CI::CImageData>& profile) {
   auto result = std::make_unique<CI::CImageData>();
   const uint8_t* data = nullptr;
   uint32_t length = 0;
-  if (HasEmbeddedProfileModel(SourceModel()) && ReadIccProfile(tiff_, data, length)) {
+  // A profile that cannot describe the RGB pixels (gray or CMYK in an RGB
+  // file) is ignored like a missing one.
+  if (HasEmbeddedProfileModel(SourceModel()) && ReadIccProfile(tiff_, data, length) &&
+      IccProfileFitsPixelType(data, length, PixelType::kRGB)) {
     result->SetData(data, length);
   } else {
     // Gray and CMYK pixels are converted to sRGB while decoding.
@@ -238,7 +241,7 @@ bool TiffLoader::Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeig
   uint16_t samples = 0;
   uint16_t photometric = 0;
   if (!GetSize(width, height) || !ReadBitsPerSample(bits) || (bits != 8 && bits != 16) ||
-      !TIFFGetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples == 0 ||
+      !TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples) || samples == 0 ||
       !TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric)) {
     return false;
   }

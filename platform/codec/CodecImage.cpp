@@ -5,16 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+
+#include "platform/codec/CodecLibrary.h"
+#include "platform/codec/PngCheck.h"
 
 namespace platform {
 namespace {
-
-bool InitCodec() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = VIPS_INIT("quillot") == 0; });
-  return ok;
-}
 
 // Owns one reference to a VipsImage.
 class ImageRef {
@@ -56,6 +53,7 @@ constexpr double kMillimetresPerInch = 25.4;
 
 struct CodecImage::Impl {
   std::string path;
+  std::string loader;  // the library's loader nickname, such as "pngload"
   ImageRef image;
 };
 
@@ -79,11 +77,16 @@ CodecImage::CodecImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 CodecImage::~CodecImage() = default;
 
 std::unique_ptr<CodecImage> CodecImage::Open(const std::string& path) {
-  if (!InitCodec()) return nullptr;
+  if (!InitCodecLibrary()) return nullptr;
+  // The loader is chosen by the file's contents, not its name: a table or
+  // matrix file named .png is still refused.
+  const std::string loader = FindLoaderNickname(path);
+  if (loader.empty() || !IsPhotographLoader(loader)) return nullptr;
   VipsImage* image = OpenSequential(path);
   if (image == nullptr) return nullptr;
   auto impl = std::make_unique<Impl>();
   impl->path = path;
+  impl->loader = loader;
   impl->image.Reset(image);
   return std::unique_ptr<CodecImage>(new CodecImage(std::move(impl)));
 }
@@ -152,6 +155,9 @@ bool CodecImage::Resolution(double& xDpi, double& yDpi) const {
 bool CodecImage::ReadRGBA(int32_t left, int32_t top, int32_t width, int32_t height,
                           int32_t outWidth, int32_t outHeight, std::vector<uint8_t>& pixels) const {
   if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return false;
+  // The PNG reader of the library lets a damaged compressed stream pass (the
+  // rows it could not inflate stay empty); such a file is refused.
+  if (impl_->loader.rfind("pngload", 0) == 0 && !PngPixelDataIntact(impl_->path)) return false;
   ImageRef current(OpenSequential(impl_->path));
   if (current.get() == nullptr) return false;
   VipsImage* result = nullptr;
@@ -196,6 +202,15 @@ bool CodecImage::ReadRGBA(int32_t left, int32_t top, int32_t width, int32_t heig
       result = nullptr;
       ok = current.Replace(result, vips_bandjoin(parts, &result, count, nullptr));
     }
+  }
+  if (ok && vips_image_get_bands(current.get()) == 4) {
+    // Transparent pixels are composited over white: every raw file the
+    // engine exchanges is opaque.
+    VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
+    result = nullptr;
+    ok = current.Replace(result, vips_flatten(current.get(), &result, "background", white,
+                                              "max_alpha", 255.0, nullptr));
+    vips_area_unref(VIPS_AREA(white));
   }
   if (ok && vips_image_get_bands(current.get()) == 3) {
     result = nullptr;

@@ -6,15 +6,10 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/codec/CodecLibrary.h"
+
 namespace platform {
 namespace {
-
-bool InitCodecLibrary() {
-  static std::once_flag once;
-  static bool ok = false;
-  std::call_once(once, [] { ok = VIPS_INIT("quillot") == 0; });
-  return ok;
-}
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -27,13 +22,22 @@ void* CollectLoader(void* item, void* a, void* /*b*/) {
   // File loaders only; the buffer and source variants repeat their suffixes.
   if (objectClass->nickname == nullptr || !EndsWith(objectClass->nickname, "load")) return nullptr;
   if (foreignClass->suffs == nullptr) return nullptr;
+  // Untrusted and blocked loaders and formats that are not photographs are
+  // not offered.
+  if (!IsPhotographLoader(objectClass->nickname)) return nullptr;
   std::vector<std::string> group;
   for (const char* const* s = foreignClass->suffs; *s != nullptr; ++s) {
     std::string suffix(*s);
     suffix.erase(std::remove(suffix.begin(), suffix.end(), '.'), suffix.end());
-    if (!suffix.empty() && std::find(group.begin(), group.end(), suffix) == group.end()) {
-      group.push_back(std::move(suffix));
+    for (char& c : suffix) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
+    // Each suffix belongs to the first loader that lists it.
+    bool listed = suffix.empty() || std::find(group.begin(), group.end(), suffix) != group.end();
+    for (const std::vector<std::string>& earlier : *groups) {
+      listed = listed || std::find(earlier.begin(), earlier.end(), suffix) != earlier.end();
+    }
+    if (!listed) group.push_back(std::move(suffix));
   }
   if (!group.empty() && std::find(groups->begin(), groups->end(), group) == groups->end()) {
     groups->push_back(std::move(group));

@@ -7,7 +7,9 @@
 namespace platform {
 
 // One entry per file loader of the codec library, holding its suffixes
-// without dots, in the library's order (e.g. {"jpg", "jpeg", "jpe"}).
+// without dots, lower case, in the library's order (e.g. {"jpg", "jpeg",
+// "jpe"}). Each suffix appears once, with the first loader that lists it;
+// untrusted loaders and formats that are not photographs are left out.
 // False when the library cannot be initialised.
 bool LoaderSuffixGroups(std::vector<std::vector<std::string>>& groups);
 

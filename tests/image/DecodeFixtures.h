@@ -81,6 +81,14 @@ inline std::vector<uint8_t> WideGamutProfile(const char* description = "Test Wid
   return SaveProfile(p);
 }
 
+// A gray profile, which cannot describe RGB pixels.
+inline std::vector<uint8_t> GrayProfile() {
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsHPROFILE p = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+  cmsFreeToneCurve(gamma);
+  return SaveProfile(p);
+}
+
 inline std::vector<uint8_t> SRGBProfile() {
   cmsHPROFILE p = cmsCreate_sRGBProfile();
   if (p != nullptr) SetDescription(p, "sRGB IEC61966-2.1");

@@ -1,5 +1,6 @@
 // The decode commands through the real renderhost, as the front end drives them.
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -27,6 +28,36 @@ constexpr uint32_t kDecodeFailed = 0x2000000;
 size_t FileSize(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
+// Writes an 8-bit RGBA PNG whose alpha falls from 255 on the left to 0 on the right.
+bool WriteAlphaPng(const std::string& path, int width, int height) {
+  if (VIPS_INIT("test") != 0) return false;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < pixels.size(); i += 4) {
+    const int x = static_cast<int>((i / 4) % width);
+    pixels[i] = 200;
+    pixels[i + 1] = 40;
+    pixels[i + 2] = 80;
+    pixels[i + 3] = static_cast<uint8_t>(255 - x * 255 / (width - 1));
+  }
+  VipsImage* image = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), width, height,
+                                                     4, VIPS_FORMAT_UCHAR);
+  if (image == nullptr) return false;
+  image->Type = VIPS_INTERPRETATION_sRGB;
+  const bool ok = vips_pngsave(image, path.c_str(), nullptr) == 0;
+  g_object_unref(image);
+  return ok;
+}
+
+// Whether every pixel of an ARGB raw file is opaque (a pixel left unwritten
+// is all zero, so this also finds missing rows).
+bool AllOpaque(const std::string& raw) {
+  if (raw.empty() || raw.size() % 4 != 0) return false;
+  for (size_t i = 0; i < raw.size(); i += 4) {
+    if (static_cast<uint8_t>(raw[i]) != 255) return false;
+  }
+  return true;
 }
 
 size_t CountFiles(const std::string& dir) {
@@ -136,6 +167,49 @@ TEST_F(DecodeCommands, EmbeddedProfileIsExtractedAndGrayGoesThroughSRGB) {
   EXPECT_GT(converted, gray.size() / 8) << "the wide-gamut pixels were not converted to sRGB";
 }
 
+// Every raw file is opaque and complete: transparent sources are composited
+// over white, reduced heights that round up get their last row, and a
+// profile that cannot describe RGB pixels is ignored instead of failing.
+TEST_F(DecodeCommands, RawFilesAreOpaqueAndCompleteForEveryLoader) {
+  const std::vector<uint8_t> gray = imagetest::GrayProfile();
+  ASSERT_TRUE(imagetest::WriteJpeg(in_.file("odd.jpg"), 640, 427, 90));
+  ASSERT_TRUE(imagetest::WriteJpeg(in_.file("grayicc.jpg"), 400, 300, 90, imagetest::Gradient, gray));
+  loadertest::TiffRecipe rgba;
+  rgba.width = 600;
+  rgba.height = 401;
+  rgba.samples = 4;
+  rgba.samplesFn = [](int x, int, int c) { return c == 3 ? 255 - x * 255 / 599 : 60 * c; };
+  ASSERT_TRUE(loadertest::WriteTiff(in_.file("alpha.tif"), rgba));
+  loadertest::TiffRecipe grayIcc;
+  grayIcc.icc.assign(gray.begin(), gray.end());
+  ASSERT_TRUE(loadertest::WriteTiff(in_.file("grayicc.tif"), grayIcc));
+  ASSERT_TRUE(WriteAlphaPng(in_.file("alpha.png"), 500, 333));
+
+  struct Case {
+    const char* file;
+    int maxSize;
+    int width, height;
+  };
+  for (const Case& c : {Case{"odd.jpg", 500, 500, 334}, Case{"odd.jpg", 250, 250, 167},
+                        Case{"alpha.tif", 300, 300, 201}, Case{"grayicc.jpg", 0, 400, 300},
+                        Case{"grayicc.tif", 0, 300, 250}, Case{"alpha.png", 200, 200, 133}}) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.maxSize));
+    const JsonParameter reply = Call("DecodeImage", DecodeDoc(in_.file(c.file), c.maxSize));
+    ASSERT_EQ(Result(reply), 0u);
+    ASSERT_EQ(reply.GetNumber(JKEY_RAW_IMAGE_WIDTH), c.width);
+    ASSERT_EQ(reply.GetNumber(JKEY_RAW_IMAGE_HEIGHT), c.height);
+    const std::string color = ReadFile(out_.file("out_color.raw"));
+    EXPECT_EQ(color.size(), static_cast<size_t>(c.width) * c.height * 4);
+    EXPECT_TRUE(AllOpaque(color));
+    EXPECT_TRUE(AllOpaque(ReadFile(out_.file("out_gray.raw"))));
+    EXPECT_TRUE(AllOpaque(ReadFile(out_.file("out_preview_thumb.raw"))));
+  }
+  // Fully transparent pixels become white.
+  const std::string color = ReadFile(out_.file("out_color.raw"));
+  const size_t lastPixel = (200 - 1) * 4;
+  for (int c = 1; c <= 3; ++c) EXPECT_GE(static_cast<uint8_t>(color[lastPixel + c]), 250) << c;
+}
+
 TEST_F(DecodeCommands, BadInputFailsCleanlyAndTheEngineKeepsServing) {
   std::string good;
   ASSERT_TRUE(imagetest::WriteJpeg(in_.file("good.jpg"), 320, 240, 90));
@@ -164,6 +238,9 @@ TEST_F(DecodeCommands, BadInputFailsCleanlyAndTheEngineKeepsServing) {
   JsonParameter unwritable = DecodeDoc(in_.file("good.jpg"), 0);
   unwritable.SetString(JKEY_COLOR_RAW_IMAGE_PATH, out_.file("no/such/dir/c.raw"));
   cases.push_back({"unwritable output", unwritable});
+  JsonParameter latePreview = DecodeDoc(in_.file("good.jpg"), 0);
+  latePreview.SetString(JKEY_DST_RAW_IMAGE_PATH, out_.file("no/such/dir/p.raw"));
+  cases.push_back({"unwritable preview, after the other outputs", latePreview});
   JsonParameter overwrite = DecodeDoc(in_.file("good.jpg"), 0);
   overwrite.SetString(JKEY_GRAY_RAW_IMAGE_PATH, in_.file("good.jpg"));
   cases.push_back({"output over the photograph", overwrite});
@@ -171,8 +248,11 @@ TEST_F(DecodeCommands, BadInputFailsCleanlyAndTheEngineKeepsServing) {
   for (const Case& c : cases) {
     const JsonParameter reply = Call("DecodeImage", c.doc);
     EXPECT_EQ(Result(reply), kDecodeFailed) << c.name;
-    EXPECT_FALSE(reply.Has(JKEY_RAW_IMAGE_WIDTH)) << c.name;
+    if (std::string(c.name).find("after the other outputs") == std::string::npos) {
+      EXPECT_FALSE(reply.Has(JKEY_RAW_IMAGE_WIDTH)) << c.name;
+    }
     EXPECT_EQ(CountFiles(tmp_.path()), 0u) << c.name;
+    EXPECT_EQ(CountFiles(out_.path()), 0u) << c.name << ": outputs of a failed decode left behind";
   }
   EXPECT_EQ(ReadFile(in_.file("good.jpg")), good) << "the photograph was overwritten";
 
@@ -240,6 +320,20 @@ TEST_F(DecodeCommands, ImageTypesListsEveryLoadableExtension) {
   }
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  // Each suffix once, and no loader for data that is not a photograph.
+  std::vector<std::string> suffixes;
+  for (const std::string& entry : names) {
+    size_t start = 0;
+    for (size_t comma; (comma = entry.find(',', start)) != std::string::npos; start = comma + 1) {
+      suffixes.push_back(entry.substr(start, comma - start));
+    }
+    suffixes.push_back(entry.substr(start));
+  }
+  std::sort(suffixes.begin(), suffixes.end());
+  EXPECT_EQ(std::adjacent_find(suffixes.begin(), suffixes.end()), suffixes.end());
+  for (const char* excluded : {"csv", "mat", "v", "vips"}) {
+    EXPECT_EQ(std::find(suffixes.begin(), suffixes.end(), excluded), suffixes.end()) << excluded;
+  }
 
   // Failures return -1 without an error detail code.
   JsonParameter bad;

@@ -210,6 +210,14 @@ TEST_F(JpegLoaderTest, IccProfileReassemblyAndItsFailures) {
   ProfileBytes srgb;
   ASSERT_TRUE(ICMProfile().LoadStandardProfile(kStandardProfileSRGB, srgb));
   const std::string srgbText(srgb.begin(), srgb.end());
+  // The embedded profile is split in three; sRGB stands in when it is unusable.
+  ProfileBytes adobe;
+  ASSERT_TRUE(ICMProfile().LoadStandardProfile(kStandardProfileAdobeRGB, adobe));
+  const std::string adobeText(adobe.begin(), adobe.end());
+  const size_t third = adobeText.size() / 3;
+  const std::string a = adobeText.substr(0, third);
+  const std::string b = adobeText.substr(third, third);
+  const std::string c3 = adobeText.substr(2 * third);
   constexpr int kApp2 = JPEG_APP0 + 2;
   struct Case {
     const char* name;
@@ -217,12 +225,13 @@ TEST_F(JpegLoaderTest, IccProfileReassemblyAndItsFailures) {
     std::string expected;
   };
   const Case cases[] = {
-      {"out of order", {{kApp2, IccChunk(2, 3, "BBB")}, {kApp2, IccChunk(3, 3, "CC")},
-                        {kApp2, IccChunk(1, 3, "AAAA")}}, "AAAABBBCC"},
-      {"second missing", {{kApp2, IccChunk(1, 3, "AAAA")}, {kApp2, IccChunk(3, 3, "CC")}}, srgbText},
-      {"counts differ", {{kApp2, IccChunk(1, 2, "AAAA")}, {kApp2, IccChunk(2, 3, "CC")}}, srgbText},
-      {"repeated", {{kApp2, IccChunk(1, 2, "AAAA")}, {kApp2, IccChunk(1, 2, "AAAA")}}, srgbText},
-      {"number zero", {{kApp2, IccChunk(0, 1, "AAAA")}}, srgbText},
+      {"out of order", {{kApp2, IccChunk(2, 3, b)}, {kApp2, IccChunk(3, 3, c3)},
+                        {kApp2, IccChunk(1, 3, a)}}, adobeText},
+      {"second missing", {{kApp2, IccChunk(1, 3, a)}, {kApp2, IccChunk(3, 3, c3)}}, srgbText},
+      {"counts differ", {{kApp2, IccChunk(1, 2, a)}, {kApp2, IccChunk(2, 3, c3)}}, srgbText},
+      {"repeated", {{kApp2, IccChunk(1, 2, a)}, {kApp2, IccChunk(1, 2, a)}}, srgbText},
+      {"number zero", {{kApp2, IccChunk(0, 1, adobeText)}}, srgbText},
+      {"not an RGB profile", {{kApp2, IccChunk(1, 1, "AAAABBBCC")}}, srgbText},
       {"no payload", {{kApp2, IccChunk(1, 1, "")}}, srgbText},
       {"other APP2", {{kApp2, std::string("MPF\0xxxxxxxxxxxxx", 17)}}, srgbText},
   };

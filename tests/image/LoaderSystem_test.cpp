@@ -4,6 +4,7 @@
 
 #include <vips/vips.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/color/ICMProfile.h"
@@ -141,7 +142,10 @@ TEST_F(SystemLoaderTest, GrayAndAlphaSources) {
   alpha.bands = 4;
   ASSERT_TRUE(loader.Open(Make("alpha.png", alpha)));
   ASSERT_TRUE(loader.DecodeToMemory(pixels));
-  EXPECT_EQ(pixels->Data()[0], 120);  // ARGB: the source alpha comes first
+  // Alpha 120 over white: opaque, G 40 -> 154 and B 80 -> 173 (ARGB order).
+  EXPECT_EQ(pixels->Data()[0], 255);
+  EXPECT_NEAR(pixels->Data()[2], 154, 1);
+  EXPECT_NEAR(pixels->Data()[3], 173, 1);
 }
 
 TEST_F(SystemLoaderTest, ProfileFromColourContextOrExifColourSpace) {
@@ -243,6 +247,56 @@ TEST_F(SystemLoaderTest, DamagedAndHostileFiles) {
   const std::string empty = dir_.file("empty.png");
   testsupport::WriteFile(empty, "");
   EXPECT_FALSE(OSDependImageLoader().Open(empty));
+}
+
+uint32_t Crc32(const std::string& data) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : data) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Pixel data the codec cannot fully trust is refused; a file in a format
+// that is not a photograph is not opened, whatever its name.
+TEST_F(SystemLoaderTest, DamagedPixelDataAndNonPhotographsAreRefused) {
+  std::string png = testsupport::ReadFile(Make("good.png", PngRecipe()));
+  // Break the compressed stream's checksum (the last four bytes of the image
+  // data) but keep the chunk's own CRC valid, as in files damaged before
+  // they were wrapped.
+  const size_t idat = png.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  const uint32_t length = (static_cast<uint8_t>(png[idat - 4]) << 24) |
+                          (static_cast<uint8_t>(png[idat - 3]) << 16) |
+                          (static_cast<uint8_t>(png[idat - 2]) << 8) |
+                          static_cast<uint8_t>(png[idat - 1]);
+  png[idat + 4 + length - 1] ^= 0x5A;
+  const uint32_t crc = Crc32(png.substr(idat, 4 + length));
+  for (int i = 0; i < 4; ++i) png[idat + 4 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+  const std::string damaged = dir_.file("adler.png");
+  testsupport::WriteFile(damaged, png);
+
+  std::vector<std::string> refused = {damaged};
+  const std::string shared = testsupport::SharedFixturesDir() + "/broken/png/go_invalid-zlib.png";
+  if (testsupport::PathExists(shared)) refused.push_back(shared);
+  for (const std::string& path : refused) {
+    OSDependImageLoader loader;
+    std::unique_ptr<CI::CImageData> pixels;
+    EXPECT_FALSE(loader.Open(path) && loader.Validate() && loader.DecodeToMemory(pixels)) << path;
+  }
+
+  // The library's own format under a photograph's name.
+  ASSERT_EQ(VIPS_INIT("test"), 0);
+  VipsImage* image = vips_image_new_from_memory_copy(std::string(300 * 300, 'x').data(), 300 * 300,
+                                                     300, 300, 1, VIPS_FORMAT_UCHAR);
+  ASSERT_NE(image, nullptr);
+  const std::string native = dir_.file("native.v");
+  ASSERT_EQ(vips_image_write_to_file(image, native.c_str(), nullptr), 0);
+  g_object_unref(image);
+  const std::string disguised = dir_.file("native.png");
+  ASSERT_EQ(std::rename(native.c_str(), disguised.c_str()), 0);
+  EXPECT_FALSE(OSDependImageLoader().Open(disguised));
 }
 
 }  // namespace

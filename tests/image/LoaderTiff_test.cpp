@@ -260,6 +260,67 @@ TEST_F(TiffLoaderTest, TiledAndDamagedFilesFailTheDecode) {
   EXPECT_FALSE(TiffLoader().Open(text));
 }
 
+// A 16-bit gray TIFF written without the SamplesPerPixel tag, which then
+// defaults to 1, in either byte order. Row y holds the value 1000 * y.
+std::string TiffWithoutSamplesPerPixel(bool bigEndian, uint16_t width, uint16_t height) {
+  std::string out;
+  auto put16 = [&](uint32_t v) {
+    const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    if (bigEndian) out.append({b[1], b[0]}); else out.append(b, 2);
+  };
+  auto put32 = [&](uint32_t v) {
+    if (bigEndian) { put16(v >> 16); put16(v & 0xFFFF); } else { put16(v & 0xFFFF); put16(v >> 16); }
+  };
+  out += bigEndian ? "MM" : "II";
+  put16(42);
+  put32(8);
+  const uint16_t tags[][3] = {{256, 3, width}, {257, 3, height}, {258, 3, 16}, {259, 3, 1},
+                              {262, 3, 1},     {273, 4, 0},      {278, 3, height},
+                              {279, 4, 0}};
+  const uint32_t count = sizeof tags / sizeof tags[0];
+  const uint32_t dataOffset = 8 + 2 + count * 12 + 4;
+  put16(count);
+  for (const auto& t : tags) {
+    put16(t[0]);
+    put16(t[1]);
+    put32(1);
+    uint32_t value = t[2];
+    if (t[0] == 273) value = dataOffset;
+    if (t[0] == 279) value = 2u * width * height;
+    if (t[1] == 3) { put16(value); put16(0); } else { put32(value); }
+  }
+  put32(0);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) put16(1000 * y);
+  }
+  return out;
+}
+
+TEST_F(TiffLoaderTest, MissingSamplesPerPixelMeansOneSample) {
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    const std::string path = dir_.file(bigEndian ? "mm.tif" : "ii.tif");
+    testsupport::WriteFile(path, TiffWithoutSamplesPerPixel(bigEndian, 220, 210));
+    TiffLoader loader;
+    ASSERT_TRUE(loader.Open(path));
+    EXPECT_TRUE(loader.Validate());
+    std::unique_ptr<CI::CImageData> pixels;
+    ASSERT_TRUE(loader.DecodeToMemory(pixels));
+    ASSERT_EQ(pixels->Length(), 220u * 210u * 4u);
+    // Row 50 holds 50000 of 65535, about 195 in 8 bits, and is gray.
+    const uint8_t* p = pixels->Data() + 50u * 220u * 4u;
+    EXPECT_NEAR(p[1], 195, 2);
+    EXPECT_EQ(p[1], p[2]);
+    EXPECT_EQ(p[2], p[3]);
+  }
+  const std::string shared = testsupport::SharedFixturesDir() + "/tiff/gray16_ii.tif";
+  if (testsupport::PathExists(shared)) {
+    TiffLoader loader;
+    std::unique_ptr<CI::CImageData> pixels;
+    EXPECT_TRUE(loader.Open(shared) && loader.Validate() && loader.DecodeToMemory(pixels));
+  }
+}
+
 TEST_F(TiffLoaderTest, SharedFixturesOpenValidateAndDecodeOrFailCleanly) {
   const std::string root = testsupport::SharedFixturesDir();
   if (!testsupport::PathExists(root + "/tiff")) GTEST_SKIP() << "no shared fixtures";

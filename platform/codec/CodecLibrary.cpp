@@ -1,0 +1,61 @@
+#include "platform/codec/CodecLibrary.h"
+
+#include <vips/vips.h>
+
+#include <array>
+#include <mutex>
+#include <string>
+
+#include "platform/message/LibraryLog.h"
+
+namespace platform {
+namespace {
+
+void LogHandler(const gchar* domain, GLogLevelFlags /*level*/, const gchar* message,
+                gpointer /*data*/) {
+  LogLibraryMessage(domain != nullptr ? domain : "vips", message != nullptr ? message : "");
+}
+
+constexpr std::array<std::string_view, 4> kNotPhotographs = {"csvload", "matrixload", "vipsload",
+                                                             "matload"};
+
+}  // namespace
+
+bool InitCodecLibrary() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] {
+    // Library warnings go through the library log, quiet by default.
+    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+                      LogHandler, nullptr);
+    ok = VIPS_INIT("quillot") == 0;
+    if (ok) vips_block_untrusted_set(TRUE);
+  });
+  return ok;
+}
+
+std::string FindLoaderNickname(const std::string& path) {
+  if (!InitCodecLibrary()) return std::string();
+  const char* name = vips_foreign_find_load(path.c_str());
+  if (name == nullptr) {
+    vips_error_clear();
+    return std::string();
+  }
+  const VipsObjectClass* objectClass = vips_class_find("VipsForeignLoad", name);
+  if (objectClass == nullptr || objectClass->nickname == nullptr) return std::string();
+  return objectClass->nickname;
+}
+
+bool IsPhotographLoader(std::string_view nickname) {
+  for (std::string_view excluded : kNotPhotographs) {
+    if (nickname == excluded) return false;
+  }
+  if (!InitCodecLibrary()) return false;
+  const std::string name(nickname);
+  const VipsObjectClass* objectClass = vips_class_find("VipsForeignLoad", name.c_str());
+  if (objectClass == nullptr) return false;
+  const auto flags = VIPS_OPERATION_CLASS(objectClass)->flags;
+  return (flags & (VIPS_OPERATION_UNTRUSTED | VIPS_OPERATION_BLOCKED)) == 0;
+}
+
+}  // namespace platform
