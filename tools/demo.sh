@@ -90,8 +90,33 @@ SESSION="$OUT/session.txt"
       "$(json_string "$OUT/decoded/color.raw")" "$(json_string "$OUT/decoded/gray.raw")"
     printf '"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_EXIF_JSON_PATH":%s}\n' \
       "$(json_string "$OUT/decoded/color.raw")" "$(json_string "$OUT/decoded/exif.json")"
+    echo "# a page placing the decoded photograph twice, drawn as a 400-pixel thumbnail"
+    echo "CreateThumbnail {\"JKEY_PAGE_JSON_PATH\":$(json_string "$OUT/thumbnail-page.json")}"
   fi
 } >"$SESSION"
+if [ -n "$PHOTO" ]; then
+  # A3-like landscape page in page units: the photograph whole on the left,
+  # turned a quarter and cropped on the right; gray background, frame lines.
+  {
+    printf '{"JKEY_PAGE_LAYOUT_TYPE":0,"JKEY_PAGE_COLOR_TYPE":0,'
+    printf '"JKEY_PAGE_PAPER_WIDTH":4200,"JKEY_PAGE_PAPER_HEIGHT":2970,"JKEY_PAGE_LANDSCAPE":false,'
+    printf '"JKEY_PRINTER_PAPERINFO":{"JKEY_PRINTER_PAPER_MARGIN_LEFT":50,"JKEY_PRINTER_PAPER_MARGIN_TOP":50,'
+    printf '"JKEY_PRINTER_PAPER_MARGIN_RIGHT":50,"JKEY_PRINTER_PAPER_MARGIN_BOTTOM":50},'
+    printf '"JKEY_PAGE_MARGIN_LEFT":200,"JKEY_PAGE_MARGIN_TOP":200,"JKEY_PAGE_MARGIN_RIGHT":200,'
+    printf '"JKEY_PAGE_MARGIN_BOTTOM":200,"JKEY_PAGE_PRINT_BACK":true,"JKEY_PAGE_BACK_COLOR":14737632,'
+    printf '"JKEY_PAGE_PRINT_FRAME_LINE":false,"JKEY_PAGE_IMAGE_LAYOUT_LIST":['
+    printf '{"JKEY_IMAGE_LOCATION_X":0,"JKEY_IMAGE_LOCATION_Y":300,"JKEY_IMAGE_LOCATION_WIDTH":2100,'
+    printf '"JKEY_IMAGE_LOCATION_HEIGHT":1400,"JKEY_IMAGE_ROTATION":0,"JKEY_IMAGE_IMAGE":{'
+    printf '"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_EXIF_JSON_PATH":%s}},' \
+      "$(json_string "$OUT/decoded/color.raw")" "$(json_string "$OUT/decoded/exif.json")"
+    printf '{"JKEY_IMAGE_LOCATION_X":2300,"JKEY_IMAGE_LOCATION_Y":0,"JKEY_IMAGE_LOCATION_WIDTH":1400,'
+    printf '"JKEY_IMAGE_LOCATION_HEIGHT":2000,"JKEY_IMAGE_ROTATION":90,"JKEY_IMAGE_TRIMMING_TOP":100,'
+    printf '"JKEY_IMAGE_IMAGE":{"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_EXIF_JSON_PATH":%s}}],' \
+      "$(json_string "$OUT/decoded/color.raw")" "$(json_string "$OUT/decoded/exif.json")"
+    printf '"JKEY_PAGE_THUMBNAIL":{"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_RAW_MAX_SIZE":400}}\n' \
+      "$(json_string "$OUT/thumbnail.raw")"
+  } >"$OUT/thumbnail-page.json"
+fi
 
 section "session ($SESSION)"
 "$CLI" --timeout 5 --session "$SESSION" | tee "$OUT/session.log"
@@ -144,6 +169,8 @@ if [ -n "$PHOTO" ]; then
     to_png "$OUT/decoded/gray.raw" "$width" "$height" "$OUT/decoded/gray.png"
     to_png "$OUT/decoded/color_thumb.raw" "$thumb_width" "$thumb_height" \
       "$OUT/decoded/color_thumb.png"
+    # The page thumbnail: 4200 x 2970 page units at 400 pixels is 400 x 282.
+    to_png "$OUT/thumbnail.raw" 400 282 "$OUT/thumbnail.png"
   else
     echo "(tools/rawtopng is not built: raw files are not converted to PNG)"
   fi
