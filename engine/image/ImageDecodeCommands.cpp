@@ -15,6 +15,7 @@
 #include "engine/image/IImageLoader.h"
 #include "engine/image/ImageEnhancement.h"
 #include "engine/image/ImageRep.h"
+#include "engine/image/LibraryLogSetup.h"
 #include "engine/image/CVTanuFile.h"
 #include "engine/image/PixelOpsScratch.h"
 
@@ -207,6 +208,7 @@ int32_t ImageTypesCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
 }
 
 void RegisterImageDecodeCommands() {
+  InstallLibraryLogs();
   RegisterCommandCallback("DecodeImage", &DecodeImageCallback);
   RegisterCommandCallback("CreateBlurImage", &CreateBlurImageCallback);
   RegisterCommandCallback("ImageTypes", &ImageTypesCallback);

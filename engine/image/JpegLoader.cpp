@@ -15,6 +15,7 @@
 #include "engine/image/JpegExifParser.h"
 #include "engine/image/LoaderIccCheck.h"
 #include "engine/image/TImageInfo.h"
+#include "platform/message/LibraryLog.h"
 
 namespace {
 
@@ -30,16 +31,28 @@ constexpr size_t kIccHeaderLength = 14;
   std::longjmp(manager->jump, 1);
 }
 
-// Warnings are not reported, with one exception: the entropy decoder
-// meeting a marker (or the end of the file) while it still needs data means
-// the image data is cut short, which libjpeg would pad with gray and call a
-// success. A file that only lacks its end marker still decodes: running dry
-// after the last coded block is not that warning.
-void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level == -1 && cinfo->err->msg_code == JWRN_HIT_MARKER) ErrorExit(cinfo);
+void OutputMessage(j_common_ptr cinfo) {
+  if (!platform::LibraryLogEnabled()) return;
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  platform::LogLibraryMessage("jpeg", text);
 }
 
-void OutputMessage(j_common_ptr) {}
+// Warnings that mean pixels were lost end the decode: the entropy decoder
+// meeting a marker while it still needs data (the image data is cut short,
+// which libjpeg would pad with gray and call a success) and damaged entropy
+// data that libjpeg skips over. Warnings that lose nothing, such as extra
+// bytes between markers, are only logged. A file that only lacks its end
+// marker still decodes: running dry after the last coded block is not the
+// first warning.
+void EmitMessage(j_common_ptr cinfo, int level) {
+  if (level != -1) return;  // trace messages
+  OutputMessage(cinfo);
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC) {
+    ErrorExit(cinfo);
+  }
+}
 
 // PixelType of libjpeg's output colour space.
 int InputPixelType(J_COLOR_SPACE space) {

@@ -1,5 +1,8 @@
 #include "engine/image/TiffLoader.h"
 
+#include <cstdio>
+#include <string>
+
 #include "engine/color/ColorTransformer.h"
 #include "engine/color/ICMProfile.h"
 #include "engine/color/OSDependColorTransformer.h"
@@ -9,6 +12,7 @@
 #include "engine/image/LoaderIccCheck.h"
 #include "engine/image/TImageInfo.h"
 #include "engine/image/TiffExifParser.h"
+#include "platform/message/LibraryLog.h"
 
 namespace {
 
@@ -20,7 +24,15 @@ constexpr tmsize_t kMaxSingleAllocation = tmsize_t{1} << 30;
 
 // libtiff reports failures through return codes, which the loader checks;
 // its messages are swallowed (returning 1 keeps the global handlers quiet too).
-int SilentHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// libtiff's messages go to the library log (QUILLOT_LOG=1), quiet otherwise.
+int LogHandler(TIFF*, void*, const char* module, const char* format, va_list args) {
+  if (platform::LibraryLogEnabled()) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    platform::LogLibraryMessage("tiff", std::string(module != nullptr ? module : "") + ": " + text);
+  }
+  return 1;
+}
 
 bool HasEmbeddedProfileModel(TiffLoader::Model model) {
   return model == TiffLoader::kModelRGB || model == TiffLoader::kModelRGBA ||
@@ -90,8 +102,8 @@ bool TiffLoader::Open(const std::string& path) {
   Close();
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return false;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, SilentHandler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, SilentHandler, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, LogHandler, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, LogHandler, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAllocation);
   tiff_ = TIFFOpenExt(path.c_str(), "r", options);
   TIFFOpenOptionsFree(options);

@@ -9,11 +9,8 @@
 namespace platform {
 
 bool LibraryLogEnabled() {
-  static const bool enabled = [] {
-    const char* value = std::getenv("QUILLOT_LOG");
-    return value != nullptr && std::strcmp(value, "1") == 0;
-  }();
-  return enabled;
+  const char* value = std::getenv("QUILLOT_LOG");
+  return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 void LogLibraryMessage(std::string_view library, std::string_view text) {

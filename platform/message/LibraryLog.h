@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Whether QUILLOT_LOG=1 was set when the process first asked.
+// Whether QUILLOT_LOG=1 is set.
 bool LibraryLogEnabled();
 
 // Writes one library message when logging is enabled.
