@@ -26,8 +26,13 @@ bool InitCodecLibrary() {
   static bool ok = false;
   std::call_once(once, [] {
     // Library warnings go through the library log, quiet by default.
-    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL),
+    // Warnings and worse only; debug and information messages are dropped.
+    g_log_set_handler("VIPS",
+                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL |
+                                                  G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                       LogHandler, nullptr);
+    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     ok = VIPS_INIT("quillot") == 0;
     if (ok) vips_block_untrusted_set(TRUE);
   });
