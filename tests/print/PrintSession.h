@@ -47,8 +47,9 @@ struct PrintResult {
 
 class PrintSession {
  public:
-  explicit PrintSession(const std::string& driver = "Pellion PX-820 Series")
-      : catalog_(QueuesJson(driver), {{"TMPDIR", engineTmp_.path()}}) {}
+  explicit PrintSession(const std::string& driver = "Pellion PX-820 Series",
+                        std::map<std::string, std::string> env = {})
+      : catalog_(QueuesJson(driver), WithTmp(std::move(env))) {}
 
   // Files the engine left in its temporary folder.
   std::vector<std::string> EngineTemporaryFiles() const {
@@ -144,6 +145,11 @@ class PrintSession {
   }
 
  private:
+  std::map<std::string, std::string> WithTmp(std::map<std::string, std::string> env) const {
+    env.emplace("TMPDIR", engineTmp_.path());
+    return env;
+  }
+
   testsupport::TempDir work_;
   testsupport::TempDir engineTmp_;
   catalogtest::CatalogSession catalog_;
