@@ -33,6 +33,8 @@ std::string SafeFileStem(const std::string& title) {
     stem.resize(cut);
   }
   if (stem.empty()) stem = kDefaultTitle;
+  // A leading dot would hide the exported file.
+  if (stem[0] == '.') stem[0] = '_';
   return stem;
 }
 

@@ -29,7 +29,9 @@ void ShowCannotStart(platform::MessageSeverity severity) {
 HostError RunExport(const HostBasicSuite& basic) {
   const std::optional<std::string> appPath =
       platform::RegistryStore::LoadDefault().QueryString(kFrontEndKey, kFrontEndValue);
-  if (appPath && !platform::PathExists(*appPath)) {
+  // A front end that is gone, or a path that names a folder, cannot start:
+  // say so before anything is exported.
+  if (appPath && !appPath->empty() && !platform::IsRegularFile(*appPath)) {
     ShowCannotStart(platform::MessageSeverity::kError);
     return hostapi::kUserCanceled;
   }

@@ -60,6 +60,7 @@ class EditorTestHost {
   const std::vector<SaveRecord>& Saves() const { return saves_; }
   const std::vector<int32_t>& Selected() const { return selected_; }
   const std::string& Messages() const { return messages_; }
+  void ClearMessages() { messages_.clear(); }
   // Descriptors and references made or returned by the host and not freed.
   int LiveObjects() const;
   int OutstandingSuites() const { return acquired_ - released_; }

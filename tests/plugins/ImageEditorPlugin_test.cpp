@@ -149,12 +149,17 @@ TEST_F(ImageEditorPluginTest, AcceptsTheLimits) {
   EXPECT_THAT(host_.Messages(), IsEmpty());
 }
 
-TEST_F(ImageEditorPluginTest, RemovedFrontEndStopsBeforeExporting) {
-  env_.SetAppPath(env_.Root() + "/removed/Quillot");
-  EXPECT_EQ(host_.DoIt(), kUserCanceled);
-  EXPECT_EQ(host_.Messages(), std::string("Quillot error: ") + kMessage1000 + "\n");
-  EXPECT_TRUE(host_.Saves().empty());
-  EXPECT_FALSE(PathExists(env_.ExportsFolder()));
+TEST_F(ImageEditorPluginTest, FrontEndThatCannotStartStopsBeforeExporting) {
+  // A removed program, and a path that names a folder.
+  for (const std::string& appPath : {env_.Root() + "/removed/Quillot", env_.Root()}) {
+    SCOPED_TRACE(appPath);
+    host_.ClearMessages();
+    env_.SetAppPath(appPath);
+    EXPECT_EQ(host_.DoIt(), kUserCanceled);
+    EXPECT_EQ(host_.Messages(), std::string("Quillot error: ") + kMessage1000 + "\n");
+    EXPECT_TRUE(host_.Saves().empty());
+    EXPECT_FALSE(PathExists(env_.ExportsFolder()));
+  }
 }
 
 TEST_F(ImageEditorPluginTest, MissingAppPathExportsThenWarns) {
@@ -178,7 +183,8 @@ TEST_F(ImageEditorPluginTest, TitlesNeverLeaveTheExportsFolder) {
     bool readable;
     std::string expectedName;
   } cases[] = {
-      {"../../escape", true, ".._.._escape.tif"},
+      {"../../escape", true, "_._.._escape.tif"},
+      {".hidden", true, "_hidden.tif"},
       {"/etc/passwd", true, "_etc_passwd.tif"},
       {"a\\b", true, "a_b.tif"},
       {"Say \"cheese\"; rm -rf ~", true, "Say \"cheese\"; rm -rf ~.tif"},
