@@ -33,6 +33,7 @@ DEMO_TARGETS=(
   renderhost            # the engine
   quillot-cli           # the client that drives the session
   rawtopng              # PNG copies of the raw outputs
+  pwgtopng              # PNG pages of a printed PWG raster document
   cvset64               # the reference driver settings module
   quillot_driver_data   # printer models and media profiles beside it
   quillot_standard_profiles
