@@ -17,10 +17,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
   return platform::WriteFileAtomically(path, bytes);
 }
 
-bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path) {
+bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path, bool keepWhenUnchanged) {
   try {
     const std::string text = doc.Serialize();
     if (text.empty()) return false;
+    // A file that already holds these bytes is left as it is.
+    if (keepWhenUnchanged && platform::FileHasContent(path, text)) return true;
     return WriteFileAtomically(path, text);
   } catch (...) {
     return false;

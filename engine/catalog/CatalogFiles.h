@@ -21,8 +21,10 @@ std::string JoinCatalogPath(const std::string& folder, const std::string& name);
 std::string MediaCacheFileName(const std::string& printerID, int32_t inkSetID);
 
 // Serialises doc and replaces path atomically; false (and the old file
-// untouched, no temporary left) on any failure.
-bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path);
+// untouched, no temporary left) on any failure. keepWhenUnchanged leaves a
+// file that already holds the same bytes alone (never for media caches,
+// whose modification time is part of their validity).
+bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path, bool keepWhenUnchanged = false);
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 // Modification time in seconds since 1970; 0 when the file cannot be examined.

@@ -89,7 +89,7 @@ bool IsMediaCacheValid(const std::string& printerID) {
   bool valid = false;
   if (db.MediaLoaded() && db.MediaPrinterID() == printerID) {
     const std::string path = db.MediaCachePath();
-    valid = CacheDocumentIsCurrent(db.MediaCache(), CurrentDriverVersion(), FileModificationTime(path),
+    valid = CacheDocumentIsCurrent(*db.MediaCache(), CurrentDriverVersion(), FileModificationTime(path),
                                    CustomConfigStamp(printerID));
   }
   if (!valid) db.ClearMedia();

@@ -51,14 +51,14 @@ std::string MediaDatabase::MediaPrinterID() const {
   return mediaPrinter_;
 }
 
-JsonParameter MediaDatabase::MediaCache() const {
+std::shared_ptr<const JsonParameter> MediaDatabase::MediaCache() const {
   std::lock_guard<std::mutex> g(lock_);
-  return media_;
+  return media_ ? media_ : std::make_shared<const JsonParameter>();
 }
 
 void MediaDatabase::SetMediaCache(const JsonParameter& cache, const std::string& path, const std::string& printerID) {
   std::lock_guard<std::mutex> g(lock_);
-  media_ = cache;
+  media_ = std::make_shared<const JsonParameter>(cache);
   mediaPath_ = path;
   mediaPrinter_ = printerID;
   mediaLoaded_ = true;
@@ -66,7 +66,7 @@ void MediaDatabase::SetMediaCache(const JsonParameter& cache, const std::string&
 
 void MediaDatabase::ClearMedia() {
   std::lock_guard<std::mutex> g(lock_);
-  media_ = JsonParameter();
+  media_.reset();
   mediaPath_.clear();
   mediaPrinter_.clear();
   mediaLoaded_ = false;
@@ -74,8 +74,8 @@ void MediaDatabase::ClearMedia() {
 
 bool MediaDatabase::HasPageSizeKey(const std::string& key) const {
   std::lock_guard<std::mutex> g(lock_);
-  if (!mediaLoaded_) return false;
-  const nlohmann::json& root = media_.Root();
+  if (!mediaLoaded_ || !media_) return false;
+  const nlohmann::json& root = media_->Root();
   const auto info = root.find("PageSizeInfo");
   return info != root.end() && info->is_object() && info->contains(key);
 }

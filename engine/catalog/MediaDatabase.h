@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -76,7 +77,8 @@ class MediaDatabase {
   bool MediaLoaded() const;
   std::string MediaCachePath() const;
   std::string MediaPrinterID() const;
-  JsonParameter MediaCache() const;    // a copy of the loaded document
+  // The loaded document, shared and never changed (a load replaces it).
+  std::shared_ptr<const JsonParameter> MediaCache() const;
   void SetMediaCache(const JsonParameter& cache, const std::string& path, const std::string& printerID);
   void ClearMedia();
   bool HasPageSizeKey(const std::string& key) const;
@@ -95,7 +97,7 @@ class MediaDatabase {
   bool printerListLoaded_ = false;
   JsonParameter printerList_;
   bool mediaLoaded_ = false;
-  JsonParameter media_;
+  std::shared_ptr<const JsonParameter> media_;
   std::string mediaPath_, mediaPrinter_, folder_;
   ResolutionState state_;
 };

@@ -157,9 +157,17 @@ bool EnsurePrinterList(const std::string& folder, bool rebuild) {
 // Binds the catalogue accessor when needed and loads (or builds) the
 // printer's media cache.
 bool BindAndLoad(const PrinterListEntry& printer, const std::string& folder, int32_t kind) {
-  if (kind == 0 || kind == 1) ResetCatalogVexAccessor();
-  VEXAccessor* acc = CatalogVexAccessor();
-  if (!acc) return false;
+  VEXAccessor* acc = nullptr;
+  if (kind == 0 || kind == 1) {
+    // A fresh driver binding: the validity test below then reads the
+    // driver's version through it, so a current cache is kept loaded.
+    ResetCatalogVexAccessor();
+    acc = CatalogVexAccessor();
+    if (!acc || acc->PrinterSpecifies(printer.printerID) != 0) return false;
+  } else {
+    acc = CatalogVexAccessor();
+    if (!acc) return false;
+  }
   if (!IsMediaCacheValid(printer.printerID) && acc->PrinterSpecifies(printer.printerID) != 0) return false;
   if (LoadMediaCache(printer.printerID, folder, printer.inkSetID, kind == 0)) return true;
   if (Cancelled() || !BuildMediaCache(printer.printerID, folder)) return false;
@@ -382,7 +390,7 @@ bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind
   if (!(resolution > 0 || resolution < 0) || !std::isfinite(resolution)) return false;
   const JsonParameter result = ResultDocument(printers, printer, request, state, derived, resolution);
   const std::string path = doc.GetString(JKEY_PRINTER_JSON_PATH);
-  if (path.empty() || !SaveJsonAtomically(result, path)) {
+  if (path.empty() || !SaveJsonAtomically(result, path, true)) {
     saveFailed = true;
     return false;
   }

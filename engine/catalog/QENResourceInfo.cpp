@@ -46,7 +46,7 @@ bool WriteQENResourceFile(const std::string& printerID, const std::string& folde
     doc.SetString("Version", std::to_string(acc->PrinterType()->version));
     std::string resource;
     if (acc->GetExtensionString(1, 2, resource) == 0 && !resource.empty()) doc.SetString("ResourcePath", resource);
-    return SaveJsonAtomically(doc, JoinCatalogPath(folder, QENResourceFileName(printerID, inkSetID)));
+    return SaveJsonAtomically(doc, JoinCatalogPath(folder, QENResourceFileName(printerID, inkSetID)), true);
   } catch (...) {
     return false;
   }

@@ -178,8 +178,8 @@ bool ResolveSettings(const PrinterSettingRequest& request, int32_t changeKind, R
   try {
     MediaDatabase& db = MediaDatabase::Instance();
     if (!db.MediaLoaded()) return false;
-    const JsonParameter cacheDoc = db.MediaCache();
-    const json& root = cacheDoc.Root();
+    const std::shared_ptr<const JsonParameter> cacheDoc = db.MediaCache();
+    const json& root = cacheDoc->Root();
     VEXAccessor* acc = CatalogVexAccessor();
 
     // 1. Media.
@@ -365,8 +365,8 @@ bool ResolveSettings(const PrinterSettingRequest& request, int32_t changeKind, R
 
 bool DeriveInformation(const PrinterSettingRequest& request, ResolutionState& state, DerivedInfo& info) {
   try {
-    const JsonParameter cacheDoc = MediaDatabase::Instance().MediaCache();
-    const json& root = cacheDoc.Root();
+    const std::shared_ptr<const JsonParameter> cacheDoc = MediaDatabase::Instance().MediaCache();
+    const json& root = cacheDoc->Root();
     VEXAccessor* acc = CatalogVexAccessor();
     info = DerivedInfo();
 

@@ -12,6 +12,9 @@ namespace platform {
 // file is left.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
+// Whether path is a regular file holding exactly bytes.
+bool FileHasContent(const std::string& path, const std::string& bytes);
+
 // Modification time in seconds since 1970; 0 when it cannot be examined.
 uint64_t FileModificationTime(const std::string& path);
 // Whether path is a regular file that can be opened for reading.
