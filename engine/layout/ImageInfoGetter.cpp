@@ -9,6 +9,9 @@
 #include "engine/core/JsonKeys.h"
 #include "engine/core/UtilPosix.h"
 #include "engine/image/PixelOps.h"
+#include "platform/draw/Canvas.h"
+#include "engine/image/CVTanuFile.h"
+#include "engine/layout/AbsPageLayouter.h"
 #include "engine/layout/IPageLayouter.h"
 #include "engine/layout/StripGeometry.h"
 
@@ -114,7 +117,10 @@ int AbsImageInfoGetter::ReadOne(PageInfo& page, LayoutInfo& image) {
   if (!SizeUsable(w) || !SizeUsable(h)) return -1;
   image.fullWidth = static_cast<int32_t>(std::clamp<int64_t>(fullW, 0, INT32_MAX));
   image.fullHeight = static_cast<int32_t>(std::clamp<int64_t>(fullH, 0, INT32_MAX));
-  if (BuildPreviewTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h), image.rotation) != 0) {
+  const int sampled = enhanced ? BuildSampledTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h)) : 0;
+  if (sampled < 0) return -1;
+  if (sampled == 0 &&
+      BuildPreviewTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h), image.rotation) != 0) {
     return -1;
   }
   if (enhanced) image.colorMatch->imageProfilePath = exif_->GetString(JKEY_EXIF_PROFILE_PATH);
@@ -153,6 +159,91 @@ int AbsImageInfoGetter::BuildPreviewTextures(LayoutInfo& image, int32_t width, i
   image.textureHeight = static_cast<int32_t>(strips::TextureHeight(height));
   image.texturesPrepared = false;
   return 0;
+}
+
+int AbsImageInfoGetter::BuildSampledTextures(LayoutInfo& image, int32_t width, int32_t height) {
+  if (printing_ || !(thumbnailScale_ > 0) || !SizeUsable(width) || !SizeUsable(height)) return 0;
+  const int32_t rot = LayoutInfo::NormalizeRotation(image.rotation);
+  // The crop as the layouter will take it.
+  LayoutInfo probe;
+  probe.decodedImageInfo = std::make_unique<CI::TImageInfo>(width, height, 8, 4, CI::TImageInfo::kLayoutARGB);
+  probe.fullWidth = image.fullWidth;
+  probe.trimming = image.trimming;
+  probe.rotation = image.rotation;
+  CVPI::Rect crop;
+  if (!AbsPageLayouter::CropSource(probe, crop)) return 0;
+  const double dw = std::floor(image.location.Width() * thumbnailScale_ + 0.5);
+  const double dh = std::floor(image.location.Height() * thumbnailScale_ + 0.5);
+  // Only worth it when the placement is much smaller than the crop.
+  if (!(dw >= 1 && dh >= 1) || dw * 2 > crop.Width() || dh * 2 > crop.Height()) return 0;
+  const int32_t D = static_cast<int32_t>(dw);
+  const int32_t Dh = static_cast<int32_t>(dh);
+  const bool turned = LayoutInfo::IsTurned(rot);
+  const int32_t rawW = turned ? height : width;
+  const int32_t rawH = turned ? width : height;
+  CI::CVTanuFileIn in;
+  const uint64_t rowBytes = static_cast<uint64_t>(rawW) * 4u;
+  if (!in.Open(image.rawPath) || !in.FitsIn32Bits() || in.Size() < rowBytes * static_cast<uint64_t>(rawH)) {
+    return -1;
+  }
+  // Display pixel (px, py) lives at raw (x, y).
+  const auto rawOf = [&](int64_t px, int64_t py, int64_t& x, int64_t& y) {
+    switch (rot) {
+      case 90: x = py; y = rawH - 1 - px; break;
+      case 180: x = rawW - 1 - px; y = rawH - 1 - py; break;
+      case 270: x = rawW - 1 - py; y = px; break;
+      default: x = px; y = py; break;
+    }
+  };
+  std::vector<int64_t> cols(static_cast<size_t>(D));
+  std::vector<int64_t> rows(static_cast<size_t>(Dh));
+  for (int32_t d = 0; d < D; ++d) cols[d] = crop.left + platform::draw::NearestSourceIndex(d, crop.Width(), D);
+  for (int32_t d = 0; d < Dh; ++d) rows[d] = crop.top + platform::draw::NearestSourceIndex(d, crop.Height(), Dh);
+  std::vector<uint8_t> out(static_cast<size_t>(D) * Dh * 4u);
+  std::vector<uint8_t> line(rowBytes);
+  int64_t loaded = -1;
+  // Raw rows are read once each, in the order the turn visits them.
+  const auto pixel = [&](int64_t x, int64_t y, uint8_t* dst) {
+    if (y != loaded) {
+      if (!in.ReadAt(static_cast<uint64_t>(y) * rowBytes, line.data(), static_cast<uint32_t>(rowBytes)) ||
+          in.LastReadCount() != rowBytes) {
+        return false;
+      }
+      loaded = y;
+    }
+    std::memcpy(dst, &line[static_cast<size_t>(x) * 4u], 4);
+    return true;
+  };
+  const bool rowsOuter = rot == 0 || rot == 180;  // a display row is a raw row
+  if (rowsOuter) {
+    for (int32_t j = 0; j < Dh; ++j)
+      for (int32_t i = 0; i < D; ++i) {
+        int64_t x = 0, y = 0;
+        rawOf(cols[i], rows[j], x, y);
+        if (!pixel(x, y, &out[(static_cast<size_t>(j) * D + i) * 4u])) return -1;
+      }
+  } else {
+    for (int32_t i = 0; i < D; ++i)  // a display column is a raw row
+      for (int32_t j = 0; j < Dh; ++j) {
+        int64_t x = 0, y = 0;
+        rawOf(cols[i], rows[j], x, y);
+        if (!pixel(x, y, &out[(static_cast<size_t>(j) * D + i) * 4u])) return -1;
+      }
+  }
+  std::vector<CVPI::TextureBox> strips;
+  if (!CutFilledStrips(out.data(), D, Dh, 0, strips)) return -1;
+  // The sampled image stands for the photograph: its crop is all of it.
+  image.decodedImage.reset();
+  image.decodedImageInfo = std::make_unique<CI::TImageInfo>(D, Dh, 8, 4, CI::TImageInfo::kLayoutARGB);
+  image.textures = std::move(strips);
+  image.textureWidth = D;
+  image.textureHeight = static_cast<int32_t>(strips::TextureHeight(Dh));
+  image.fullWidth = D;
+  image.fullHeight = Dh;
+  image.trimming = {0, 0, 0, 0};
+  image.rotation = 0;
+  image.texturesPrepared = false;
+  return 1;
 }
 
 int AbsImageInfoGetter::BuildPrintTextures(LayoutInfo& image, int32_t width, int32_t height,

@@ -28,6 +28,10 @@ class IImageInfoGetter {
                                    int32_t rotation) = 0;
   virtual int BuildPrintTextures(LayoutInfo& image, int32_t width, int32_t height,
                                  int32_t rotation) = 0;
+  // Thumbnails: the layout scale, when known before the photographs are
+  // read, lets a standard page keep of a large raw file only the pixels
+  // the thumbnail samples.
+  virtual void SetThumbnailScale(double /*scale*/) {}
 };
 
 class AbsImageInfoGetter : public IImageInfoGetter {
@@ -43,11 +47,19 @@ class AbsImageInfoGetter : public IImageInfoGetter {
   // over a zero-filled W x Ht texture.
   static bool CutFilledStrips(const uint8_t* argb, int32_t width, int32_t height, int32_t rotation,
                               std::vector<CVPI::TextureBox>& strips);
+  void SetThumbnailScale(double scale) override { thumbnailScale_ = scale; }
+  // Replaces a W x H display-size photograph by exactly the pixels its
+  // placement samples (nearest neighbour, floor((d + 0.5) x S / D) over
+  // the crop), read row by row from the raw file: the thumbnail drawn from
+  // the result is identical. 1 when done, 0 when not worth it, -1 on a
+  // file error.
+  int BuildSampledTextures(LayoutInfo& image, int32_t width, int32_t height);
 
  protected:
   bool printing_;
   std::unique_ptr<JsonParameter> exif_;
   int32_t bitDepth_ = 8;
+  double thumbnailScale_ = 0;
 
  private:
   int ReadOne(PageInfo& page, LayoutInfo& image);
@@ -62,6 +74,8 @@ class StandardImageInfoGetter : public AbsImageInfoGetter {
 class GalleryWrapImageInfoGetter : public AbsImageInfoGetter {
  public:
   using AbsImageInfoGetter::AbsImageInfoGetter;
+  // The sides sample the photograph on their own: keep it whole.
+  void SetThumbnailScale(double) override {}
   int PrepareWrap(PageInfo* page) override;
   // The eight side pieces of a wrap type 2 or 3 record, in drawing order.
   static std::vector<MirrorImageInfo> ComputePieces(const GalleryWrapInfo& wrap);

@@ -5,6 +5,7 @@
 #include "engine/layout/FlatColors.h"
 #include "engine/layout/GDIDrawer.h"
 #include "engine/layout/ImageInfoGetter.h"
+#include "engine/layout/LayoutChange.h"
 #include "engine/layout/PageInfoGetter.h"
 #include "engine/layout/PrintColorSteps.h"
 
@@ -45,6 +46,14 @@ int PageDrawer::PreparePage(const std::string& path, JsonParameter& document) {
   std::unique_ptr<IPageInfoGetter> reader = CreatePageInfoGetter(page_->layoutType);
   if (!reader || reader->ReadPage(document, page_.get()) != 0) return fail();
   std::unique_ptr<IImageInfoGetter> images = CreateImageInfoGetter(page_->layoutType, IsPrinting());
+  double scale = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  if (images && !IsPrinting() && !page_->virtualPaper &&
+      LayoutChange::ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale,
+                                      width, height)) {
+    images->SetThumbnailScale(scale);
+  }
   if (!images || images->ReadImages(document, page_.get(), bitDepth_) != 0) return fail();
   if (IsPrinting() && !CheckProfiles()) return fail();
   return 0;

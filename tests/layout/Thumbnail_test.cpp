@@ -342,6 +342,7 @@ TEST_F(Thumbnails, ColorTypes) {
                         Case{3, false, 0.0, 3}}) {
     SCOPED_TRACE(c.colorType);
     Page p = TwoPhotoPage(0, c.colorType);
+    p.images[1].rotation = 270;  // turned and trimmed, sampled from the large raw file
     const std::string pagePath = work_->file("color.json");
     JsonParameter doc = pagetest::PageDocument(p);
     doc.SetString(JKEY_CM_OUT_PROFILE_PATH, SRGBPath());
