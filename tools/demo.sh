@@ -176,32 +176,73 @@ if [ -n "$PHOTO" ]; then
   fi
 fi
 
-# --- a print job, polled until it ends ----------------------------------------
-section "PrintPage job"
-PAGE="$OUT/page.json"
-{
-  printf '{"JKEY_PAGE_LAYOUT_TYPE":0,"JKEY_PAGE_COLOR_TYPE":3,'
-  printf '"JKEY_PAGE_PAPER_WIDTH":2480,"JKEY_PAGE_PAPER_HEIGHT":3508,'
-  printf '"JKEY_PAGE_MARGIN_LEFT":118,"JKEY_PAGE_MARGIN_TOP":118,'
-  printf '"JKEY_PAGE_MARGIN_RIGHT":118,"JKEY_PAGE_MARGIN_BOTTOM":118,'
-  printf '"JKEY_PAGE_LANDSCAPE":false,"JKEY_PAGE_PRINT_BACK":false,'
-  printf '"JKEY_PAGE_IMAGE_LAYOUT_LIST":['
-  if [ -n "$PHOTO" ]; then
-    printf '{"JKEY_IMAGE_LOCATION_X":0,"JKEY_IMAGE_LOCATION_Y":0,'
-    printf '"JKEY_IMAGE_LOCATION_WIDTH":2244,"JKEY_IMAGE_LOCATION_HEIGHT":1496,'
-    printf '"JKEY_IMAGE_ROTATION":0,"JKEY_IMAGE_IMAGE":{"JKEY_ORIGINAL_IMAGE_PATH":%s,' \
-      "$(json_string "$PHOTO")"
-    printf '"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_EXIF_JSON_PATH":%s}}' \
-      "$(json_string "$OUT/decoded/color.raw")" "$(json_string "$OUT/decoded/exif.json")"
-  fi
-  printf ']}\n'
-} >"$PAGE"
-PRINT_REQUEST="$OUT/print.json"
-printf '{"JKEY_PAGE_JSON_PATH":%s,"JKEY_PRINTER_CURRENTSET":{"JKEY_PRINTER_QUEUE_NAME":"Demo Printer"}}\n' \
-  "$(json_string "$PAGE")" >"$PRINT_REQUEST"
-echo "the spooler has no queue, so the job is expected to end with an error code"
-"$CLI" --timeout 10 --stall 10 PrintPage "@$PRINT_REQUEST"
-echo "(PrintPage exit status $?: 0 printed, 1 ended with an error code, 2 no final reply)"
+# --- a printed page ------------------------------------------------------------
+# Two photographs (the shared camera samples when present, else the generated
+# sample twice) are decoded, laid out on an A4 page of the folder spooler's
+# queue for an invented printer model, shown as a thumbnail, printed, and the
+# printed PWG raster page is written as PNG.
+section "PrintPage on the folder spooler"
+SHARED="$ROOT/../shared/fixtures/jpeg/camera"
+PHOTOS=()
+for f in "$SHARED/dslr-8mp_exif-xmp.jpg" "$SHARED/compact-c_mm.jpg"; do
+  [ -s "$f" ] && PHOTOS+=("$f")
+done
+if [ "${#PHOTOS[@]}" -lt 2 ] && [ -n "$PHOTO" ]; then PHOTOS=("$PHOTO" "$PHOTO"); fi
+PWGTOPNG="$BUILD/tools/pwgtopng/pwgtopng"
+if [ "${#PHOTOS[@]}" -lt 2 ]; then
+  echo "no photographs to print (no shared samples and no vips): PrintPage is skipped"
+else
+  mkdir -p "$OUT/print" "$OUT/vex"
+  printf '{"queues":[{"name":"Demo Printer","driver":"Pellion PX-820 Series","default":true,"output":"out"}]}\n' \
+    >"$OUT/spooler/queues.json"
+  ELEMENTS=""
+  for i in 0 1; do
+    src="${PHOTOS[$i]}"
+    printf 'DecodeImage {"JKEY_ORIGINAL_IMAGE_PATH":%s,"JKEY_RAW_MAX_SIZE":1000,"JKEY_COLOR_RAW_IMAGE_PATH":%s,"JKEY_GRAY_RAW_IMAGE_PATH":%s,"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_EXIF_JSON_PATH":%s}\n' \
+      "$(json_string "$src")" "$(json_string "$OUT/print/color$i.raw")" "$(json_string "$OUT/print/gray$i.raw")" \
+      "$(json_string "$OUT/print/preview$i.raw")" "$(json_string "$OUT/print/exif$i.json")" >"$OUT/print/decode$i.txt"
+    "$CLI" --timeout 60 --session "$OUT/print/decode$i.txt" >"$OUT/print/decode$i.log"
+    w="$(grep -o '"JKEY_RAW_IMAGE_WIDTH": *[0-9]*' "$OUT/print/decode$i.log" | head -n 1 | grep -o '[0-9]*$')"
+    h="$(grep -o '"JKEY_RAW_IMAGE_HEIGHT": *[0-9]*' "$OUT/print/decode$i.log" | head -n 1 | grep -o '[0-9]*$')"
+    # A4 portrait in 1/360 inch: one photograph above the other.
+    y=$((200 + i * 2000))
+    [ -n "$ELEMENTS" ] && ELEMENTS="$ELEMENTS,"
+    ELEMENTS="$ELEMENTS{\"JKEY_IMAGE_LOCATION_X\":300,\"JKEY_IMAGE_LOCATION_Y\":$y,\"JKEY_IMAGE_LOCATION_WIDTH\":2376,"
+    ELEMENTS="$ELEMENTS\"JKEY_IMAGE_LOCATION_HEIGHT\":1782,\"JKEY_IMAGE_ROTATION\":0,\"JKEY_IMAGE_IMAGE\":{"
+    ELEMENTS="$ELEMENTS\"JKEY_ORIGINAL_IMAGE_PATH\":$(json_string "$src"),\"JKEY_DST_RAW_IMAGE_PATH\":$(json_string "$OUT/print/preview$i.raw"),"
+    ELEMENTS="$ELEMENTS\"JKEY_EXIF_JSON_PATH\":$(json_string "$OUT/print/exif$i.json"),\"JKEY_RAW_IMAGE_WIDTH\":${w:-0},\"JKEY_RAW_IMAGE_HEIGHT\":${h:-0}}}"
+  done
+  PAGE="$OUT/print/page.json"
+  {
+    printf '{"JKEY_PAGE_LAYOUT_TYPE":0,"JKEY_PAGE_COLOR_TYPE":0,"JKEY_PAGE_PAPER_WIDTH":2976,"JKEY_PAGE_PAPER_HEIGHT":4209,'
+    printf '"JKEY_PAGE_LANDSCAPE":false,"JKEY_PRINTER_PAPERINFO":{"JKEY_PRINTER_PAPER_MARGIN_LEFT":43,'
+    printf '"JKEY_PRINTER_PAPER_MARGIN_TOP":43,"JKEY_PRINTER_PAPER_MARGIN_RIGHT":43,"JKEY_PRINTER_PAPER_MARGIN_BOTTOM":43},'
+    printf '"JKEY_PAGE_MARGIN_LEFT":0,"JKEY_PAGE_MARGIN_TOP":0,"JKEY_PAGE_MARGIN_RIGHT":0,"JKEY_PAGE_MARGIN_BOTTOM":0,'
+    printf '"JKEY_PAGE_PRINT_BACK":true,"JKEY_PAGE_BACK_COLOR":15790320,"JKEY_PAGE_PRINT_FRAME_LINE":false,'
+    printf '"JKEY_PAGE_IMAGE_LAYOUT_LIST":[%s],' "$ELEMENTS"
+    printf '"JKEY_PAGE_THUMBNAIL":{"JKEY_DST_RAW_IMAGE_PATH":%s,"JKEY_RAW_MAX_SIZE":400}}\n' \
+      "$(json_string "$OUT/print/thumbnail.raw")"
+  } >"$PAGE"
+  echo "the page's thumbnail:"
+  "$CLI" --timeout 60 CreateThumbnail "{\"JKEY_PAGE_JSON_PATH\":$(json_string "$PAGE")}" >/dev/null &&
+    [ -x "$RAWTOPNG" ] && "$RAWTOPNG" 282 400 "$OUT/print/thumbnail.raw" "$OUT/print/thumbnail.png" >/dev/null &&
+    echo "print/thumbnail.png: 282 x 400"
+  echo "the print dialog's settings for the queue (A4, the model's defaults):"
+  "$CLI" --timeout 120 CreatePrintSettingList "{\"JKEY_PRINTER_CHANGED_PARAM\":0,\"JKEY_PRINTER_VEX_FOLDER\":$(json_string "$OUT/vex"),\"JKEY_PRINTER_JSON_PATH\":$(json_string "$OUT/print/settings.json"),\"JKEY_PRINTER_TARGETRESOLUTION\":360}" >/dev/null
+  echo "(CreatePrintSettingList exit status $?)"
+  PRINT_REQUEST="$OUT/print/print.json"
+  printf '{"JKEY_PAGE_JSON_PATH":%s,"JKEY_PRINTER_VEX_FOLDER":%s,"JKEY_PRINTER_CURRENTSET":{"JKEY_PRINTER_QUEUE_NAME":"Demo Printer","JKEY_PRINTER_PAPER_SIZE_ID":1,"JKEY_PRINTER_BORDER_TYPE":0}}\n' \
+    "$(json_string "$PAGE")" "$(json_string "$OUT/vex")" >"$PRINT_REQUEST"
+  "$CLI" --timeout 120 PrintPage "@$PRINT_REQUEST"
+  echo "(PrintPage exit status $?: 0 printed, 1 ended with an error code, 2 no final reply)"
+  for pwg in "$OUT"/spooler/out/*.pwg; do
+    [ -s "$pwg" ] || continue
+    echo "printed: ${pwg#"$OUT"/} ($(wc -c <"$pwg") bytes)"
+    if [ -x "$PWGTOPNG" ]; then
+      "$PWGTOPNG" --max-size 2000 "$pwg" "$OUT/print/printed.png" | sed "s|^$OUT/|wrote |"
+    fi
+  done
+fi
 
 section "done"
 echo "outputs are in $OUT"

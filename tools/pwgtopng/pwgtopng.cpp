@@ -5,7 +5,8 @@
 //
 // Page 1 goes to OUT.png, page k > 1 to OUT-k.png; each written name is
 // printed on its own line. --max-size scales a page down (nearest sampling)
-// so that its longer side is at most N pixels. Exit status 0 on success,
+// so that its longer side is at most N pixels; a page printed at different
+// horizontal and vertical resolutions gets square pixels at the lower one. Exit status 0 on success,
 // 1 when the document cannot be read or a PNG cannot be written, 2 on bad
 // arguments.
 #include <png.h>
@@ -63,6 +64,13 @@ bool WritePage(platform::PwgRasterReader& reader, const platform::PwgPageInfo& p
   }
   uint32_t outWidth = page.width;
   uint32_t outHeight = page.height;
+  // Pixels of a page printed at different horizontal and vertical
+  // resolutions are not square: the PNG gets square pixels at the lower one.
+  if (page.resolutionX > 0 && page.resolutionY > 0 && page.resolutionX != page.resolutionY) {
+    const uint32_t lower = std::min(page.resolutionX, page.resolutionY);
+    outWidth = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{page.width} * lower / page.resolutionX));
+    outHeight = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{page.height} * lower / page.resolutionY));
+  }
   if (maxSize > 0 && std::max(outWidth, outHeight) > maxSize) {
     const double f = static_cast<double>(maxSize) / std::max(outWidth, outHeight);
     outWidth = std::max<uint32_t>(1, static_cast<uint32_t>(outWidth * f));
@@ -89,7 +97,7 @@ bool WritePage(platform::PwgRasterReader& reader, const platform::PwgPageInfo& p
   png_set_IHDR(out.png, out.info, outWidth, outHeight, static_cast<int>(page.bitsPerColor),
                channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (page.resolutionX > 0 && page.resolutionY > 0 && outWidth == page.width) {
+  if (page.resolutionX > 0 && page.resolutionY > 0 && outWidth == page.width && outHeight == page.height) {
     png_set_pHYs(out.png, out.info, static_cast<png_uint_32>(page.resolutionX / 0.0254 + 0.5),
                  static_cast<png_uint_32>(page.resolutionY / 0.0254 + 0.5), PNG_RESOLUTION_METER);
   }
