@@ -156,6 +156,7 @@ bool OSDependImageLoader::GetInfo(bool withExif, std::unique_ptr<CI::TImageInfo>
     if (!image_->Resolution(xDpi, yDpi)) xDpi = yDpi = kDefaultDpi;
     exif->AddString(JKEY_EXIF_DPI_WIDTH, FormatExifInteger(RoundedDpi(xDpi)));
     exif->AddString(JKEY_EXIF_DPI_HEIGHT, FormatExifInteger(RoundedDpi(yDpi)));
+    exif->AddString(JKEY_EXIF_BITS_PER_COLOR, FormatExifInteger(image_->BitsPerSample()));
     result->exif = std::move(exif);
   }
   info = std::move(result);

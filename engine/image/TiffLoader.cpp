@@ -6,9 +6,11 @@
 #include "engine/color/ColorTransformer.h"
 #include "engine/color/ICMProfile.h"
 #include "engine/color/OSDependColorTransformer.h"
+#include "engine/core/JsonKeys.h"
 #include "engine/core/JsonParameter.h"
 #include "engine/image/CImageData.h"
 #include "engine/image/CVTanuFile.h"
+#include "engine/image/ExifValueFormat.h"
 #include "engine/image/LoaderIccCheck.h"
 #include "engine/image/TImageInfo.h"
 #include "engine/image/TiffExifParser.h"
@@ -299,6 +301,11 @@ bool TiffLoader::GetInfo(bool withExif, std::unique_ptr<CI::TImageInfo>& info) {
   if (withExif) {
     auto exif = std::make_unique<JsonParameter>();
     if (!TiffExifParser().Parse(tiff_, *exif)) return false;
+    // The source depth, from which printing chooses 16-bit output.
+    uint16_t sourceBits = 0;
+    if (ReadBitsPerSample(sourceBits)) {
+      exif->SetString(JKEY_EXIF_BITS_PER_COLOR, FormatExifInteger(sourceBits));
+    }
     result->exif = std::move(exif);
   }
   info = std::move(result);

@@ -95,6 +95,10 @@ int32_t CodecImage::Width() const { return vips_image_get_width(impl_->image.get
 
 int32_t CodecImage::Height() const { return vips_image_get_height(impl_->image.get()); }
 
+int32_t CodecImage::BitsPerSample() const {
+  return static_cast<int32_t>(vips_format_sizeof(vips_image_get_format(impl_->image.get())) * 8);
+}
+
 CodecImage::Model CodecImage::SourceModel() const {
   VipsImage* image = impl_->image.get();
   const int bands = vips_image_get_bands(image);

@@ -26,6 +26,8 @@ class CodecImage {
   int32_t Width() const;
   int32_t Height() const;
   Model SourceModel() const;
+  // Bits of one sample as the file stores it (8, 16 or 32).
+  int32_t BitsPerSample() const;
   // The embedded ICC profile; false when there is none.
   bool IccProfile(std::vector<uint8_t>& bytes) const;
   // The EXIF ColorSpace tag (1 sRGB, 2 Adobe RGB, 65535 uncalibrated);

@@ -290,7 +290,7 @@ TEST(TiffExifParser, ReadsFirstDirectoryTagsIncludingExifTagsStoredThere) {
   EXPECT_EQ(doc.GetString(JKEY_EXIF_ISO_SPEED), "400");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_EXPOSURE_BIAS), "-0.666667");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DATE_ORIGINAL), "2023:05:06 07:08:09");
-  EXPECT_FALSE(doc.Has(JKEY_EXIF_BITS_PER_COLOR));
+  EXPECT_EQ(doc.GetString(JKEY_EXIF_BITS_PER_COLOR), "8");  // from BitsPerSample
   EXPECT_FALSE(doc.Has(JKEY_EXIF_MODEL));
 
   JsonParameter unused;

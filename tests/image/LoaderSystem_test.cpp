@@ -188,7 +188,8 @@ TEST_F(SystemLoaderTest, ReducedExifDocument) {
   EXPECT_EQ(info->width, 100);
   EXPECT_EQ(info->height, 75);
   ASSERT_TRUE(info->exif);
-  EXPECT_EQ(info->exif->MemberCount(), 4u);
+  EXPECT_EQ(info->exif->MemberCount(), 5u);
+  EXPECT_EQ(info->exif->GetString(JKEY_EXIF_BITS_PER_COLOR), "8");
   EXPECT_EQ(info->exif->GetString(JKEY_EXIF_PIXEL_WIDTH), "400");
   EXPECT_EQ(info->exif->GetString(JKEY_EXIF_PIXEL_HEIGHT), "300");
   EXPECT_EQ(info->exif->GetString(JKEY_EXIF_DPI_WIDTH), "300");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/color/ICMProfile.h"
+#include "engine/core/JsonKeys.h"
 #include "engine/image/CImageData.h"
 #include "engine/image/TImageInfo.h"
 #include "engine/image/TiffLoader.h"
@@ -294,6 +295,20 @@ std::string TiffWithoutSamplesPerPixel(bool bigEndian, uint16_t width, uint16_t 
     for (uint32_t x = 0; x < width; ++x) put16(1000 * y);
   }
   return out;
+}
+
+// The EXIF document carries the source depth, from which printing chooses
+// 16-bit output.
+TEST_F(TiffLoaderTest, ExifDocumentCarriesTheSourceDepth) {
+  for (uint16_t bits : {8, 16}) {
+    TiffRecipe recipe;
+    recipe.bits = bits;
+    TiffLoader loader;
+    ASSERT_TRUE(loader.Open(Make(recipe)));
+    std::unique_ptr<CI::TImageInfo> info;
+    ASSERT_TRUE(loader.GetInfo(true, info));
+    EXPECT_EQ(info->exif->GetString(JKEY_EXIF_BITS_PER_COLOR), std::to_string(bits));
+  }
 }
 
 TEST_F(TiffLoaderTest, MissingSamplesPerPixelMeansOneSample) {
