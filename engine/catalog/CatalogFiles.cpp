@@ -29,6 +29,15 @@ bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path, bool 
   }
 }
 
+bool SaveResultAtomically(const JsonParameter& doc, const std::string& path) {
+  try {
+    const std::string text = doc.Serialize();
+    return !text.empty() && platform::WriteFileAtomically(path, text, false);
+  } catch (...) {
+    return false;
+  }
+}
+
 uint64_t FileModificationTime(const std::string& path) { return platform::FileModificationTime(path); }
 
 bool CanOpenFile(const std::string& path) { return platform::CanOpenFile(path); }

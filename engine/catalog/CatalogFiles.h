@@ -25,6 +25,8 @@ std::string MediaCacheFileName(const std::string& printerID, int32_t inkSetID);
 // file that already holds the same bytes alone (never for media caches,
 // whose modification time is part of their validity).
 bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path, bool keepWhenUnchanged = false);
+// A command's answer file: replaced atomically, not flushed to disk.
+bool SaveResultAtomically(const JsonParameter& doc, const std::string& path);
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 // Modification time in seconds since 1970; 0 when the file cannot be examined.

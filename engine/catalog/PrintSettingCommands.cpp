@@ -390,7 +390,7 @@ bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind
   if (!(resolution > 0 || resolution < 0) || !std::isfinite(resolution)) return false;
   const JsonParameter result = ResultDocument(printers, printer, request, state, derived, resolution);
   const std::string path = doc.GetString(JKEY_PRINTER_JSON_PATH);
-  if (path.empty() || !SaveJsonAtomically(result, path, true)) {
+  if (path.empty() || !SaveResultAtomically(result, path)) {
     saveFailed = true;
     return false;
   }
@@ -472,7 +472,7 @@ bool RunGetMediaParam(JsonParameter& doc) {
   ResolutionState back = MediaDatabase::Instance().Resolution();
   if (ResolveSettings(restore, 2, back)) MediaDatabase::Instance().PublishResolution(back);
   const std::string path = doc.GetString(JKEY_PRINTER_JSON_PATH);
-  return !path.empty() && SaveJsonAtomically(result, path);
+  return !path.empty() && SaveResultAtomically(result, path);
 }
 
 int32_t GetMediaParam(IPublicFunction&, JsonParameter& doc) {

@@ -9,8 +9,10 @@
 namespace platform {
 
 // False on any failure; then the old file is untouched and no temporary
-// file is left.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// file is left. durable = false skips flushing to disk (the rename still
+// makes the switch atomic for readers): for answers that need not survive
+// a power loss.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, bool durable = true);
 
 // Whether path is a regular file holding exactly bytes.
 bool FileHasContent(const std::string& path, const std::string& bytes);
