@@ -19,9 +19,13 @@ std::multimap<int, ShutdownStep>& ShutdownSteps() {
   return steps;
 }
 
-// Longest request token kept. A longer one is read to its end and dropped
-// unanswered, so one oversized line cannot make the engine grow without bound.
-constexpr size_t kMaxRequestBytes = 512u * 1024u * 1024u;
+// Longest request token kept: 64 MiB, many times the largest document the
+// front end sends (a settings list or a page of photographs is a few
+// megabytes). A longer one is read to its end and dropped unanswered, so one
+// oversized line cannot make the engine grow without bound.
+constexpr size_t kMaxRequestBytes = 64u * 1024u * 1024u;
+// A token buffer grown past this is released after its request is split.
+constexpr size_t kKeptTokenCapacity = 1024u * 1024u;
 
 bool IsSpace(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -94,6 +98,7 @@ int32_t RunCommandLoop(std::istream& in) {
   while (!ReplyStreamFailed() && ReadToken(in, token, oversized)) {
     if (oversized) continue;
     std::vector<std::string> fields = SplitRequest(token);
+    if (token.capacity() > kKeptTokenCapacity) std::string().swap(token);
     if (fields.empty()) continue;
     if (IsJobCommand(fields[0])) {
       result = HandleJobStart(fields);

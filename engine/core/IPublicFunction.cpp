@@ -9,10 +9,11 @@ IPublicFunction::IPublicFunction(std::string name, CommandCallback callback)
 
 IPublicFunction::~IPublicFunction() = default;
 
-int32_t IPublicFunction::Run(const std::vector<std::string>& fields) {
+int32_t IPublicFunction::Run(std::vector<std::string>& fields) {
   JsonParameter doc;
   if (fields.size() < 2) return -1;
   int parsed = doc.Parse(fields[1]);
+  std::string().swap(fields[1]);
   if (parsed != 0) return parsed;
   if (!callback_) return 0;
   int32_t result = -1;
@@ -44,5 +45,6 @@ void IPublicFunction::WriteResult(JsonParameter& doc) {
   doc.AddNumber(RESULT_KEY, static_cast<double>(ReadErrorDetail()));
   ClearErrorDetail();
   replyText_ = doc.Serialize();
+  doc = JsonParameter();  // the text is all the reply needs now
   WriteReply(replyText_);
 }

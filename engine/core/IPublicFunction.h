@@ -21,7 +21,9 @@ class IPublicFunction {
   virtual ~IPublicFunction();
 
   // Synchronous entry: parses field 1, runs the callback and writes the reply.
-  virtual int32_t Run(const std::vector<std::string>& fields);
+  // Field 1 is released once parsed, so that a large request is not held
+  // twice while it is answered.
+  virtual int32_t Run(std::vector<std::string>& fields);
   // Job entry: parses the document text and runs the callback; no reply.
   virtual int32_t RunDocument(const std::string& documentText);
   // Adds RESULT_KEY with the error detail code, clears the code, writes the reply.

@@ -79,20 +79,28 @@ std::string EncodeReply(std::string_view text) {
 }
 
 void WriteReply(const std::string& serialized) {
-  std::string encoded;
-  try {
-    if (!serialized.empty()) encoded = EncodeReply(serialized);
-    if (encoded.empty()) {
-      JsonParameter fallback;
-      fallback.AddNumber(RESULT_KEY, static_cast<double>(ResultReplyFailed));
-      encoded = EncodeReply(fallback.Serialize());
+  if (!g_replyStream->good()) return;
+  std::string fallback;
+  std::string_view text = serialized;
+  if (text.empty()) {
+    try {
+      JsonParameter doc;
+      doc.AddNumber(RESULT_KEY, static_cast<double>(ResultReplyFailed));
+      fallback = doc.Serialize();
+    } catch (...) {
+      return;
     }
-  } catch (...) {
-    encoded.clear();
+    text = fallback;
   }
-  if (encoded.empty() || !g_replyStream->good()) return;
-  encoded.push_back('\n');
-  g_replyStream->write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
+  // Encoded and written in pieces, so that a large reply never exists three
+  // times over in memory.
+  constexpr size_t kPiece = 64 * 1024;
+  std::string encoded;
+  for (size_t offset = 0; offset < text.size(); offset += kPiece) {
+    encoded = EncodeReply(text.substr(offset, kPiece));
+    g_replyStream->write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
+  }
+  g_replyStream->put('\n');
   g_replyStream->flush();
 }
 

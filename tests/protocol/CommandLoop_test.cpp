@@ -95,6 +95,18 @@ TEST(Protocol, BadInputNeverStopsTheEngine) {
   EXPECT_TRUE(engine.Call("ProgressForPrintPage", kPoll));
 }
 
+// A request line over the 64 MiB cap is read to its end and dropped
+// unanswered; the engine answers the next request.
+TEST(Protocol, RequestsOverTheTokenCapAreDroppedUnanswered) {
+  RenderhostProcess engine;
+  const std::string head = "ProgressForPrintPage,{\"s\":\"";
+  engine.SendRaw(head + std::string((64u << 20) + 1 - head.size(), 'x') + "\"}\n");
+  engine.SendRaw("ProgressForPrintPage,{\"n\":3}\n");
+  auto next = engine.ReadReply(60000);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->GetNumber("n"), 3);
+}
+
 class JobProtocol : public ::testing::Test {
  protected:
   RenderhostProcess engine{{}, QUILLOT_TESTJOBS_PATH};

@@ -101,8 +101,10 @@ void RenderhostProcess::Send(const std::string& command, const std::string& json
 
 std::optional<std::string> RenderhostProcess::ReadLine(int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  size_t searched = 0;  // bytes already known to hold no line feed
   for (;;) {
-    auto nl = buffer_.find('\n');
+    auto nl = buffer_.find('\n', searched);
+    searched = buffer_.size();
     if (nl != std::string::npos) {
       std::string line = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
