@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "engine/catalog/CVEXPrinterSettingWrapper.h"
+#include "engine/catalog/MediaDatabase.h"
+#include "engine/catalog/PrinterSettingRequest.h"
+#include "engine/core/JsonKeys.h"
 #include "tests/settingslink/DriverTestEnv.h"
 
 namespace {
@@ -75,7 +78,11 @@ TEST_F(Wrapper, UserSizeIsClampedToTheSourceLimits) {
   EXPECT_EQ(width, 2100);
 }
 
-TEST_F(Wrapper, SlotsWaitingForTheRequestAnswerNotYet) {
+// Before any resolution, and for a printer no spooler queue describes.
+TEST_F(Wrapper, SlotsWithoutResolvedStateOrQueueAnswerNo) {
+  MediaDatabase::Instance().PublishResolution(ResolutionState());
+  testsupport::TempDir empty;
+  testsupport::ScopedEnv spooler("QUILLOT_SPOOLER", "folder:" + empty.path());
   std::string model = "x";
   int32_t source = 0;
   EXPECT_FALSE(wrapper_.IsBorderless());
@@ -90,6 +97,65 @@ TEST(WrapperInstance, IsProcessWide) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(PrinterSettingWrapperInstance(), w);
   EXPECT_NE(w->Accessor(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Slots that read the catalogue's published resolution state.
+TEST_F(Wrapper, ResolvedStateSlots) {
+  ResolutionState state;
+  state.valid = true;
+  state.border = 1;
+  state.driverSource = 107;  // the borderless variant of the rear feed
+  MediaDatabase::Instance().PublishResolution(state);
+  EXPECT_TRUE(wrapper_.IsBorderless());
+  int32_t source = 0;
+  ASSERT_TRUE(wrapper_.GetDriverPaperSource(source));
+  EXPECT_EQ(source, 107);
+  // A user size is clamped to the resolved source's limits (1/360 inch).
+  state.driverSource = 7;
+  MediaDatabase::Instance().PublishResolution(state);
+  double w = 100, h = 1e6;
+  ASSERT_TRUE(wrapper_.ClampUserSize(10001, w, h, true));
+  EXPECT_GT(w, 100);
+  EXPECT_LT(h, 1e6);
+  double plainW = 5, plainH = 5;
+  EXPECT_TRUE(wrapper_.ClampUserSize(9, plainW, plainH, true));
+  EXPECT_EQ(plainW, 5);  // not a user-defined size: left alone
+
+  state.border = 0;
+  state.driverSource = -1;
+  MediaDatabase::Instance().PublishResolution(state);
+  EXPECT_FALSE(wrapper_.IsBorderless());
+  EXPECT_FALSE(wrapper_.GetDriverPaperSource(source));
+
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("queues.json"),
+                         R"({"queues":[{"name":"Studio","driver":"Pellion PX-820 Series"}]})");
+  testsupport::ScopedEnv spooler("QUILLOT_SPOOLER", "folder:" + dir.path());
+  std::string model;
+  ASSERT_TRUE(wrapper_.GetModelName("Studio", model));
+  EXPECT_EQ(model, drivertest::kDesktop);
+  EXPECT_FALSE(wrapper_.GetModelName("Nobody", model));
+}
+
+TEST_F(Wrapper, UserMediaSettingsApplyOnlyWhatTheRequestCarries) {
+  VEX_PRINTERTYPEW type{};
+  ASSERT_TRUE(wrapper_.BindPrinter(drivertest::kLargeFormat, type));
+  VEX_ITEM before{};
+  ASSERT_TRUE(wrapper_.GetExtensionItem(41, before));
+  PrinterSettingRequest request;
+  request.mediaSettings[JKEY_PRINTER_MEDIA_INKDUTY] = 7;
+  ASSERT_TRUE(wrapper_.ApplyUserMediaSettings(request));
+  VEX_ITEM duty{}, dry{};
+  ASSERT_TRUE(wrapper_.GetExtensionItem(40, duty));
+  ASSERT_TRUE(wrapper_.GetExtensionItem(41, dry));
+  EXPECT_EQ(duty.value, 7);
+  EXPECT_EQ(dry.value, before.value);
+  request.mediaSettings[JKEY_PRINTER_MEDIA_INKDUTY] = 999;  // outside the driver's range
+  EXPECT_FALSE(wrapper_.ApplyUserMediaSettings(request));
 }
 
 }  // namespace
