@@ -75,7 +75,13 @@ std::optional<CommandFamily> LookupCommandFamily(std::string_view name) {
   return std::nullopt;
 }
 
-bool IsJobCommand(std::string_view name) { return name == "CreatePrintSettingList" || name == "PrintPage"; }
+// The table's job column decides which commands run on the job thread.
+bool IsJobCommand(std::string_view name) {
+  for (const auto& entry : kCommandTable) {
+    if (name == entry.name) return entry.backgroundJob;
+  }
+  return false;
+}
 
 void RegisterCommandCallback(std::string_view name, CommandCallback callback) {
   TheRegistry().callbacks[std::string(name)] = callback;
