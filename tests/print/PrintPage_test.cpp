@@ -235,6 +235,44 @@ TEST_F(PrintPageCases, BackgroundFillsThePrintableAreaOnly) {
   EXPECT_EQ(page.At(ox + 1, oy + 1, 2), 0x99);
 }
 
+TEST_F(PrintPageCases, EveryColorAndLayoutTypePrints) {
+  struct Case {
+    int layoutType, colorType, code;
+  };
+  // Plain paper offers no enhanced colour variant: the enhanced colour
+  // types cannot set their colour mode there.
+  for (const Case& c : std::vector<Case>{
+           {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0x80}, {0, 5, 0x80}, {1, 0, 0}, {3, 0, 0}}) {
+    std::error_code ec;
+    std::filesystem::remove_all(session_.OutputFolder(), ec);
+    PageSpec spec;
+    spec.layoutType = c.layoutType;
+    spec.colorType = c.colorType;
+    nlohmann::json request = Request(spec);
+    auto page = nlohmann::json::parse(testsupport::ReadFile(request[JKEY_PAGE_JSON_PATH]));
+    page[JKEY_TONR_VALUE] = {{JKEY_TONR_GAMMA, 0}, {JKEY_TONR_CONTRAST, 0}};
+    page[JKEY_CM_OUT_PROFILE_PATH] =
+        testsupport::BinaryDir() + "/share/quillot/drivers/3/profiles/PX820_Plain.icc";
+    page[JKEY_CM_RENDERING_INTENT] = 2;
+    testsupport::WriteFile(request[JKEY_PAGE_JSON_PATH], page.dump());
+    const auto result = session_.Print(request);
+    ASSERT_EQ(result.code, c.code) << "layout " << c.layoutType << " colour " << c.colorType;
+    EXPECT_TRUE(session_.EngineTemporaryFiles().empty());
+    if (c.code != 0) {
+      EXPECT_TRUE(result.files.empty());
+      continue;
+    }
+    ASSERT_EQ(result.files.size(), 1u);
+    printtest::PrintedPage printed;
+    ASSERT_TRUE(printtest::ReadPrinted(result.files[0], printed));
+    const Box b = InkBox(printed);
+    EXPECT_LT(b.left, b.right) << "the photograph was printed";
+    // The page is filled inside the frame: the ink box is the photograph's.
+    EXPECT_GT(b.right - b.left, printed.info.width / 3);
+    EXPECT_TRUE(session_.EngineTemporaryFiles().empty());
+  }
+}
+
 TEST_F(PrintPageCases, FreshEngineProcessPrintsFromTheCacheFiles) {
   session_.Catalog().Restart();
   nlohmann::json request = Request(PageSpec());
