@@ -7,8 +7,9 @@
 # long-running renderhost, the peak RSS of that renderhost, libjpeg's own
 # 1/2-scale decode of the same files, vipsthumbnail -s 2000 per image, and
 # GaussianBlur radius 10 against libvips' gaussblur on 2000x1333 pixels.
-# The photographs: a generated 6000x4000 quality-92 JPEG and, when present,
-# the shared camera sample (QUILLOT_BENCH_CAMERA_JPEG overrides its path).
+# The photographs: a generated 6000x4000 quality-92 JPEG, a generated 12 MP
+# phone-like JPEG with a wide-gamut profile and, when present, the shared
+# camera sample (QUILLOT_BENCH_CAMERA_JPEG overrides its path).
 # Every figure is given as wall time and as CPU time of all threads; on a
 # machine shared with other work the CPU figures are the steadier ones.
 set -eu
@@ -29,7 +30,12 @@ trap 'rm -rf "$WORK"' EXIT INT TERM
 
 SYNTH="$WORK/synthetic_6000x4000_q92.jpg"
 "$BENCH_DIR/bench_decode_requests" make-jpeg "$SYNTH" 6000 4000 92
-set -- "$SYNTH"
+# A phone-like photograph: 12 megapixels (4032x3024) carrying a wide-gamut
+# embedded profile (the engine's Adobe RGB), so the decode converts colours.
+PHONE="$WORK/phone_4032x3024_wide.jpg"
+"$BENCH_DIR/bench_decode_requests" make-jpeg "$WORK/phone_plain.jpg" 4032 3024 90
+vips copy "$WORK/phone_plain.jpg" "$PHONE[Q=90,profile=$QUILLOT_DATA_DIR/profiles/AdobeRGB1998.icc]"
+set -- "$SYNTH" "$PHONE"
 [ -f "$CAMERA" ] && set -- "$@" "$CAMERA"
 
 echo "== DecodeImage through one renderhost (max size 2000, $REPEAT requests each)"
