@@ -192,19 +192,25 @@ TEST_F(JobProtocol, EmptyDocumentFailsToStartAndLeavesTheWorkerFree) {
 
 TEST_F(JobProtocol, UnparsableJobDocumentLeavesProgressUntouched) {
   ASSERT_EQ(engine.Call("PrintPage", "not json")->GetNumber(RESULT_KEY), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // A second start is refused as busy until the first job has ended.
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    ended = engine.Call("PrintPage", "not json")->GetNumber(RESULT_KEY) == 0;
+  }
+  ASSERT_TRUE(ended);
   auto poll = engine.Call("ProgressForPrintPage", kPoll);
   ASSERT_TRUE(poll);
   EXPECT_EQ(poll->GetInt(JKEY_PRINTER_PROGRESS_VALUE), 0);
 }
 
 TEST_F(JobProtocol, EndOfInputWaitsForTheRunningJob) {
-  ASSERT_EQ(engine.Call("PrintPage", R"({"TEST_RUN_MS":900})")->GetNumber(RESULT_KEY), 0);
-  auto begin = std::chrono::steady_clock::now();
-  int status = engine.CloseAndWait();
-  auto waited = std::chrono::steady_clock::now() - begin;
-  EXPECT_EQ(status, 0);  // the accepted start was the last request
-  EXPECT_GE(waited, std::chrono::milliseconds(500));
+  testsupport::TempDir dir;
+  const std::string done = dir.file("done");
+  ASSERT_EQ(engine.Call("PrintPage", R"({"TEST_RUN_MS":300,"TEST_DONE_PATH":")" + done + "\"}")
+                ->GetNumber(RESULT_KEY),
+            0);
+  EXPECT_EQ(engine.CloseAndWait(), 0);  // the accepted start was the last request
+  EXPECT_EQ(testsupport::ReadFile(done), "done") << "the engine ended before its job";
 }
 
 }  // namespace
