@@ -339,27 +339,29 @@ TEST_F(TiffLoaderTest, MissingSamplesPerPixelMeansOneSample) {
 TEST_F(TiffLoaderTest, SharedFixturesOpenValidateAndDecodeOrFailCleanly) {
   const std::string root = testsupport::SharedFixturesDir();
   if (!testsupport::PathExists(root + "/tiff")) GTEST_SKIP() << "no shared fixtures";
-  int decoded = 0;
-  for (const char* folder : {"/tiff", "/broken/tiff"}) {
-    std::vector<std::string> files;
-    for (const auto& name : {"gray16_ii.tif", "rgb8_lzw_800x519.tiff", "rgb8_lzw_kodim07.tif",
-                             "rgba8_lzw_transparency.tif", "bug780269.tif",
-                             "checkit_minimal_IFD_65355_tags.tif",
-                             "checkit_minimal_IFD_incomplete.tif",
-                             "checkit_minimal_IFD_with_endless_loop.tif",
-                             "checkit_minimal_exifidf_offset_is_zero.tiff"}) {
-      const std::string path = root + folder + "/" + name;
-      if (!testsupport::PathExists(path)) continue;
-      TiffLoader loader;
-      if (!loader.Open(path)) continue;
-      std::unique_ptr<CI::TImageInfo> info;
-      loader.GetInfo(true, info);
-      loader.SetMaxSize(256);
-      std::unique_ptr<CI::CImageData> pixels;
-      if (loader.Validate() && loader.DecodeToMemory(pixels)) ++decoded;
-    }
+  struct Expect {
+    const char* file;
+    bool decodes;
+  };
+  for (const Expect& e : {Expect{"tiff/gray16_ii.tif", true}, Expect{"tiff/rgb8_lzw_800x519.tiff", true},
+                          Expect{"tiff/rgb8_lzw_kodim07.tif", true},
+                          Expect{"tiff/rgba8_lzw_transparency.tif", true},
+                          Expect{"broken/tiff/bug780269.tif", false},
+                          Expect{"broken/tiff/checkit_minimal_IFD_65355_tags.tif", false},
+                          Expect{"broken/tiff/checkit_minimal_IFD_incomplete.tif", false},
+                          Expect{"broken/tiff/checkit_minimal_IFD_with_endless_loop.tif", false},
+                          Expect{"broken/tiff/checkit_minimal_exifidf_offset_is_zero.tiff", false}}) {
+    const std::string path = root + "/" + e.file;
+    if (!testsupport::PathExists(path)) continue;
+    TiffLoader loader;
+    std::unique_ptr<CI::TImageInfo> info;
+    std::unique_ptr<CI::CImageData> pixels;
+    bool ok = loader.Open(path);
+    if (ok) loader.GetInfo(true, info);
+    loader.SetMaxSize(256);
+    ok = ok && loader.Validate() && loader.DecodeToMemory(pixels);
+    EXPECT_EQ(ok, e.decodes) << e.file;
   }
-  EXPECT_GE(decoded, 3);
 }
 
 }  // namespace
