@@ -20,7 +20,8 @@ void Composite(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, boo
   const int r = argb ? 1 : 0, a = argb ? 0 : 3;
   for (int32_t y = s.top; y < s.bottom; ++y) {
     const bool rowInside = y >= 0 && y < h;
-    const auto* row = reinterpret_cast<const Sample*>(pixels + (rowInside ? stride * static_cast<uint64_t>(y) : 0));
+    const auto* row = reinterpret_cast<const Sample*>(
+        pixels + (rowInside ? stride * static_cast<uint64_t>(y) : 0));
     for (int32_t x = s.left; x < s.right; ++x, out += 3) {
       if (!rowInside || x < 0 || x >= w) {
         out[0] = background[0];
@@ -33,7 +34,8 @@ void Composite(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, boo
       for (int k = 0; k < 3; ++k) {
         // Premultiplied source over the opaque background.
         const uint32_t src = static_cast<uint32_t>(p[r + k]) * alpha / kMax;
-        out[k] = static_cast<Sample>(src + (static_cast<uint64_t>(background[k]) * (kMax - alpha) + kMax / 2) / kMax);
+        out[k] = static_cast<Sample>(
+            src + (static_cast<uint64_t>(background[k]) * (kMax - alpha) + kMax / 2) / kMax);
       }
     }
   }
@@ -47,8 +49,9 @@ void TurnClockwise(const uint8_t* src, uint64_t stride, int32_t srcW, int32_t sr
   for (int32_t r = 0; r < srcH; ++r) {
     const uint8_t* row = src + stride * static_cast<uint64_t>(r);
     for (int32_t c = 0; c < srcW; ++c) {
-      std::memcpy(dst + dstStride * static_cast<uint64_t>(c) + static_cast<uint64_t>(srcH - 1 - r) * bpp,
-                  row + static_cast<uint64_t>(c) * bpp, bpp);
+      std::memcpy(
+          dst + dstStride * static_cast<uint64_t>(c) + static_cast<uint64_t>(srcH - 1 - r) * bpp,
+          row + static_cast<uint64_t>(c) * bpp, bpp);
     }
   }
 }
@@ -57,7 +60,11 @@ void TurnClockwise(const uint8_t* src, uint64_t stride, int32_t srcW, int32_t sr
 
 CGDIPrintingDrawer::CGDIPrintingDrawer(platform::PrintDevice& device, const CVPI::GLRect& pageRect,
                                        int32_t dpiX, int32_t dpiY, int32_t bitDepth)
-    : device_(device), pageRect_(pageRect), bitDepth_(bitDepth == 16 ? 16 : 8), dpiX_(dpiX), dpiY_(dpiY) {}
+    : device_(device),
+      pageRect_(pageRect),
+      bitDepth_(bitDepth == 16 ? 16 : 8),
+      dpiX_(dpiX),
+      dpiY_(dpiY) {}
 
 CGDIPrintingDrawer::~CGDIPrintingDrawer() = default;
 
@@ -70,7 +77,8 @@ int32_t CGDIPrintingDrawer::ToDeviceY(double v) const {
 }
 
 bool CGDIPrintingDrawer::SetClip(const CVPI::GLRect& rect) {
-  device_.SetClip({ToDeviceX(rect.left), ToDeviceY(rect.top), ToDeviceX(rect.right), ToDeviceY(rect.bottom)});
+  device_.SetClip(
+      {ToDeviceX(rect.left), ToDeviceY(rect.top), ToDeviceX(rect.right), ToDeviceY(rect.bottom)});
   return true;
 }
 
@@ -84,8 +92,9 @@ bool CGDIPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double g
     const auto v8 = static_cast<uint16_t>(std::floor(std::clamp(f, 0.0, 1.0) * 255 + 0.5));
     return static_cast<uint16_t>(bitDepth_ == 16 ? v8 * 257 : v8);
   };
-  return device_.FillRect({ToDeviceX(rect.left), ToDeviceY(rect.top), ToDeviceX(rect.right), ToDeviceY(rect.bottom)},
-                          level(red), level(green), level(blue));
+  return device_.FillRect(
+      {ToDeviceX(rect.left), ToDeviceY(rect.top), ToDeviceX(rect.right), ToDeviceY(rect.bottom)},
+      level(red), level(green), level(blue));
 }
 
 bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
@@ -93,7 +102,8 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
                                    const CVPI::GLRect& pageRect, bool landscape) {
   const int32_t bytesPerChannel = bitDepth_ / 8;
   if (strip.data == nullptr || strip.bytesPerChannel != bytesPerChannel || strip.width <= 0 ||
-      strip.height <= 0 || strip.stride < static_cast<uint64_t>(strip.width) * 4u * bytesPerChannel) {
+      strip.height <= 0 ||
+      strip.stride < static_cast<uint64_t>(strip.width) * 4u * bytesPerChannel) {
     return false;
   }
   const printrules::DeviceBox d{ToDeviceX(destination.left), ToDeviceY(destination.top),
@@ -134,15 +144,18 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
   const bool argb = strip.order == StripPixels::Order::kARGB;
   const CVPI::Color bg(backgroundColor);
   if (bitDepth_ == 16) {
-    const uint16_t background[3] = {static_cast<uint16_t>(bg.Red() * 257), static_cast<uint16_t>(bg.Green() * 257),
+    const uint16_t background[3] = {static_cast<uint16_t>(bg.Red() * 257),
+                                    static_cast<uint16_t>(bg.Green() * 257),
                                     static_cast<uint16_t>(bg.Blue() * 257)};
-    Composite<uint16_t>(pixels, stride, w, h, argb, s, background, reinterpret_cast<uint16_t*>(composite_.data()));
+    Composite<uint16_t>(pixels, stride, w, h, argb, s, background,
+                        reinterpret_cast<uint16_t*>(composite_.data()));
   } else {
     const uint8_t background[3] = {bg.Red(), bg.Green(), bg.Blue()};
     Composite<uint8_t>(pixels, stride, w, h, argb, s, background, composite_.data());
   }
-  return device_.DrawImage({v.left, v.top, v.right, v.bottom}, s.Width(), s.Height(), composite_.data(),
-                           static_cast<size_t>(s.Width()) * 3 * static_cast<size_t>(bytesPerChannel));
+  return device_.DrawImage(
+      {v.left, v.top, v.right, v.bottom}, s.Width(), s.Height(), composite_.data(),
+      static_cast<size_t>(s.Width()) * 3 * static_cast<size_t>(bytesPerChannel));
 }
 
 bool CGDIPrintingDrawer::Capture(std::vector<uint8_t>&, int32_t&, int32_t&) { return false; }

@@ -61,7 +61,8 @@ bool ApplyRequest(CVEXPrinterSettingWrapper& w, const PrinterSettingRequest& req
   const int32_t size = userSize ? kVexUserDefinedSize : state.paperSize;
   if (!WriteItem(w, VexItem::kPaperSize, size, userH, userW)) {
     if (state.border == 0 || !userSize) return false;
-    if (!WriteItem(w, VexItem::kBorderless, 1) || !WriteItem(w, VexItem::kPaperSize, size, userH, userW) ||
+    if (!WriteItem(w, VexItem::kBorderless, 1) ||
+        !WriteItem(w, VexItem::kPaperSize, size, userH, userW) ||
         !WriteItem(w, VexItem::kBorderless, 2)) {
       return false;
     }
@@ -97,7 +98,9 @@ bool PrinterInAdobeRGB(CVEXPrinterSettingWrapper& w) {
   return range->capabilities[kVexCapabilityWideGamut].enabled != 0;
 }
 
-bool OffersColorValue(CVEXPrinterSettingWrapper& w, int32_t v) { return ListOffers(w, kExtItemColorVariant, v); }
+bool OffersColorValue(CVEXPrinterSettingWrapper& w, int32_t v) {
+  return ListOffers(w, kExtItemColorVariant, v);
+}
 
 bool SetColorValue(CVEXPrinterSettingWrapper& w, int32_t v) {
   VEX_ITEM block{};

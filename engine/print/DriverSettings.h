@@ -22,7 +22,8 @@ namespace driversettings {
 bool ApplyRequest(CVEXPrinterSettingWrapper& wrapper, const PrinterSettingRequest& request,
                   const ResolutionState& state);
 // Extension items 40..48 of a user-defined medium, each only when present.
-bool ApplyUserMediaSettings(CVEXPrinterSettingWrapper& wrapper, const PrinterSettingRequest& request);
+bool ApplyUserMediaSettings(CVEXPrinterSettingWrapper& wrapper,
+                            const PrinterSettingRequest& request);
 // The range record's extended colour-space capability (element 7).
 bool PrinterInAdobeRGB(CVEXPrinterSettingWrapper& wrapper);
 // Whether the driver's colour-variant list offers value v, enabled.

@@ -54,13 +54,15 @@ bool ApplyColorMode(CVEXPrinterSettingWrapper& wrapper, const ColorSettings& col
       colors.driverColorMode, colors.colorType, driversettings::OffersColorValue(wrapper, 5),
       driversettings::OffersColorValue(wrapper, 6), driversettings::OffersColorValue(wrapper, 9));
   if (value == printrules::kUnavailable) return false;
-  if (value == printrules::kNothingToSet || !driversettings::OffersColorValue(wrapper, value)) return true;
+  if (value == printrules::kNothingToSet || !driversettings::OffersColorValue(wrapper, value))
+    return true;
   return driversettings::SetColorValue(wrapper, value);
 }
 
 bool ReadDevMode(VEXAccessor& accessor, _devicemodeW& devMode) {
   int32_t size = 0;
-  if (accessor.ApplyAndGetDevMode(nullptr, &size) != 0 || size < static_cast<int32_t>(sizeof(_devicemodeW))) {
+  if (accessor.ApplyAndGetDevMode(nullptr, &size) != 0 ||
+      size < static_cast<int32_t>(sizeof(_devicemodeW))) {
     return false;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -75,10 +77,12 @@ bool ReadDevMode(VEXAccessor& accessor, _devicemodeW& devMode) {
 bool Print::Run(PrintProcessing& job) {
   PageInfo* page = job.Page();
   CVPI::Printer* printer = job.Printer();
-  if (!page || !page->colorSettings || !printer || !accessor_) return Fail(ErrorCode::kPrintJobFailed);
+  if (!page || !page->colorSettings || !printer || !accessor_)
+    return Fail(ErrorCode::kPrintJobFailed);
   JobContext& context = job.Context();
 
-  if (!ApplyColorMode(printer->Wrapper(), *page->colorSettings)) return Fail(ErrorCode::kColorModeNotApplied);
+  if (!ApplyColorMode(printer->Wrapper(), *page->colorSettings))
+    return Fail(ErrorCode::kColorModeNotApplied);
 
   std::unique_ptr<IPageLayouter> layouter = CreatePageLayouter(page->layoutType, context);
   if (!layouter || !layouter->Init(page, true, job.Scale(), page->landscape, true)) {
@@ -88,11 +92,13 @@ bool Print::Run(PrintProcessing& job) {
   layouter->SetBitDepth(job.BitDepth());
 
   _devicemodeW devMode{};
-  if (!ReadDevMode(*accessor_, devMode) || !printer->Refresh()) return Fail(ErrorCode::kPrintJobFailed);
+  if (!ReadDevMode(*accessor_, devMode) || !printer->Refresh())
+    return Fail(ErrorCode::kPrintJobFailed);
   const VEX_PRINTINGINFW& info = printer->PrintingInfo();
 
   platform::SpoolJobOptions options;
-  options.documentName = job.DocumentName().empty() ? std::string("Quillot page") : job.DocumentName();
+  options.documentName =
+      job.DocumentName().empty() ? std::string("Quillot page") : job.DocumentName();
   options.copies = devMode.copies > 0 ? devMode.copies : 1;
   options.paperWidthTenthMm = devMode.paperWidth;
   options.paperHeightTenthMm = devMode.paperHeight;
@@ -146,7 +152,8 @@ bool Print::Run(PrintProcessing& job) {
     if (!context.IsCancelled()) RaiseErrorDetail(ErrorCode::kDrawing);
     return false;
   }
-  const bool rendered = device.EndPage([&context] { return context.IsCancelled(); }) && device.EndDocument();
+  const bool rendered =
+      device.EndPage([&context] { return context.IsCancelled(); }) && device.EndDocument();
   if (!rendered || context.IsCancelled() || !spoolJob->Finish()) {
     device.Abort();
     spoolJob->Cancel();

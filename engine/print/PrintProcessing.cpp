@@ -48,8 +48,8 @@ std::string FileNameOf(const std::string& path) {
 bool SourceSize(const std::string& path, int32_t& width, int32_t& height) {
   std::unique_ptr<IImageLoader> loader = CreateImageLoader(path);
   std::unique_ptr<CI::TImageInfo> info;
-  const bool ok = loader && loader->Open(path) && loader->GetInfo(false, info) && info && info->width > 0 &&
-                  info->height > 0;
+  const bool ok = loader && loader->Open(path) && loader->GetInfo(false, info) && info &&
+                  info->width > 0 && info->height > 0;
   if (loader) loader->Close();
   if (!ok) return false;
   width = info->width;
@@ -85,7 +85,8 @@ bool PrintProcessing::SetUp(const JsonParameter& request) {
 
   // A fresh front end may send the settings without a change kind.
   JsonParameter settings = request;
-  if (!settings.Has(JKEY_PRINTER_CHANGED_PARAM)) settings.SetNumber(JKEY_PRINTER_CHANGED_PARAM, kChangeKindPrint);
+  if (!settings.Has(JKEY_PRINTER_CHANGED_PARAM))
+    settings.SetNumber(JKEY_PRINTER_CHANGED_PARAM, kChangeKindPrint);
   int32_t changeKind = 0;
   if (!ParameterConditioner(settings, request_, changeKind, true) || request_.queueName.empty()) {
     return Fail(ErrorCode::kPrintSettingsUnreadable);
@@ -106,8 +107,10 @@ bool PrintProcessing::SetUp(const JsonParameter& request) {
   printerName_ = printer_->PrinterName();
   progress->ReportPhase(ProgressPhase::kOpenPrinter, 50);
   if (context_.IsCancelled()) return false;
-  if (!ResolveForJob(request_, state_) || !driversettings::ApplyRequest(*wrapper_, request_, state_) ||
-      (request_.IsUserDefinedMedia() && !driversettings::ApplyUserMediaSettings(*wrapper_, request_))) {
+  if (!ResolveForJob(request_, state_) ||
+      !driversettings::ApplyRequest(*wrapper_, request_, state_) ||
+      (request_.IsUserDefinedMedia() &&
+       !driversettings::ApplyUserMediaSettings(*wrapper_, request_))) {
     return Fail(ErrorCode::kSettingsNotApplied);
   }
   progress->ReportPhase(ProgressPhase::kOpenPrinter, 70);
@@ -127,8 +130,9 @@ bool PrintProcessing::RewriteUserPaper(const std::string& pagePath) {
   const bool landscape = page.Has(JKEY_PAGE_LANDSCAPE) && page.GetBool(JKEY_PAGE_LANDSCAPE);
   double width = request_.userWidth.value;
   double height = request_.userHeight.value;
-  if (!printrules::UserPaperDiffers(page.GetNumber(JKEY_PAGE_PAPER_WIDTH), page.GetNumber(JKEY_PAGE_PAPER_HEIGHT),
-                                    width, height, landscape)) {
+  if (!printrules::UserPaperDiffers(page.GetNumber(JKEY_PAGE_PAPER_WIDTH),
+                                    page.GetNumber(JKEY_PAGE_PAPER_HEIGHT), width, height,
+                                    landscape)) {
     return true;
   }
   if (landscape) std::swap(width, height);
@@ -206,7 +210,8 @@ bool PrintProcessing::CheckDiskSpace(const std::vector<JsonParameter>& images) {
   uint64_t tempBytes = 0;
   for (const JsonParameter& image : images) {
     int32_t w = 0, h = 0;
-    if (!SourceSize(image.GetString(JKEY_DST_RAW_IMAGE_PATH), w, h)) return Fail(ErrorCode::kImageDecode);
+    if (!SourceSize(image.GetString(JKEY_DST_RAW_IMAGE_PATH), w, h))
+      return Fail(ErrorCode::kImageDecode);
     const uint64_t full = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u * bytesPerSample;
     tempBytes += full + full + full * 3 / 4;
   }
@@ -234,17 +239,20 @@ bool PrintProcessing::CheckDiskSpace(const std::vector<JsonParameter>& images) {
   return true;
 }
 
-bool PrintProcessing::UpdateColorSettings(JsonParameter& document, std::vector<JsonParameter>& images) {
+bool PrintProcessing::UpdateColorSettings(JsonParameter& document,
+                                          std::vector<JsonParameter>& images) {
   if (!page_ || !page_->colorSettings) return false;
   ColorSettings& colors = *page_->colorSettings;
   colors.printerInAdobeRGB = wrapper_ && driversettings::PrinterInAdobeRGB(*wrapper_);
   const int colorType = colors.colorType;
   if ((colorType == 0 || colorType == 3) &&
-      (!ConvertBackgroundColor(document) || !ConvertFrameLineColor(document) || !ConvertWrapColor(document))) {
+      (!ConvertBackgroundColor(document) || !ConvertFrameLineColor(document) ||
+       !ConvertWrapColor(document))) {
     return false;
   }
   if (images.size() >= 2) colors.pageProfileKind = kStandardProfileDisplay;
-  const int directIntent = document.Has(JKEY_DIRECT_INTENT) ? document.GetInt(JKEY_DIRECT_INTENT) : 0;
+  const int directIntent =
+      document.Has(JKEY_DIRECT_INTENT) ? document.GetInt(JKEY_DIRECT_INTENT) : 0;
   ICMProfile profiles;
   int mode = colors.driverColorMode;
   for (JsonParameter& image : images) {
@@ -285,9 +293,11 @@ bool PrintProcessing::StoreDeviceGeometry() {
   const int32_t paperW = to360(info.paperWidth, dpiX);
   const int32_t paperH = to360(info.paperHeight, dpiY);
   page_->devicePaper = CVPI::Rect(0, 0, paperW, paperH);
-  page_->deviceMargins = CVPI::Rect(printable.left, printable.top, paperW - printable.right, paperH - printable.bottom);
+  page_->deviceMargins = CVPI::Rect(printable.left, printable.top, paperW - printable.right,
+                                    paperH - printable.bottom);
   const double across = page_->virtualPaper ? paperW : printable.right - printable.left;
-  scale_ = printrules::PrintScale(across, page_->paper.Width(), page_->paper.Height(), page_->landscape);
+  scale_ =
+      printrules::PrintScale(across, page_->paper.Width(), page_->paper.Height(), page_->landscape);
   return scale_ > 0 && std::isfinite(scale_);
 }
 
@@ -304,7 +314,8 @@ int32_t PrintProcessing::PrintPage(JsonParameter& request) {
   bool ok = SetUp(request);
   if (ok) {
     JsonParameter document;
-    ok = PreparePage(request.GetString(JKEY_PAGE_JSON_PATH), document) == 0 && !context_.IsCancelled();
+    ok = PreparePage(request.GetString(JKEY_PAGE_JSON_PATH), document) == 0 &&
+         !context_.IsCancelled();
     if (ok && !StoreDeviceGeometry()) ok = Fail(ErrorCode::kPagePreparation);
   }
   if (ok && !context_.IsCancelled()) {
@@ -340,7 +351,8 @@ int32_t PrintPageCallback(IPublicFunction& command, JsonParameter& doc) {
 
 namespace {
 
-std::unique_ptr<IPublicFunction> MakePrintProcessing(const std::string& name, CommandCallback callback) {
+std::unique_ptr<IPublicFunction> MakePrintProcessing(const std::string& name,
+                                                     CommandCallback callback) {
   return std::make_unique<PrintProcessing>(name, callback);
 }
 

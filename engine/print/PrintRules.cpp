@@ -31,18 +31,15 @@ int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB
       if ((d == 1 || d == 3) && printerAdobeRGB) return 1;
       return modeSoFar == 1 ? 1 : 0;
     case 4:
-    case 5:
-      return 1;
-    case 2:
-      return 2;
-    case 3:
-      return 3;
-    default:
-      return 4;
+    case 5: return 1;
+    case 2: return 2;
+    case 3: return 3;
+    default: return 4;
   }
 }
 
-int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6, bool offered9) {
+int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6,
+                     bool offered9) {
   if (colorType == 4 || colorType == 5) {
     if (offered9) return 9;
     if (offered6) return 6;
@@ -50,16 +47,11 @@ int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool off
     return kUnavailable;
   }
   switch (driverColorMode) {
-    case 2:
-      return kNothingToSet;
-    case 0:
-      return offered5 ? 5 : 1;
-    case 3:
-      return 2;
-    case 1:
-      return 7;
-    default:
-      return 1;
+    case 2: return kNothingToSet;
+    case 0: return offered5 ? 5 : 1;
+    case 3: return 2;
+    case 1: return 7;
+    default: return 1;
   }
 }
 
@@ -91,8 +83,8 @@ bool VisiblePart(const DeviceBox& d, int32_t w, int32_t h, int32_t pageW, int32_
   return s.Width() >= 1 && s.Height() >= 1;
 }
 
-bool UserPaperDiffers(double pageWidth, double pageHeight, double requestWidth, double requestHeight,
-                      bool landscape) {
+bool UserPaperDiffers(double pageWidth, double pageHeight, double requestWidth,
+                      double requestHeight, bool landscape) {
   if (landscape) std::swap(requestWidth, requestHeight);
   return static_cast<int64_t>(pageWidth) != static_cast<int64_t>(requestWidth) ||
          static_cast<int64_t>(pageHeight) != static_cast<int64_t>(requestHeight);

@@ -31,7 +31,8 @@ int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB
 // enhanced mode finds none of its values.
 inline constexpr int kNothingToSet = -1;
 inline constexpr int kUnavailable = -2;
-int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6, bool offered9);
+int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6,
+                     bool offered9);
 
 // Landscape: the page rectangle turned about its centre (integer halves,
 // rounded toward zero).

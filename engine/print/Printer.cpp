@@ -26,6 +26,8 @@ bool Printer::Open(const std::string& queueName) {
   return Refresh();
 }
 
-bool Printer::Refresh() { return wrapper_.GetPrintingInfo(*printingInfo_) && wrapper_.GetSettings(*settings_); }
+bool Printer::Refresh() {
+  return wrapper_.GetPrintingInfo(*printingInfo_) && wrapper_.GetSettings(*settings_);
+}
 
 }  // namespace CVPI

@@ -124,17 +124,20 @@ bool PrintDevice::StartDocument() {
 namespace {
 
 bool BuildHeader(const PrintPageSetup& s, cups_page_header2_t& h) {
-  const int32_t widthHundredthMm = s.paperWidthTenthMm > 0
-                                       ? s.paperWidthTenthMm * 10
-                                       : static_cast<int32_t>(int64_t{s.widthPixels} * 2540 / s.resolutionX);
-  const int32_t heightHundredthMm = s.paperHeightTenthMm > 0
-                                        ? s.paperHeightTenthMm * 10
-                                        : static_cast<int32_t>(int64_t{s.heightPixels} * 2540 / s.resolutionY);
+  const int32_t widthHundredthMm =
+      s.paperWidthTenthMm > 0 ? s.paperWidthTenthMm * 10
+                              : static_cast<int32_t>(int64_t{s.widthPixels} * 2540 / s.resolutionX);
+  const int32_t heightHundredthMm =
+      s.paperHeightTenthMm > 0
+          ? s.paperHeightTenthMm * 10
+          : static_cast<int32_t>(int64_t{s.heightPixels} * 2540 / s.resolutionY);
   pwg_media_t* media = pwgMediaForSize(widthHundredthMm, heightHundredthMm);
   if (!media) return false;
   const bool srgb = s.colorSpace == PrintColorSpace::kSRGB;
-  const char* type = s.bitsPerColor == 16 ? (srgb ? "srgb_16" : "rgb_16") : (srgb ? "srgb_8" : "rgb_8");
-  if (!cupsRasterInitPWGHeader(&h, media, type, s.resolutionX, s.resolutionY, "one-sided", nullptr)) {
+  const char* type =
+      s.bitsPerColor == 16 ? (srgb ? "srgb_16" : "rgb_16") : (srgb ? "srgb_8" : "rgb_8");
+  if (!cupsRasterInitPWGHeader(&h, media, type, s.resolutionX, s.resolutionY, "one-sided",
+                               nullptr)) {
     return false;
   }
   // The sheet in pixels is the driver's, not a recomputation from the media.
@@ -219,7 +222,8 @@ bool PrintDevice::DrawImage(const DeviceRect& destination, int32_t width, int32_
                             const void* pixels, size_t stride) {
   Impl& d = *impl_;
   if (!d.pageOpen || !pixels || width <= 0 || height <= 0) return false;
-  const size_t rowBytes = static_cast<size_t>(width) * 3 * static_cast<size_t>(setup_.bitsPerColor / 8);
+  const size_t rowBytes =
+      static_cast<size_t>(width) * 3 * static_cast<size_t>(setup_.bitsPerColor / 8);
   if (stride < rowBytes) return false;
   RecordedOp op;
   op.kind = RecordedOp::kImage;
@@ -261,15 +265,17 @@ bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, in
     const DeviceRect v = Intersect(op.visible, bandRect);
     if (v.IsEmpty()) continue;
     if (op.kind == RecordedOp::kFill) {
-      Sample* first = band + static_cast<size_t>(v.top - top) * rowSamples + static_cast<size_t>(v.left) * 3;
+      Sample* first =
+          band + static_cast<size_t>(v.top - top) * rowSamples + static_cast<size_t>(v.left) * 3;
       for (int32_t x = 0; x < v.Width(); ++x) {
         first[3 * x] = static_cast<Sample>(op.color[0]);
         first[3 * x + 1] = static_cast<Sample>(op.color[1]);
         first[3 * x + 2] = static_cast<Sample>(op.color[2]);
       }
       for (int32_t y = v.top + 1; y < v.bottom; ++y) {
-        std::memcpy(band + static_cast<size_t>(y - top) * rowSamples + static_cast<size_t>(v.left) * 3, first,
-                    static_cast<size_t>(v.Width()) * 3 * sizeof(Sample));
+        std::memcpy(
+            band + static_cast<size_t>(y - top) * rowSamples + static_cast<size_t>(v.left) * 3,
+            first, static_cast<size_t>(v.Width()) * 3 * sizeof(Sample));
       }
       continue;
     }
@@ -293,7 +299,8 @@ bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, in
         }
         loadedRow = sy;
       }
-      Sample* out = band + static_cast<size_t>(y - top) * rowSamples + static_cast<size_t>(v.left) * 3;
+      Sample* out =
+          band + static_cast<size_t>(y - top) * rowSamples + static_cast<size_t>(v.left) * 3;
       const int32_t* map = columnMap.data();
       for (int32_t i = 0; i < v.Width(); ++i) {
         const Sample* p = src + map[i];

@@ -51,16 +51,16 @@ DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b);
 enum class PrintColorSpace { kSRGB, kDeviceRGB };
 
 struct PrintPageSetup {
-  int32_t widthPixels = 0;   // the whole sheet
+  int32_t widthPixels = 0;  // the whole sheet
   int32_t heightPixels = 0;
-  int32_t resolutionX = 0;   // dots per inch
+  int32_t resolutionX = 0;  // dots per inch
   int32_t resolutionY = 0;
-  int32_t originX = 0;       // drawing origin within the sheet
+  int32_t originX = 0;  // drawing origin within the sheet
   int32_t originY = 0;
   int32_t bitsPerColor = 8;  // 8 or 16
   PrintColorSpace colorSpace = PrintColorSpace::kSRGB;
   int32_t copies = 1;
-  int32_t paperWidthTenthMm = 0;   // physical sheet, for the media size fields
+  int32_t paperWidthTenthMm = 0;  // physical sheet, for the media size fields
   int32_t paperHeightTenthMm = 0;
   std::string mediaType;     // free text, at most 63 bytes are kept
   int32_t printQuality = 0;  // 0 unspecified, 3 draft, 4 normal, 5 high (job option only)
@@ -92,8 +92,8 @@ class PrintDevice {
   bool DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width);
   // Opaque RGB pixels (3 samples per pixel at the page's depth, rows of
   // stride bytes) stretched onto destination.
-  bool DrawImage(const DeviceRect& destination, int32_t width, int32_t height,
-                 const void* pixels, size_t stride);
+  bool DrawImage(const DeviceRect& destination, int32_t width, int32_t height, const void* pixels,
+                 size_t stride);
 
   // Renders the page and streams it. cancelled is asked before each band;
   // when it answers true the page stops and EndPage fails.

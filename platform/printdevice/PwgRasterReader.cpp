@@ -55,7 +55,8 @@ bool PwgRasterReader::NextPage(PwgPageInfo& info) {
   info.printQuality = h.cupsInteger[CUPS_RASTER_PWG_PrintQuality];
   info.totalPageCount = h.cupsInteger[CUPS_RASTER_PWG_TotalPageCount];
   info.mediaType.assign(h.MediaType, strnlen(h.MediaType, sizeof(h.MediaType)));
-  info.pageSizeName.assign(h.cupsPageSizeName, strnlen(h.cupsPageSizeName, sizeof(h.cupsPageSizeName)));
+  info.pageSizeName.assign(h.cupsPageSizeName,
+                           strnlen(h.cupsPageSizeName, sizeof(h.cupsPageSizeName)));
   d.pageOpen = true;
   return true;
 }
@@ -63,8 +64,8 @@ bool PwgRasterReader::NextPage(PwgPageInfo& info) {
 bool PwgRasterReader::ReadRow(void* row) {
   Impl& d = *impl_;
   if (!d.pageOpen) return false;
-  return cupsRasterReadPixels(d.raster, static_cast<unsigned char*>(row), d.header.cupsBytesPerLine) ==
-         d.header.cupsBytesPerLine;
+  return cupsRasterReadPixels(d.raster, static_cast<unsigned char*>(row),
+                              d.header.cupsBytesPerLine) == d.header.cupsBytesPerLine;
 }
 
 void PwgRasterReader::Close() { impl_->Close(); }

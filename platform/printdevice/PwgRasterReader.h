@@ -12,22 +12,22 @@
 namespace platform {
 
 struct PwgPageInfo {
-  uint32_t width = 0;          // pixels
+  uint32_t width = 0;  // pixels
   uint32_t height = 0;
-  uint32_t bitsPerColor = 0;   // 8 or 16
+  uint32_t bitsPerColor = 0;  // 8 or 16
   uint32_t bitsPerPixel = 0;
   uint32_t bytesPerLine = 0;
   uint32_t numColors = 0;
-  uint32_t colorSpace = 0;     // the raster colour-space code (1 RGB, 19 sRGB, 18 gray, ...)
+  uint32_t colorSpace = 0;  // the raster colour-space code (1 RGB, 19 sRGB, 18 gray, ...)
   uint32_t resolutionX = 0;
   uint32_t resolutionY = 0;
-  uint32_t pageSizeX = 0;      // points
+  uint32_t pageSizeX = 0;  // points
   uint32_t pageSizeY = 0;
   uint32_t numCopies = 0;
   uint32_t printQuality = 0;
   uint32_t totalPageCount = 0;
   std::string mediaType;
-  std::string pageSizeName;    // the PWG self-describing media name
+  std::string pageSizeName;  // the PWG self-describing media name
 };
 
 class PwgRasterReader {

@@ -29,16 +29,26 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
   ASSERT_FALSE(set.is_null());
   const printtest::Photo photo = session.MakePhoto("quads", 320, 240, 8);
   const nlohmann::json paper = session.LastResult()[JKEY_PRINTER_PAPERINFO];
-  const nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo.exif}, {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
-                                {JKEY_ORIGINAL_IMAGE_PATH, photo.source}, {JKEY_RAW_IMAGE_WIDTH, photo.width},
+  const nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
+                                {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
+                                {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
+                                {JKEY_RAW_IMAGE_WIDTH, photo.width},
                                 {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
-  const nlohmann::json page = {
-      {JKEY_PAGE_LAYOUT_TYPE, 0}, {JKEY_PAGE_COLOR_TYPE, 1}, {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
-      {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]}, {JKEY_PAGE_LANDSCAPE, false},
-      {JKEY_PRINTER_PAPERINFO, paper}, {JKEY_PAGE_PRINT_BACK, false}, {JKEY_PAGE_PRINT_FRAME_LINE, false},
-      {JKEY_PAGE_IMAGE_LAYOUT_LIST,
-       {{{JKEY_IMAGE_LOCATION_X, 100}, {JKEY_IMAGE_LOCATION_Y, 100}, {JKEY_IMAGE_LOCATION_WIDTH, 600},
-         {JKEY_IMAGE_LOCATION_HEIGHT, 450}, {JKEY_IMAGE_ROTATION, 0}, {JKEY_IMAGE_IMAGE, image}}}}};
+  const nlohmann::json page = {{JKEY_PAGE_LAYOUT_TYPE, 0},
+                               {JKEY_PAGE_COLOR_TYPE, 1},
+                               {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
+                               {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
+                               {JKEY_PAGE_LANDSCAPE, false},
+                               {JKEY_PRINTER_PAPERINFO, paper},
+                               {JKEY_PAGE_PRINT_BACK, false},
+                               {JKEY_PAGE_PRINT_FRAME_LINE, false},
+                               {JKEY_PAGE_IMAGE_LAYOUT_LIST,
+                                {{{JKEY_IMAGE_LOCATION_X, 100},
+                                  {JKEY_IMAGE_LOCATION_Y, 100},
+                                  {JKEY_IMAGE_LOCATION_WIDTH, 600},
+                                  {JKEY_IMAGE_LOCATION_HEIGHT, 450},
+                                  {JKEY_IMAGE_ROTATION, 0},
+                                  {JKEY_IMAGE_IMAGE, image}}}}};
   const std::string pagePath = session.Work("page.json");
   testsupport::WriteFile(pagePath, page.dump());
   const auto result = session.Print({{JKEY_PAGE_JSON_PATH, pagePath},
@@ -52,7 +62,8 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
   for (int i = 0; i < 200 && !arrived; ++i) {
     arrived = testsupport::ReadFile(sink).size() > 4 && printtest::ReadPrinted(sink, printed);
     for (const auto& e : std::filesystem::directory_iterator(cups.Folder() + "/spool")) {
-      if (!arrived && e.path().filename().string().rfind("d", 0) == 0) arrived = printtest::ReadPrinted(e.path(), printed);
+      if (!arrived && e.path().filename().string().rfind("d", 0) == 0)
+        arrived = printtest::ReadPrinted(e.path(), printed);
     }
     if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

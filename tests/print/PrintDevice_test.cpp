@@ -76,14 +76,16 @@ platform::PrintPageSetup SmallSetup(int bits) {
 
 // A whole-page model of what the device must produce.
 struct Model {
-  Model(int w, int h, uint16_t white) : width(w), height(h), px(static_cast<size_t>(w * h * 3), white) {}
+  Model(int w, int h, uint16_t white)
+      : width(w), height(h), px(static_cast<size_t>(w * h * 3), white) {}
   void Fill(platform::DeviceRect r, platform::DeviceRect clip, const uint16_t c[3]) {
     for (int y = std::max(r.top, clip.top); y < std::min(r.bottom, clip.bottom); ++y)
       for (int x = std::max(r.left, clip.left); x < std::min(r.right, clip.right); ++x)
         if (x >= 0 && y >= 0 && x < width && y < height)
           for (int k = 0; k < 3; ++k) px[static_cast<size_t>((y * width + x) * 3 + k)] = c[k];
   }
-  void Image(platform::DeviceRect d, platform::DeviceRect clip, int sw, int sh, const std::vector<uint16_t>& src) {
+  void Image(platform::DeviceRect d, platform::DeviceRect clip, int sw, int sh,
+             const std::vector<uint16_t>& src) {
     for (int y = std::max(d.top, clip.top); y < std::min(d.bottom, clip.bottom); ++y)
       for (int x = std::max(d.left, clip.left); x < std::min(d.right, clip.right); ++x) {
         if (x < 0 || y < 0 || x >= width || y >= height) continue;
@@ -91,7 +93,8 @@ struct Model {
         const int sx = static_cast<int>((x - d.left + 0.5) * sw / d.Width());
         const int sy = static_cast<int>((y - d.top + 0.5) * sh / d.Height());
         for (int k = 0; k < 3; ++k)
-          px[static_cast<size_t>((y * width + x) * 3 + k)] = src[static_cast<size_t>((sy * sw + sx) * 3 + k)];
+          px[static_cast<size_t>((y * width + x) * 3 + k)] =
+              src[static_cast<size_t>((sy * sw + sx) * 3 + k)];
       }
   }
   int width, height;
@@ -118,7 +121,8 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   const int ox = setup.originX, oy = setup.originY;
 
   // A fill partly beyond the sheet (negative origin side included).
-  const uint16_t red[3] = {static_cast<uint16_t>(white), 0, static_cast<uint16_t>(bits == 16 ? 4660 : 18)};
+  const uint16_t red[3] = {static_cast<uint16_t>(white), 0,
+                           static_cast<uint16_t>(bits == 16 ? 4660 : 18)};
   ASSERT_TRUE(device.FillRect({-10, -10, 20, 15}, red[0], red[1], red[2]));
   model.Fill(Shift({-10, -10, 20, 15}, ox, oy), sheet, red);
 
@@ -126,7 +130,8 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   auto makeImage = [&](int w, int h, int seed) {
     std::vector<uint16_t> v(static_cast<size_t>(w * h * 3));
     for (size_t i = 0; i < v.size(); ++i)
-      v[i] = static_cast<uint16_t>((i * 7919 + static_cast<size_t>(seed)) % (bits == 16 ? 65536 : 256));
+      v[i] = static_cast<uint16_t>((i * 7919 + static_cast<size_t>(seed)) %
+                                   (bits == 16 ? 65536 : 256));
     return v;
   };
   auto pack = [&](const std::vector<uint16_t>& v) {
@@ -178,7 +183,8 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   for (int y = 0; y < model.height; ++y)
     for (int x = 0; x < model.width * 3; ++x)
       if (pages[0].rows[static_cast<size_t>(y)][static_cast<size_t>(x)] !=
-          model.px[static_cast<size_t>(y * model.width * 3 + x)] && ++mismatches < 5)
+              model.px[static_cast<size_t>(y * model.width * 3 + x)] &&
+          ++mismatches < 5)
         ADD_FAILURE() << "row " << y << " sample " << x;
   EXPECT_EQ(mismatches, 0);
 }

@@ -23,7 +23,8 @@ struct PageSpec {
   double x = 100, y = 150, w = 600, h = 400;  // the photograph's frame
 };
 
-nlohmann::json PageDocument(const PageSpec& spec, const nlohmann::json& paperInfo, const Photo& photo) {
+nlohmann::json PageDocument(const PageSpec& spec, const nlohmann::json& paperInfo,
+                            const Photo& photo) {
   double pw = paperInfo[JKEY_PRINTER_PAPER_WIDTH].get<double>();
   double ph = paperInfo[JKEY_PRINTER_PAPER_HEIGHT].get<double>();
   if (spec.landscape) std::swap(pw, ph);
@@ -32,11 +33,16 @@ nlohmann::json PageDocument(const PageSpec& spec, const nlohmann::json& paperInf
                           {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
                           {JKEY_RAW_IMAGE_WIDTH, photo.width},
                           {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
-  nlohmann::json element = {{JKEY_IMAGE_LOCATION_X, spec.x},      {JKEY_IMAGE_LOCATION_Y, spec.y},
-                            {JKEY_IMAGE_LOCATION_WIDTH, spec.w},  {JKEY_IMAGE_LOCATION_HEIGHT, spec.h},
-                            {JKEY_IMAGE_ROTATION, 0},             {JKEY_IMAGE_TRIMMING_LEFT, 0},
-                            {JKEY_IMAGE_TRIMMING_TOP, 0},         {JKEY_IMAGE_TRIMMING_RIGHT, 0},
-                            {JKEY_IMAGE_TRIMMING_BOTTOM, 0},      {JKEY_IMAGE_IMAGE, image}};
+  nlohmann::json element = {{JKEY_IMAGE_LOCATION_X, spec.x},
+                            {JKEY_IMAGE_LOCATION_Y, spec.y},
+                            {JKEY_IMAGE_LOCATION_WIDTH, spec.w},
+                            {JKEY_IMAGE_LOCATION_HEIGHT, spec.h},
+                            {JKEY_IMAGE_ROTATION, 0},
+                            {JKEY_IMAGE_TRIMMING_LEFT, 0},
+                            {JKEY_IMAGE_TRIMMING_TOP, 0},
+                            {JKEY_IMAGE_TRIMMING_RIGHT, 0},
+                            {JKEY_IMAGE_TRIMMING_BOTTOM, 0},
+                            {JKEY_IMAGE_IMAGE, image}};
   return {{JKEY_PAGE_LAYOUT_TYPE, spec.layoutType},
           {JKEY_PAGE_COLOR_TYPE, spec.colorType},
           {JKEY_PAGE_PAPER_WIDTH, pw},
@@ -64,7 +70,9 @@ std::vector<int> SourceMargins(const std::string& model, int source) {
   return {0, 0, 0, 0};
 }
 
-int32_t ToDevice(double v, int dpi) { return static_cast<int32_t>(std::floor(v * dpi / 360.0 + 0.5)); }
+int32_t ToDevice(double v, int dpi) {
+  return static_cast<int32_t>(std::floor(v * dpi / 360.0 + 0.5));
+}
 
 class PrintPageEndToEnd : public ::testing::TestWithParam<int> {};
 
@@ -108,7 +116,9 @@ TEST_P(PrintPageEndToEnd, PortraitPhotographLandsWhereTheGeometrySays) {
   const int32_t oy = static_cast<int32_t>(std::lround(margins[1] * dpi / 254.0));
   const int32_t printablePx = static_cast<int32_t>(page.info.width) - ox -
                               static_cast<int32_t>(std::lround(margins[2] * dpi / 254.0));
-  const double s = (std::floor((ox + printablePx) * 360.0 / dpi + 0.5) - std::floor(ox * 360.0 / dpi + 0.5)) / pw;
+  const double s =
+      (std::floor((ox + printablePx) * 360.0 / dpi + 0.5) - std::floor(ox * 360.0 / dpi + 0.5)) /
+      pw;
   const int32_t left = ox + ToDevice(std::trunc(spec.x * s), dpi);
   const int32_t top = oy + ToDevice(std::trunc(spec.y * s), dpi);
   const int32_t right = ox + ToDevice(std::trunc(spec.x * s) + std::trunc(spec.w * s), dpi);
@@ -119,7 +129,8 @@ TEST_P(PrintPageEndToEnd, PortraitPhotographLandsWhereTheGeometrySays) {
     const int sy = (q / 2) ? photo.height * 3 / 4 : photo.height / 4;
     const auto dx = static_cast<uint32_t>(left + (right - left) * ((q % 2) ? 3 : 1) / 4);
     const auto dy = static_cast<uint32_t>(top + (bottom - top) * ((q / 2) ? 3 : 1) / 4);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(page.At(dx, dy, c), photo.samples(sx, sy, c)) << "quadrant " << q;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(page.At(dx, dy, c), photo.samples(sx, sy, c)) << "quadrant " << q;
   }
   // Just outside each edge the sheet stays white; just inside is photograph.
   for (int c = 0; c < 3; ++c) {
@@ -127,7 +138,8 @@ TEST_P(PrintPageEndToEnd, PortraitPhotographLandsWhereTheGeometrySays) {
     EXPECT_EQ(page.At(static_cast<uint32_t>(right), static_cast<uint32_t>(top + 5), c), white);
     EXPECT_EQ(page.At(static_cast<uint32_t>(left + 5), static_cast<uint32_t>(top - 1), c), white);
     EXPECT_EQ(page.At(static_cast<uint32_t>(left + 5), static_cast<uint32_t>(bottom), c), white);
-    EXPECT_EQ(page.At(static_cast<uint32_t>(left), static_cast<uint32_t>(top), c), photo.samples(0, 0, c));
+    EXPECT_EQ(page.At(static_cast<uint32_t>(left), static_cast<uint32_t>(top), c),
+              photo.samples(0, 0, c));
     EXPECT_EQ(page.At(static_cast<uint32_t>(right - 1), static_cast<uint32_t>(bottom - 1), c),
               photo.samples(photo.width - 1, photo.height - 1, c));
   }
@@ -199,12 +211,13 @@ TEST_F(PrintPageCases, LandscapePageIsTurnedClockwiseOntoTheSheet) {
   // quadrant lands top-right, its bottom-left top-left.
   EXPECT_GT(b.bottom - b.top, b.right - b.left);
   const uint32_t qx = (b.right - b.left) / 4, qy = (b.bottom - b.top) / 4;
-  const std::pair<uint32_t, uint32_t> at[4] = {{b.right - qx, b.top + qy},      // q0
-                                               {b.right - qx, b.bottom - qy},   // q1
-                                               {b.left + qx, b.top + qy},       // q2
-                                               {b.left + qx, b.bottom - qy}};   // q3
+  const std::pair<uint32_t, uint32_t> at[4] = {{b.right - qx, b.top + qy},     // q0
+                                               {b.right - qx, b.bottom - qy},  // q1
+                                               {b.left + qx, b.top + qy},      // q2
+                                               {b.left + qx, b.bottom - qy}};  // q3
   for (int q = 0; q < 4; ++q)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(page.At(at[q].first, at[q].second, c), Quadrant(q, c)) << "q" << q;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(page.At(at[q].first, at[q].second, c), Quadrant(q, c)) << "q" << q;
   // The frame lies inside the sheet at the printable origin side: the
   // photograph's top edge in the page (y = 100) is its right edge on paper.
   EXPECT_LT(b.right, page.info.width);
@@ -241,8 +254,14 @@ TEST_F(PrintPageCases, EveryColorAndLayoutTypePrints) {
   };
   // Plain paper offers no enhanced colour variant: the enhanced colour
   // types cannot set their colour mode there.
-  for (const Case& c : std::vector<Case>{
-           {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0x80}, {0, 5, 0x80}, {1, 0, 0}, {3, 0, 0}}) {
+  for (const Case& c : std::vector<Case>{{0, 0, 0},
+                                         {0, 1, 0},
+                                         {0, 2, 0},
+                                         {0, 3, 0},
+                                         {0, 4, 0x80},
+                                         {0, 5, 0x80},
+                                         {1, 0, 0},
+                                         {3, 0, 0}}) {
     std::error_code ec;
     std::filesystem::remove_all(session_.OutputFolder(), ec);
     PageSpec spec;
@@ -291,12 +310,16 @@ TEST_F(PrintPageCases, BadInputGivesItsCodeAndLeavesNothing) {
   };
   const std::vector<Case> cases = {
       {"no print settings", [](nlohmann::json& r) { r.erase(JKEY_PRINTER_CURRENTSET); }, 0x100},
-      {"unknown queue", [](nlohmann::json& r) { r[JKEY_PRINTER_CURRENTSET][JKEY_PRINTER_QUEUE_NAME] = "Nowhere"; }, 0x2},
-      {"missing page document", [](nlohmann::json& r) { r[JKEY_PAGE_JSON_PATH] = "/nonexistent/page.json"; }, 0x200000},
+      {"unknown queue",
+       [](nlohmann::json& r) { r[JKEY_PRINTER_CURRENTSET][JKEY_PRINTER_QUEUE_NAME] = "Nowhere"; },
+       0x2},
+      {"missing page document",
+       [](nlohmann::json& r) { r[JKEY_PAGE_JSON_PATH] = "/nonexistent/page.json"; }, 0x200000},
       {"vanished photograph",
        [this](nlohmann::json& r) {
          auto page = nlohmann::json::parse(testsupport::ReadFile(r[JKEY_PAGE_JSON_PATH]));
-         page[JKEY_PAGE_IMAGE_LAYOUT_LIST][0][JKEY_IMAGE_IMAGE][JKEY_ORIGINAL_IMAGE_PATH] = session_.Work("gone.tif");
+         page[JKEY_PAGE_IMAGE_LAYOUT_LIST][0][JKEY_IMAGE_IMAGE][JKEY_ORIGINAL_IMAGE_PATH] =
+             session_.Work("gone.tif");
          testsupport::WriteFile(r[JKEY_PAGE_JSON_PATH], page.dump());
        },
        0x2000000},
@@ -318,7 +341,8 @@ TEST_F(PrintPageCases, CancelStopsTheJobAndLeavesNothingBehind) {
   for (int cancelAt : {0, 2, 8}) {
     std::error_code ec;
     std::filesystem::remove_all(session_.OutputFolder(), ec);
-    const auto result = session_.Print(Request(PageSpec()), [cancelAt](int, int polls) { return polls >= cancelAt; });
+    const auto result = session_.Print(Request(PageSpec()),
+                                       [cancelAt](int, int polls) { return polls >= cancelAt; });
     // A cancelled job reports no error code. Either it stopped before the
     // hand-off (nothing in the output folder) or the document had already
     // reached the spooler and counts as printed: never a partial file.

@@ -18,12 +18,12 @@ TEST(PrintRules, LayoutUnitsToDevicePixels) {
     int dpi;
     int32_t expected;
   };
-  for (const Case& c : std::vector<Case>{{100, 720, 200},   // 1/360 inch at 720 dpi: twice
+  for (const Case& c : std::vector<Case>{{100, 720, 200},  // 1/360 inch at 720 dpi: twice
                                          {100, 360, 100},
                                          {1, 1440, 4},
-                                         {0.25, 720, 1},    // 0.5 rounds up
+                                         {0.25, 720, 1},  // 0.5 rounds up
                                          {0.24, 720, 0},
-                                         {-0.25, 720, 0},   // floor(-0.5 + 0.5)
+                                         {-0.25, 720, 0},  // floor(-0.5 + 0.5)
                                          {-1, 720, -2},
                                          {5953.0 * 360 / 720, 720, 5953}}) {
     EXPECT_EQ(printrules::LayoutToDevice(c.v, c.dpi), c.expected) << c.v << " at " << c.dpi;
@@ -74,13 +74,21 @@ TEST(PrintRules, DriverColorModePerColorTypeAndProfile) {
     int before, expected;
   };
   for (const Case& c : std::vector<Case>{
-           {0, 1, 1, true, 0, 0},  {0, 2, 0, false, 0, 1}, {0, 3, 0, false, 0, 4},
+           {0, 1, 1, true, 0, 0},
+           {0, 2, 0, false, 0, 1},
+           {0, 3, 0, false, 0, 4},
            {0, 0, 1, true, 0, 1},  // Adobe RGB photograph on an Adobe RGB printer
-           {0, 0, 3, true, 0, 1},  {0, 0, 1, false, 0, 0},
+           {0, 0, 3, true, 0, 1},
+           {0, 0, 1, false, 0, 0},
            {0, 0, 0, true, 1, 1},  // an sRGB photograph after an Adobe RGB one stays in mode 1
-           {0, 0, 0, true, 0, 0},  {4, 0, 0, false, 0, 1}, {5, 0, 0, false, 0, 1},
-           {2, 0, 0, false, 0, 2}, {3, 0, 0, false, 0, 3}, {1, 0, 0, false, 0, 4}}) {
-    EXPECT_EQ(printrules::DriverColorMode(c.colorType, c.directIntent, c.d, c.adobe, c.before), c.expected)
+           {0, 0, 0, true, 0, 0},
+           {4, 0, 0, false, 0, 1},
+           {5, 0, 0, false, 0, 1},
+           {2, 0, 0, false, 0, 2},
+           {3, 0, 0, false, 0, 3},
+           {1, 0, 0, false, 0, 4}}) {
+    EXPECT_EQ(printrules::DriverColorMode(c.colorType, c.directIntent, c.d, c.adobe, c.before),
+              c.expected)
         << "type " << c.colorType << " intent " << c.directIntent << " d " << c.d;
   }
   struct Value {
@@ -114,7 +122,14 @@ TEST(PrintRules, VisiblePartOfAStrip) {
            // Wholly on the page: all of it.
            {{10, 20, 110, 70}, 200, 100, 1000, 1000, true, {10, 20, 110, 70}, {0, 0, 200, 100}},
            // Cut by the right and bottom page edges: half of the strip.
-           {{900, 950, 1100, 1050}, 400, 200, 1000, 1000, true, {900, 950, 1000, 1000}, {0, 0, 200, 100}},
+           {{900, 950, 1100, 1050},
+            400,
+            200,
+            1000,
+            1000,
+            true,
+            {900, 950, 1000, 1000},
+            {0, 0, 200, 100}},
            // Beyond the left and top edges (borderless bleed).
            {{-50, -10, 150, 30}, 100, 40, 1000, 1000, true, {0, 0, 150, 30}, {25, 10, 100, 40}},
            // Enlarged strip: rounding of the source edges.
@@ -135,11 +150,14 @@ TEST(PrintRules, VisiblePartOfAStrip) {
 TEST(PrintRules, LandscapeTurnAndUserPaper) {
   const CVPI::GLRect turned = printrules::TurnPageRect(CVPI::GLRect(0, 0, 1000, 700));
   EXPECT_EQ(turned, CVPI::GLRect(150, -150, 850, 850));
-  EXPECT_EQ(printrules::TurnPageRect(CVPI::GLRect(0, 0, 1001, 700)), CVPI::GLRect(150, -150, 850, 851));
+  EXPECT_EQ(printrules::TurnPageRect(CVPI::GLRect(0, 0, 1001, 700)),
+            CVPI::GLRect(150, -150, 850, 851));
 
   EXPECT_TRUE(printrules::UserPaperDiffers(2000, 2999, 2000, 3000, false));
-  EXPECT_FALSE(printrules::UserPaperDiffers(2000, 3000.7, 2000, 3000, false));  // compared as integers
-  EXPECT_FALSE(printrules::UserPaperDiffers(3000, 2000, 2000, 3000, true));     // exchanged when landscape
+  EXPECT_FALSE(
+      printrules::UserPaperDiffers(2000, 3000.7, 2000, 3000, false));  // compared as integers
+  EXPECT_FALSE(
+      printrules::UserPaperDiffers(3000, 2000, 2000, 3000, true));  // exchanged when landscape
   EXPECT_TRUE(printrules::UserPaperDiffers(2000, 3000, 2000, 3000, true));
 
   EXPECT_DOUBLE_EQ(printrules::PrintScale(2000, 4000, 3000, false), 0.5);

@@ -23,9 +23,9 @@
 namespace printtest {
 
 struct Photo {
-  std::string source;   // the TIFF file
-  std::string exif;     // EXIF document written by DecodeImage
-  std::string raw;      // decoded colour raw file
+  std::string source;  // the TIFF file
+  std::string exif;    // EXIF document written by DecodeImage
+  std::string raw;     // decoded colour raw file
   int32_t width = 0, height = 0;
   std::function<int(int x, int y, int c)> samples;  // source samples (8 or 16 bits)
   int bits = 8;
@@ -41,7 +41,7 @@ inline int QuadrantSample(int x, int y, int c, int w, int h, int bits) {
 }
 
 struct PrintResult {
-  int code = -1;         // RESULT_KEY of the finished job
+  int code = -1;                   // RESULT_KEY of the finished job
   std::vector<std::string> files;  // files in the output folder after the job
 };
 
@@ -54,13 +54,15 @@ class PrintSession {
   // Files the engine left in its temporary folder.
   std::vector<std::string> EngineTemporaryFiles() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(engineTmp_.path())) out.push_back(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(engineTmp_.path()))
+      out.push_back(e.path().string());
     return out;
   }
 
   static std::string QueuesJson(const std::string& driver) {
-    return nlohmann::json{{"queues", {{{"name", "Studio"}, {"driver", driver}, {"default", true},
-                                       {"output", "out"}}}}}
+    return nlohmann::json{
+        {"queues",
+         {{{"name", "Studio"}, {"driver", driver}, {"default", true}, {"output", "out"}}}}}
         .dump();
   }
 

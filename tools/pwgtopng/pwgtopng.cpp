@@ -6,9 +6,8 @@
 // Page 1 goes to OUT.png, page k > 1 to OUT-k.png; each written name is
 // printed on its own line. --max-size scales a page down (nearest sampling)
 // so that its longer side is at most N pixels; a page printed at different
-// horizontal and vertical resolutions gets square pixels at the lower one. Exit status 0 on success,
-// 1 when the document cannot be read or a PNG cannot be written, 2 on bad
-// arguments.
+// horizontal and vertical resolutions gets square pixels at the lower one. Exit status 0 on
+// success, 1 when the document cannot be read or a PNG cannot be written, 2 on bad arguments.
 #include <png.h>
 
 #include <algorithm>
@@ -35,7 +34,8 @@ std::string PageFileName(const std::string& output, int page) {
   if (page == 1) return output;
   const std::string suffix = ".png";
   std::string stem = output;
-  if (stem.size() >= suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
+  if (stem.size() >= suffix.size() &&
+      stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
     stem.resize(stem.size() - suffix.size());
   }
   return stem + "-" + std::to_string(page) + suffix;
@@ -68,8 +68,10 @@ bool WritePage(platform::PwgRasterReader& reader, const platform::PwgPageInfo& p
   // resolutions are not square: the PNG gets square pixels at the lower one.
   if (page.resolutionX > 0 && page.resolutionY > 0 && page.resolutionX != page.resolutionY) {
     const uint32_t lower = std::min(page.resolutionX, page.resolutionY);
-    outWidth = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{page.width} * lower / page.resolutionX));
-    outHeight = std::max<uint32_t>(1, static_cast<uint32_t>(uint64_t{page.height} * lower / page.resolutionY));
+    outWidth = std::max<uint32_t>(
+        1, static_cast<uint32_t>(uint64_t{page.width} * lower / page.resolutionX));
+    outHeight = std::max<uint32_t>(
+        1, static_cast<uint32_t>(uint64_t{page.height} * lower / page.resolutionY));
   }
   if (maxSize > 0 && std::max(outWidth, outHeight) > maxSize) {
     const double f = static_cast<double>(maxSize) / std::max(outWidth, outHeight);
@@ -97,7 +99,8 @@ bool WritePage(platform::PwgRasterReader& reader, const platform::PwgPageInfo& p
   png_set_IHDR(out.png, out.info, outWidth, outHeight, static_cast<int>(page.bitsPerColor),
                channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (page.resolutionX > 0 && page.resolutionY > 0 && outWidth == page.width && outHeight == page.height) {
+  if (page.resolutionX > 0 && page.resolutionY > 0 && outWidth == page.width &&
+      outHeight == page.height) {
     png_set_pHYs(out.png, out.info, static_cast<png_uint_32>(page.resolutionX / 0.0254 + 0.5),
                  static_cast<png_uint_32>(page.resolutionY / 0.0254 + 0.5), PNG_RESOLUTION_METER);
   }
@@ -117,13 +120,14 @@ bool WritePage(platform::PwgRasterReader& reader, const platform::PwgPageInfo& p
       return false;
     }
     // Emit every output row whose source row is y.
-    while (nextOut < outHeight &&
-           static_cast<uint32_t>(platform::NearestSourceIndex(nextOut, page.height, outHeight)) == y) {
+    while (nextOut < outHeight && static_cast<uint32_t>(platform::NearestSourceIndex(
+                                      nextOut, page.height, outHeight)) == y) {
       if (outWidth == page.width) {
         std::memcpy(outRow.data(), row.data(), outRow.size());
       } else {
         for (uint32_t x = 0; x < outWidth; ++x) {
-          const auto sx = static_cast<size_t>(platform::NearestSourceIndex(x, page.width, outWidth));
+          const auto sx =
+              static_cast<size_t>(platform::NearestSourceIndex(x, page.width, outWidth));
           std::memcpy(&outRow[x * pixelBytes], &row[sx * pixelBytes], pixelBytes);
         }
       }
@@ -157,7 +161,8 @@ int main(int argc, char** argv) {
 
   platform::PwgRasterReader reader;
   if (!reader.Open(positional[0])) {
-    std::fprintf(stderr, "pwgtopng: cannot read %s as a PWG raster document\n", positional[0].c_str());
+    std::fprintf(stderr, "pwgtopng: cannot read %s as a PWG raster document\n",
+                 positional[0].c_str());
     return 1;
   }
   int pages = 0;
