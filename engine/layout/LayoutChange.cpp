@@ -169,6 +169,12 @@ bool LayoutChange::WriteThumbnail() const {
   ok = out.Close() && ok;
   std::error_code ec;
   if (ok) {
+    // Readable like the engine's other output files (the unique file was
+    // created private).
+    std::filesystem::permissions(temp,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                 ec);
     std::filesystem::rename(temp, thumbnailPath_, ec);
     ok = !ec;
   }

@@ -50,7 +50,9 @@ TEST(PageReader, TrimmingFollowsTheClockwiseTurn) {
     EXPECT_EQ(page.images[0].trimming, c.stored);
     EXPECT_EQ(page.images[0].location, (CVPI::GLRect{5, 6, 12, 14}));
     // And back to the page's view.
-    if (c.rotation != 45) EXPECT_EQ(strips::DisplayTrimming(c.stored, c.rotation), (CVPI::Rect{1, 2, 3, 4}));
+    if (c.rotation != 45) {
+      EXPECT_EQ(strips::DisplayTrimming(c.stored, c.rotation), (CVPI::Rect{1, 2, 3, 4}));
+    }
   }
 }
 

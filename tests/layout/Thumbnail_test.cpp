@@ -356,7 +356,9 @@ TEST_F(Thumbnails, ColorTypes) {
     const Image ref = ReferenceOf(p, c.full);
     const Comparison cmp = Compare(pagetest::ReadBytes(p.thumbnailPath), ref.px);
     EXPECT_GE(cmp.exactFraction, c.minExact);
-    if (c.maxDiff < 255) EXPECT_LE(cmp.maxDiff, c.maxDiff);
+    if (c.maxDiff < 255) {
+      EXPECT_LE(cmp.maxDiff, c.maxDiff);
+    }
   }
   // Monochrome: every pixel is neutral.
   Page p = TwoPhotoPage(0, 2);
