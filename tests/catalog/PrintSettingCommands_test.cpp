@@ -243,7 +243,9 @@ TEST(CreatePrintSettingList, CancelledJobLeavesConsistentFiles) {
     if (poll->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100) code = static_cast<int>(poll->GetNumber(RESULT_KEY));
   }
   ASSERT_GE(code, 0) << "the job ends";
-  if (code != 0) EXPECT_FALSE(fs::exists(s.ResultPath()));
+  if (code != 0) {
+    EXPECT_FALSE(fs::exists(s.ResultPath()));
+  }
   ExpectNoTemporaryFiles(s.Folder());
   // A later request works.
   EXPECT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
