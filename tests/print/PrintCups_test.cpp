@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 #include "tests/print/PrintSession.h"
 #include "tests/spooler/PrivateCups.h"
@@ -35,7 +38,7 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
                                 {JKEY_RAW_IMAGE_WIDTH, photo.width},
                                 {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
   const nlohmann::json page = {{JKEY_PAGE_LAYOUT_TYPE, 0},
-                               {JKEY_PAGE_COLOR_TYPE, 1},
+                               {JKEY_PAGE_COLOR_TYPE, 0},
                                {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
                                {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
                                {JKEY_PAGE_LANDSCAPE, false},
@@ -55,21 +58,40 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
                                      {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
                                      {JKEY_PRINTER_CURRENTSET, set}});
   ASSERT_EQ(result.code, 0);
-  // The scheduler keeps the submitted document in its spool folder (d<job>-001)
-  // before its file device receives it; either copy must be the printed page.
+  // The scheduler delivers asynchronously: wait (bounded) until the device
+  // file holds one complete page.
   printtest::PrintedPage printed;
   bool arrived = false;
-  for (int i = 0; i < 200 && !arrived; ++i) {
-    arrived = testsupport::ReadFile(sink).size() > 4 && printtest::ReadPrinted(sink, printed);
-    for (const auto& e : std::filesystem::directory_iterator(cups.Folder() + "/spool")) {
-      if (!arrived && e.path().filename().string().rfind("d", 0) == 0)
-        arrived = printtest::ReadPrinted(e.path(), printed);
-    }
-    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(arrived) << testsupport::ReadFile(cups.Folder() + "/log/error_log");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(arrived = printtest::ReadPrinted(sink, printed)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(arrived) << "nothing readable at " << sink << "\n"
+                       << testsupport::ReadFile(cups.Folder() + "/log/error_log");
   EXPECT_EQ(printed.info.resolutionX, 360u);
+  EXPECT_EQ(printed.info.bitsPerColor, 8u);
   EXPECT_EQ(printed.info.width, static_cast<uint32_t>(std::lround(1016 / 254.0 * 360)));
+  EXPECT_EQ(printed.info.height, static_cast<uint32_t>(std::lround(1524 / 254.0 * 360)));
+
+  // The photograph's four flat quadrants, sampled at the quarter points of
+  // the page's inked box, arrive unchanged; the sheet's corner stays white.
+  uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
+  for (uint32_t y = 0; y < printed.info.height; ++y)
+    for (uint32_t x = 0; x < printed.info.width; ++x)
+      if (printed.At(x, y, 0) != 255 || printed.At(x, y, 1) != 255 || printed.At(x, y, 2) != 255) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + 1);
+        bottom = std::max(bottom, y + 1);
+      }
+  ASSERT_LT(left, right) << "the delivered page is blank";
+  for (int q = 0; q < 4; ++q) {
+    const uint32_t x = left + (right - left) * ((q % 2) ? 3 : 1) / 4;
+    const uint32_t y = top + (bottom - top) * ((q / 2) ? 3 : 1) / 4;
+    const int sx = (q % 2) ? photo.width * 3 / 4 : photo.width / 4;
+    const int sy = (q / 2) ? photo.height * 3 / 4 : photo.height / 4;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(printed.At(x, y, c), photo.samples(sx, sy, c)) << "quadrant " << q;
+  }
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(printed.At(0, 0, c), 255);
   EXPECT_TRUE(session.EngineTemporaryFiles().empty());
 }
 
