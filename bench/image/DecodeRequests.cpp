@@ -5,28 +5,24 @@
 //   bench_decode_requests make-jpeg OUT.jpg WIDTH HEIGHT QUALITY
 //   bench_decode_requests requests [--renderhost PATH] [--repeat N] [--max SIZE]
 //                                  [--workdir DIR] PHOTO.jpg...
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE
 
-extern char** environ;
+#include "bench/support/EngineSession.h"
 
 namespace {
+
+using bench::EngineSession;
+using bench::JsonString;
+using bench::ReplySucceeded;
 
 // A smooth, photo-like picture (gradients, soft shapes, a little texture),
 // so that the JPEG's size and decode cost resemble a camera image.
@@ -68,136 +64,6 @@ bool MakeJpeg(const std::string& path, int w, int h, int quality) {
   return std::fclose(f) == 0;
 }
 
-std::string FormEncode(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out + "\"";
-}
-
-class Engine {
- public:
-  bool Start(const std::string& path) {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    toEngine_ = in[1];
-    fromEngine_ = out[0];
-    return rc == 0;
-  }
-
-  // Sends one request and waits for its reply line; false on timeout or end.
-  bool Call(const std::string& command, const std::string& json, std::string& reply) {
-    const std::string line = command + "," + FormEncode(json) + "\n";
-    if (write(toEngine_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-      return false;
-    }
-    for (;;) {
-      const auto nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        reply = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return true;
-      }
-      pollfd p{fromEngine_, POLLIN, 0};
-      if (poll(&p, 1, 120000) <= 0) return false;
-      char chunk[65536];
-      const ssize_t n = read(fromEngine_, chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
-  // Peak resident set of the engine so far, in KiB (VmHWM).
-  long PeakRssKiB() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string key;
-    while (status >> key) {
-      if (key == "VmHWM:") {
-        long kib = 0;
-        status >> kib;
-        return kib;
-      }
-      status.ignore(1 << 16, '\n');
-    }
-    return -1;
-  }
-
-  // User plus system CPU time of the engine so far, in milliseconds.
-  double CpuMs() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::vector<std::string> fields;
-    size_t pos = close + 2;
-    while (pos < text.size()) {
-      const auto space = text.find(' ', pos);
-      fields.push_back(text.substr(pos, space - pos));
-      if (space == std::string::npos) break;
-      pos = space + 1;
-    }
-    if (fields.size() < 13) return 0;
-    // Fields 14 and 15 of the line (utime, stime) follow the state at index 0.
-    const double ticks = std::atof(fields[11].c_str()) + std::atof(fields[12].c_str());
-    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
-
-  int Stop() {
-    if (toEngine_ >= 0) close(toEngine_);
-    toEngine_ = -1;
-    int status = 0;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
-    if (fromEngine_ >= 0) close(fromEngine_);
-    fromEngine_ = -1;
-    pid_ = -1;
-    return status;
-  }
-
-  ~Engine() { Stop(); }
-
- private:
-  pid_t pid_ = -1;
-  int toEngine_ = -1;
-  int fromEngine_ = -1;
-  std::string buffer_;
-};
-
-// The percent-encoded reply carries RESULT_KEY; 0 means success.
-bool ReplySucceeded(const std::string& reply) {
-  std::string text;
-  for (size_t i = 0; i + 2 < reply.size(); i += 3) {
-    text.push_back(static_cast<char>(std::strtol(reply.substr(i + 1, 2).c_str(), nullptr, 16)));
-  }
-  return text.find("\"RESULT_KEY\":0") != std::string::npos;
-}
-
 int Requests(int argc, char** argv) {
   std::string renderhost = QUILLOT_RENDERHOST_PATH;
   std::string workdir = "/tmp";
@@ -218,7 +84,7 @@ int Requests(int argc, char** argv) {
       photos.push_back(a);
     }
   }
-  Engine engine;
+  EngineSession engine;
   if (!engine.Start(renderhost)) {
     std::fprintf(stderr, "cannot start %s\n", renderhost.c_str());
     return 1;

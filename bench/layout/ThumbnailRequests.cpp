@@ -9,145 +9,23 @@
 //                            [--color-types 4,0] SAMPLE.jpg PHOTO.jpg...
 //
 // The photographs placed are the given ones, reused in turn to fill four.
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/support/EngineSession.h"
 
 namespace {
 
-std::string FormEncode(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out + "\"";
-}
-
-std::string Decode(const std::string& reply) {
-  std::string text;
-  for (size_t i = 0; i + 2 < reply.size(); i += 3) {
-    text.push_back(static_cast<char>(std::strtol(reply.substr(i + 1, 2).c_str(), nullptr, 16)));
-  }
-  return text;
-}
-
-long NumberAfter(const std::string& text, const std::string& key) {
-  const auto at = text.find("\"" + key + "\":");
-  if (at == std::string::npos) return -1;
-  return std::atol(text.c_str() + at + key.size() + 3);
-}
-
-class Engine {
- public:
-  bool Start(const std::string& path) {
-    int in[2];
-    int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    toEngine_ = in[1];
-    fromEngine_ = out[0];
-    return rc == 0;
-  }
-
-  bool Call(const std::string& command, const std::string& json, std::string& reply) {
-    const std::string line = command + "," + FormEncode(json) + "\n";
-    if (write(toEngine_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
-    for (;;) {
-      const auto nl = buffer_.find('\n');
-      if (nl != std::string::npos) {
-        reply = Decode(buffer_.substr(0, nl));
-        buffer_.erase(0, nl + 1);
-        return true;
-      }
-      pollfd p{fromEngine_, POLLIN, 0};
-      if (poll(&p, 1, 120000) <= 0) return false;
-      char chunk[65536];
-      const ssize_t n = read(fromEngine_, chunk, sizeof chunk);
-      if (n <= 0) return false;
-      buffer_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
-  // VmHWM or VmRSS of the engine, KiB.
-  long StatusKiB(const std::string& field) const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string key;
-    while (status >> key) {
-      if (key == field + ":") {
-        long kib = 0;
-        status >> kib;
-        return kib;
-      }
-      status.ignore(1 << 16, '\n');
-    }
-    return -1;
-  }
-
-  ~Engine() {
-    if (toEngine_ >= 0) close(toEngine_);
-    int status = 0;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
-    if (fromEngine_ >= 0) close(fromEngine_);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int toEngine_ = -1;
-  int fromEngine_ = -1;
-  std::string buffer_;
-};
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-template <typename F>
-double TimeMs(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using bench::EngineSession;
+using bench::JsonString;
+using bench::Median;
+using bench::NumberAfter;
+using bench::TimeMs;
 
 std::string DecodeJson(const std::string& photo, const std::string& base) {
   return "{\"JKEY_ORIGINAL_IMAGE_PATH\":" + JsonString(photo) + ",\"JKEY_RAW_MAX_SIZE\":2000" +
@@ -216,7 +94,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [options] SAMPLE.jpg PHOTO.jpg...\n", argv[0]);
     return 2;
   }
-  Engine engine;
+  EngineSession engine;
   if (!engine.Start(renderhost)) return 1;
   std::string reply;
   // 1. DecodeImage of the sample.
