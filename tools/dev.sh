@@ -51,8 +51,13 @@ fi
 CLANG=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 # CPU seconds used so far by finished child processes (user + system).
+# `times` must run in this shell, not in a command substitution's subshell,
+# which has no children of its own: it writes to a file that is read back.
+TIMES_FILE="$(mktemp)"
+trap 'rm -f "$TIMES_FILE"' EXIT
 cpu_seconds() {
-  times | tail -1 | awk '{
+  times >"$TIMES_FILE"
+  tail -1 "$TIMES_FILE" | awk '{
     t = 0
     for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] }
     printf "%d", t }'
@@ -60,7 +65,9 @@ cpu_seconds() {
 stage_start=$SECONDS
 stage() {  # name: closes the previous stage's timing and opens the next
   local now=$SECONDS cpu
-  cpu="$(cpu_seconds)"
+  cpu_seconds >"$TIMES_FILE.cpu"
+  cpu="$(cat "$TIMES_FILE.cpu")"
+  rm -f "$TIMES_FILE.cpu"
   if [ -n "${stage_name:-}" ]; then
     echo "== ${stage_name}: $((now - stage_start)) s wall, $((cpu - stage_cpu)) s CPU =="
   fi
