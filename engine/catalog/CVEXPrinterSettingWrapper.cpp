@@ -186,7 +186,7 @@ void DestroyWrapper() { WrapperSlot().reset(); }
 
 CVEXPrinterSettingWrapper* PrinterSettingWrapperInstance() {
   static const bool registered = [] {
-    RegisterShutdownStep(3, &DestroyWrapper);
+    RegisterShutdownStep(ShutdownOrder::kDriverSettingsWrapper, &DestroyWrapper);
     return true;
   }();
   (void)registered;

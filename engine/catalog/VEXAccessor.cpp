@@ -275,7 +275,7 @@ void DestroyCatalogAccessor() { CatalogSlot().reset(); }
 
 VEXAccessor* CatalogVexAccessor() {
   static const bool registered = [] {
-    RegisterShutdownStep(2, &DestroyCatalogAccessor);
+    RegisterShutdownStep(ShutdownOrder::kDriverSettingsAccessor, &DestroyCatalogAccessor);
     return true;
   }();
   (void)registered;
