@@ -124,7 +124,8 @@ TEST_F(BridgeBound, CopiesShareOneConnectionReleasedOnce) {
   CVexPresetLink copy(*original);
   CVexPresetLink assigned(kVexSdkVersion);
   assigned = copy;  // releases its own unused connection
-  assigned = assigned;
+  CVexPresetLink& self = assigned;
+  assigned = self;  // self-assignment keeps the connection
   original.reset();
   // The shared connection outlives the link that made it.
   VEX_RANGEINFW range{};
