@@ -31,8 +31,11 @@ class ImageRef {
     image_ = image;
   }
   // Replaces the held image by the result of an operation; false (and the
-  // held image kept) when the operation failed.
-  bool Replace(VipsImage* result, int status) {
+  // held image kept) when the operation failed. The result is taken by
+  // reference: callers pass the operation's call as the second argument, and
+  // a copy of the pointer could be taken before that call has filled it in
+  // (the order in which arguments are evaluated is unspecified).
+  bool Replace(VipsImage*& result, int status) {
     if (status != 0 || result == nullptr) {
       if (result != nullptr) g_object_unref(result);
       return false;
