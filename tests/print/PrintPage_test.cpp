@@ -14,7 +14,7 @@ using printtest::Photo;
 using printtest::PrintSession;
 
 // Page units are 1/360 inch (target resolution 360).
-struct PageSpec {
+struct PagePlan {
   int layoutType = 0;
   int colorType = 0;
   bool landscape = false;
@@ -23,38 +23,38 @@ struct PageSpec {
   double x = 100, y = 150, w = 600, h = 400;  // the photograph's frame
 };
 
-nlohmann::json PageDocument(const PageSpec& spec, const nlohmann::json& paperInfo,
+nlohmann::json PageDocument(const PagePlan& plan, const nlohmann::json& paperInfo,
                             const Photo& photo) {
   double pw = paperInfo[JKEY_PRINTER_PAPER_WIDTH].get<double>();
   double ph = paperInfo[JKEY_PRINTER_PAPER_HEIGHT].get<double>();
-  if (spec.landscape) std::swap(pw, ph);
+  if (plan.landscape) std::swap(pw, ph);
   nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
                           {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
                           {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
                           {JKEY_RAW_IMAGE_WIDTH, photo.width},
                           {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
-  nlohmann::json element = {{JKEY_IMAGE_LOCATION_X, spec.x},
-                            {JKEY_IMAGE_LOCATION_Y, spec.y},
-                            {JKEY_IMAGE_LOCATION_WIDTH, spec.w},
-                            {JKEY_IMAGE_LOCATION_HEIGHT, spec.h},
+  nlohmann::json element = {{JKEY_IMAGE_LOCATION_X, plan.x},
+                            {JKEY_IMAGE_LOCATION_Y, plan.y},
+                            {JKEY_IMAGE_LOCATION_WIDTH, plan.w},
+                            {JKEY_IMAGE_LOCATION_HEIGHT, plan.h},
                             {JKEY_IMAGE_ROTATION, 0},
                             {JKEY_IMAGE_TRIMMING_LEFT, 0},
                             {JKEY_IMAGE_TRIMMING_TOP, 0},
                             {JKEY_IMAGE_TRIMMING_RIGHT, 0},
                             {JKEY_IMAGE_TRIMMING_BOTTOM, 0},
                             {JKEY_IMAGE_IMAGE, image}};
-  return {{JKEY_PAGE_LAYOUT_TYPE, spec.layoutType},
-          {JKEY_PAGE_COLOR_TYPE, spec.colorType},
+  return {{JKEY_PAGE_LAYOUT_TYPE, plan.layoutType},
+          {JKEY_PAGE_COLOR_TYPE, plan.colorType},
           {JKEY_PAGE_PAPER_WIDTH, pw},
           {JKEY_PAGE_PAPER_HEIGHT, ph},
-          {JKEY_PAGE_LANDSCAPE, spec.landscape},
+          {JKEY_PAGE_LANDSCAPE, plan.landscape},
           {JKEY_PRINTER_PAPERINFO, paperInfo},
           {JKEY_PAGE_MARGIN_LEFT, 0},
           {JKEY_PAGE_MARGIN_TOP, 0},
           {JKEY_PAGE_MARGIN_RIGHT, 0},
           {JKEY_PAGE_MARGIN_BOTTOM, 0},
-          {JKEY_PAGE_PRINT_BACK, spec.printBack},
-          {JKEY_PAGE_BACK_COLOR, spec.backColor},
+          {JKEY_PAGE_PRINT_BACK, plan.printBack},
+          {JKEY_PAGE_BACK_COLOR, plan.backColor},
           {JKEY_PAGE_PRINT_FRAME_LINE, false},
           {JKEY_PAGE_FRAME_LINE_COLOR, 0},
           {JKEY_PAGE_FRAME_LINE_THICKNESS, 0},
@@ -87,10 +87,10 @@ TEST_P(PrintPageEndToEnd, PortraitPhotographLandsWhereTheGeometrySays) {
   ASSERT_FALSE(set.is_null());
   const nlohmann::json paperInfo = session.LastResult()[JKEY_PRINTER_PAPERINFO];
   const Photo photo = session.MakePhoto("quads", 320, 240, bits);
-  PageSpec spec;
-  spec.colorType = 0;
+  PagePlan plan;
+  plan.colorType = 0;
   const std::string pagePath = session.Work("page.json");
-  testsupport::WriteFile(pagePath, PageDocument(spec, paperInfo, photo).dump());
+  testsupport::WriteFile(pagePath, PageDocument(plan, paperInfo, photo).dump());
   const nlohmann::json request = {{JKEY_PAGE_JSON_PATH, pagePath},
                                   {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
                                   {JKEY_PRINTER_CURRENTSET, set}};
@@ -119,10 +119,10 @@ TEST_P(PrintPageEndToEnd, PortraitPhotographLandsWhereTheGeometrySays) {
   const double s =
       (std::floor((ox + printablePx) * 360.0 / dpi + 0.5) - std::floor(ox * 360.0 / dpi + 0.5)) /
       pw;
-  const int32_t left = ox + ToDevice(std::trunc(spec.x * s), dpi);
-  const int32_t top = oy + ToDevice(std::trunc(spec.y * s), dpi);
-  const int32_t right = ox + ToDevice(std::trunc(spec.x * s) + std::trunc(spec.w * s), dpi);
-  const int32_t bottom = oy + ToDevice(std::trunc(spec.y * s) + std::trunc(spec.h * s), dpi);
+  const int32_t left = ox + ToDevice(std::trunc(plan.x * s), dpi);
+  const int32_t top = oy + ToDevice(std::trunc(plan.y * s), dpi);
+  const int32_t right = ox + ToDevice(std::trunc(plan.x * s) + std::trunc(plan.w * s), dpi);
+  const int32_t bottom = oy + ToDevice(std::trunc(plan.y * s) + std::trunc(plan.h * s), dpi);
   const int white = bits == 16 ? 65535 : 255;
   for (int q = 0; q < 4; ++q) {
     const int sx = (q % 2) ? photo.width * 3 / 4 : photo.width / 4;
@@ -176,9 +176,9 @@ class PrintPageCases : public ::testing::Test {
     paperInfo_ = session_.LastResult()[JKEY_PRINTER_PAPERINFO];
     photo_ = session_.MakePhoto("quads", 320, 240, 8);
   }
-  nlohmann::json Request(const PageSpec& spec) {
+  nlohmann::json Request(const PagePlan& plan) {
     const std::string pagePath = session_.Work("page.json");
-    testsupport::WriteFile(pagePath, PageDocument(spec, paperInfo_, photo_).dump());
+    testsupport::WriteFile(pagePath, PageDocument(plan, paperInfo_, photo_).dump());
     return {{JKEY_PAGE_JSON_PATH, pagePath},
             {JKEY_PRINTER_VEX_FOLDER, session_.Catalog().Vex()},
             {JKEY_PRINTER_CURRENTSET, set_}};
@@ -194,13 +194,13 @@ class PrintPageCases : public ::testing::Test {
 };
 
 TEST_F(PrintPageCases, LandscapePageIsTurnedClockwiseOntoTheSheet) {
-  PageSpec spec;
-  spec.landscape = true;
-  spec.x = 200;
-  spec.y = 100;
-  spec.w = 640;
-  spec.h = 480;
-  const auto result = session_.Print(Request(spec));
+  PagePlan plan;
+  plan.landscape = true;
+  plan.x = 200;
+  plan.y = 100;
+  plan.w = 640;
+  plan.h = 480;
+  const auto result = session_.Print(Request(plan));
   ASSERT_EQ(result.code, 0);
   ASSERT_EQ(result.files.size(), 1u);
   printtest::PrintedPage page;
@@ -226,11 +226,11 @@ TEST_F(PrintPageCases, LandscapePageIsTurnedClockwiseOntoTheSheet) {
 TEST_F(PrintPageCases, BackgroundFillsThePrintableAreaOnly) {
   // Grayscale pages keep their flat colours as they are (the driver makes
   // the gray); colour types 0 and 3 would match them for the printer.
-  PageSpec spec;
-  spec.colorType = 1;
-  spec.printBack = true;
-  spec.backColor = 0x336699;
-  const auto result = session_.Print(Request(spec));
+  PagePlan plan;
+  plan.colorType = 1;
+  plan.printBack = true;
+  plan.backColor = 0x336699;
+  const auto result = session_.Print(Request(plan));
   ASSERT_EQ(result.code, 0);
   printtest::PrintedPage page;
   ASSERT_TRUE(printtest::ReadPrinted(result.files.at(0), page));
@@ -264,10 +264,10 @@ TEST_F(PrintPageCases, EveryColorAndLayoutTypePrints) {
                                          {3, 0, 0}}) {
     std::error_code ec;
     std::filesystem::remove_all(session_.OutputFolder(), ec);
-    PageSpec spec;
-    spec.layoutType = c.layoutType;
-    spec.colorType = c.colorType;
-    nlohmann::json request = Request(spec);
+    PagePlan plan;
+    plan.layoutType = c.layoutType;
+    plan.colorType = c.colorType;
+    nlohmann::json request = Request(plan);
     auto page = nlohmann::json::parse(testsupport::ReadFile(request[JKEY_PAGE_JSON_PATH]));
     page[JKEY_TONR_VALUE] = {{JKEY_TONR_GAMMA, 0}, {JKEY_TONR_CONTRAST, 0}};
     page[JKEY_CM_OUT_PROFILE_PATH] =
@@ -294,7 +294,7 @@ TEST_F(PrintPageCases, EveryColorAndLayoutTypePrints) {
 
 TEST_F(PrintPageCases, FreshEngineProcessPrintsFromTheCacheFiles) {
   session_.Catalog().Restart();
-  nlohmann::json request = Request(PageSpec());
+  nlohmann::json request = Request(PagePlan());
   request.erase(JKEY_PRINTER_CHANGED_PARAM);
   const auto result = session_.Print(request);
   EXPECT_EQ(result.code, 0);
@@ -325,7 +325,7 @@ TEST_F(PrintPageCases, BadInputGivesItsCodeAndLeavesNothing) {
        0x2000000},
   };
   for (const Case& c : cases) {
-    nlohmann::json request = Request(PageSpec());
+    nlohmann::json request = Request(PagePlan());
     c.spoil(request);
     const auto result = session_.Print(request);
     EXPECT_EQ(result.code, c.code) << c.what;
@@ -333,7 +333,7 @@ TEST_F(PrintPageCases, BadInputGivesItsCodeAndLeavesNothing) {
     EXPECT_TRUE(session_.EngineTemporaryFiles().empty()) << c.what;
   }
   // The engine still prints.
-  EXPECT_EQ(session_.Print(Request(PageSpec())).code, 0);
+  EXPECT_EQ(session_.Print(Request(PagePlan())).code, 0);
 }
 
 TEST_F(PrintPageCases, CancelStopsTheJobAndLeavesNothingBehind) {
@@ -341,7 +341,7 @@ TEST_F(PrintPageCases, CancelStopsTheJobAndLeavesNothingBehind) {
   for (int cancelAt : {0, 2, 8}) {
     std::error_code ec;
     std::filesystem::remove_all(session_.OutputFolder(), ec);
-    const auto result = session_.Print(Request(PageSpec()),
+    const auto result = session_.Print(Request(PagePlan()),
                                        [cancelAt](int, int polls) { return polls >= cancelAt; });
     // A cancelled job reports no error code. Either it stopped before the
     // hand-off (nothing in the output folder) or the document had already
@@ -358,7 +358,7 @@ TEST_F(PrintPageCases, CancelStopsTheJobAndLeavesNothingBehind) {
       EXPECT_TRUE(result.files.empty());
     }
   }
-  EXPECT_EQ(session_.Print(Request(PageSpec())).code, 0);
+  EXPECT_EQ(session_.Print(Request(PagePlan())).code, 0);
 }
 
 }  // namespace
