@@ -4,6 +4,7 @@
 
 #include "engine/core/CommandTable.h"
 #include "engine/core/ErrorDetail.h"
+#include "platform/process/HeapPolicy.h"
 
 ThreadManager& ThreadManager::Instance() {
   static ThreadManager instance;
@@ -79,5 +80,8 @@ void ThreadManager::RunJob() {
     // Failures of the job are reported through its progress record; nothing
     // escapes the thread.
   }
+  // The job's buffers were kept for reuse while it ran; an idle engine
+  // gives them back.
+  platform::ReturnFreedMemory();
   ClearBusy();
 }

@@ -5,9 +5,11 @@
 
 #include "engine/core/CommandLoop.h"
 #include "engine/renderhost/RegisterCommands.h"
+#include "platform/process/HeapPolicy.h"
 
 int main() {
   std::ios::sync_with_stdio(false);
+  platform::KeepFreedMemory();
   RegisterAllCommands();
   try {
     return static_cast<int>(RunCommandLoop(std::cin));
