@@ -11,8 +11,8 @@
 SETTINGSLINK_API std::string VexDriverDirectory();
 
 // <driver directory>/3/<module file name>; empty when the directory is
-// unknown or the path would exceed kVexMaxModulePath characters (a cut
-// path would name a different file).
+// unknown or the path would exceed kVexMaxModulePath characters (UTF-16
+// code units, not UTF-8 bytes; a cut path would name a different file).
 SETTINGSLINK_API std::string VexModulePath();
 
 inline constexpr std::size_t kVexMaxModulePath = 260;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/text/Utf.h"
+
 #ifndef QUILLOT_INSTALL_DRIVER_DIR
 #define QUILLOT_INSTALL_DRIVER_DIR "/usr/local/share/quillot/drivers"
 #endif
@@ -44,7 +46,8 @@ std::string DriverModulePath() {
   if (dir.empty()) return {};
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::string path = dir + "/3/" + kDriverModuleFileName;
-  if (path.size() > kMaxDriverModulePath) return {};
+  // The module receives the path as UTF-16: count its code units, not bytes.
+  if (Utf8ToUtf16(path).size() > kMaxDriverModulePath) return {};
   return path;
 }
 

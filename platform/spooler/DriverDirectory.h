@@ -14,7 +14,9 @@ std::string DriverDirectory();
 
 // <driver directory>/3/libcvset64.so; empty when the directory is unknown
 // or the path would exceed kMaxDriverModulePath characters (a cut path would
-// name another file).
+// name another file). Characters are UTF-16 code units, as the module's wide
+// path buffer holds them: a character outside the BMP counts twice, and a
+// multi-byte UTF-8 character once.
 std::string DriverModulePath();
 
 inline constexpr std::size_t kMaxDriverModulePath = 260;

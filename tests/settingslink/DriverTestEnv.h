@@ -20,25 +20,28 @@ inline std::string BuiltDriverDir() { return testsupport::BinaryDir() + "/share/
 inline std::string BuiltModelDir() { return BuiltDriverDir() + "/3/models"; }
 inline std::string FixtureDir() { return testsupport::SourceDir() + "/tests/fixtures/drivers"; }
 
-// A driver folder of its own: <tmp>/3/ holds a copy of the module (a copy,
-// not a link, so the loader treats it as a different file), the media
-// profiles and the given model files.
+// A driver folder of its own: <tmp>[/<below>]/3/ holds a copy of the module
+// (a copy, not a link, so the loader treats it as a different file), the
+// media profiles and the given model files.
 class PrivateDriverDir {
  public:
-  explicit PrivateDriverDir(const std::vector<std::string>& modelFiles) {
+  explicit PrivateDriverDir(const std::vector<std::string>& modelFiles,
+                            const std::string& below = "")
+      : path_(below.empty() ? dir_.path() : dir_.path() + "/" + below) {
     namespace fs = std::filesystem;
-    const fs::path three = fs::path(dir_.path()) / "3";
+    const fs::path three = fs::path(path_) / "3";
     fs::create_directories(three / "models");
     fs::copy_file(BuiltDriverDir() + "/3/" + kVexModuleFileName, three / kVexModuleFileName);
     fs::create_directory_symlink(BuiltDriverDir() + "/3/profiles", three / "profiles");
     for (const std::string& file : modelFiles)
       fs::copy_file(file, three / "models" / fs::path(file).filename());
   }
-  const std::string& path() const { return dir_.path(); }
-  std::string ModelPath(const std::string& name) const { return dir_.path() + "/3/models/" + name; }
+  const std::string& path() const { return path_; }
+  std::string ModelPath(const std::string& name) const { return path_ + "/3/models/" + name; }
 
  private:
   testsupport::TempDir dir_;
+  std::string path_;
 };
 
 }  // namespace drivertest

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settingslink/CVexLink.h"
+#include "settingslink/DriverDirectory.h"
 #include "settingslink/VexText.h"
 #include "tests/settingslink/DriverTestEnv.h"
 
@@ -139,6 +140,21 @@ TEST(ModuleFaults, CutTextNeverSplitsASurrogatePair) {
     vextext::CopyToBuffer(clef, buffer, c.capacity);
     EXPECT_EQ(std::u16string(buffer), c.expected) << c.capacity;
   }
+}
+
+// The module path limit counts characters: a driver folder whose path is
+// longer than the limit in UTF-8 bytes but not in characters is loaded.
+TEST(ModuleFaults, ModulePathLimitCountsCharactersNotBytes) {
+  std::string folder;  // two folders of 60 two-byte characters each
+  for (int i = 0; i < 60; ++i) folder += "\u00e9";
+  drivertest::PrivateDriverDir dir({drivertest::BuiltModelDir() + "/px820.json"},
+                                   folder + "/" + folder);
+  ScopedEnv env("QUILLOT_DRIVER_DIR", dir.path());
+  const std::string module = dir.path() + "/3/" + kVexModuleFileName;
+  ASSERT_GT(module.size(), kVexMaxModulePath);
+  EXPECT_EQ(VexModulePath(), module);
+  Bound b(drivertest::kDesktop);
+  EXPECT_EQ(b.code, 0);
 }
 
 // Destroying the last link unloads the module: a module file replaced

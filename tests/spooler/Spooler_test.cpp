@@ -168,6 +168,34 @@ TEST(DriverDirectory, EnvironmentThenDataFolder) {
   EXPECT_EQ(platform::DriverModulePath(), "") << "a cut path would name another file";
 }
 
+// The limit counts the UTF-16 code units of the path the module is given,
+// not its UTF-8 bytes: "/" + the folder + "/3/libcvset64.so" (16 units).
+TEST(DriverDirectory, ModulePathLimitCountsCharacters) {
+  auto repeat = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    std::string folder;
+    bool accepted;
+  };
+  const std::string eAcute = "\u00e9";                        // 2 bytes, 1 unit
+  const std::string euro = "\u20ac";                          // 3 bytes, 1 unit
+  const std::string clef = "\U0001D11E";                      // 4 bytes, 2 units (surrogate pair)
+  for (const Case& c : {Case{repeat(eAcute, 200), true},      // 217 units, 417 bytes
+                        Case{repeat(eAcute, 243), true},      // 260 units: the limit
+                        Case{repeat(eAcute, 244), false},     // 261 units
+                        Case{repeat(euro, 243), true},        // 260 units, 746 bytes
+                        Case{repeat(clef, 121) + "x", true},  // 260 units
+                        Case{repeat(clef, 122), false}}) {    // 261 units, 139 code points
+    const std::string dir = "/" + c.folder;
+    testsupport::ScopedEnv env("QUILLOT_DRIVER_DIR", dir);
+    EXPECT_EQ(platform::DriverModulePath(), c.accepted ? dir + "/3/libcvset64.so" : "")
+        << c.folder.size() << " bytes";
+  }
+}
+
 TEST(CupsSpooler, PrivateSchedulerQueuesAndJobs) {
   testcups::PrivateCups cups;
   if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
