@@ -31,8 +31,8 @@ bool ThreadManager::TryMarkBusy() {
 bool ThreadManager::StartJob(const std::string& commandName, const std::string& documentText) {
   if (commandName.empty() || documentText.empty()) return false;
   try {
-    // The previous job has cleared busy as its last action; collect its
-    // thread before recording the next one.
+    // The previous job has cleared busy (only the release of its freed
+    // memory may follow); collect its thread before recording the next one.
     if (thread_.joinable()) thread_.join();
     commandName_ = commandName;
     documentText_ = documentText;
@@ -80,8 +80,9 @@ void ThreadManager::RunJob() {
     // Failures of the job are reported through its progress record; nothing
     // escapes the thread.
   }
-  // The job's buffers were kept for reuse while it ran; an idle engine
-  // gives them back.
-  platform::ReturnFreedMemory();
   ClearBusy();
+  // The job's buffers were kept for reuse while it ran; an idle engine gives
+  // them back. After busy is cleared, so a job started as soon as this one
+  // reports its end is not refused; the next start collects this thread.
+  platform::ReturnFreedMemory();
 }
