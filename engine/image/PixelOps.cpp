@@ -13,8 +13,8 @@ inline size_t PixelBytes(bool sixteenBit) { return sixteenBit ? 8u : 4u; }
 
 }  // namespace
 
-bool ResampleBilinear(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
-                      int32_t bytesPerPixel, const uint8_t* src, uint8_t* dst) {
+bool ResampleBilinear(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t bytesPerPixel,
+                      const uint8_t* src, uint8_t* dst) {
   if (srcW <= 0 || srcH <= 0 || src == nullptr || dst == nullptr || bytesPerPixel <= 0) {
     return false;
   }
@@ -73,8 +73,44 @@ bool ResampleBilinear(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
   return true;
 }
 
-bool RotateImage(int32_t width, int32_t height, int32_t channels, const uint8_t* src,
-                 uint8_t* dst, int32_t angle, bool sixteenBit) {
+namespace {
+
+// Quarter and half turns of fixed-size pixels. The turned image is written in
+// tiles, so both the rows read and the columns written stay in cache: pixel
+// by pixel, a quarter turn of a strip touches a new cache line per pixel.
+template <size_t kPixel>
+void Turn(size_t w, size_t h, const uint8_t* src, uint8_t* dst, int32_t angle) {
+  constexpr size_t kTile = 32;
+  const auto put = [&](size_t target, const uint8_t* pixel) {
+    std::memcpy(dst + target * kPixel, pixel, kPixel);  // one move of a fixed size
+  };
+  if (angle == 180) {
+    const size_t count = w * h;
+    for (size_t i = 0; i < count; ++i) put(count - 1 - i, src + i * kPixel);
+    return;
+  }
+  for (size_t y0 = 0; y0 < h; y0 += kTile) {
+    const size_t y1 = std::min(h, y0 + kTile);
+    for (size_t x0 = 0; x0 < w; x0 += kTile) {
+      const size_t x1 = std::min(w, x0 + kTile);
+      for (size_t y = y0; y < y1; ++y) {
+        const uint8_t* row = src + y * w * kPixel;
+        if (angle == 90) {
+          // Row x, column H-1-y of an H x W image.
+          for (size_t x = x0; x < x1; ++x) put(x * h + (h - 1 - y), row + x * kPixel);
+        } else {
+          // Row W-1-x, column y.
+          for (size_t x = x0; x < x1; ++x) put((w - 1 - x) * h + y, row + x * kPixel);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool RotateImage(int32_t width, int32_t height, int32_t channels, const uint8_t* src, uint8_t* dst,
+                 int32_t angle, bool sixteenBit) {
   if (src == nullptr || dst == nullptr || src == dst || width <= 0 || height <= 0 ||
       channels <= 0) {
     return false;
@@ -83,6 +119,14 @@ bool RotateImage(int32_t width, int32_t height, int32_t channels, const uint8_t*
   const size_t px = static_cast<size_t>(channels) * (sixteenBit ? 2u : 1u);
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
+  if (px == 4) {
+    Turn<4>(w, h, src, dst, angle);
+    return true;
+  }
+  if (px == 8) {
+    Turn<8>(w, h, src, dst, angle);
+    return true;
+  }
   for (size_t y = 0; y < h; ++y) {
     const uint8_t* in = src + y * w * px;
     for (size_t x = 0; x < w; ++x, in += px) {

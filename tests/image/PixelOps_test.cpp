@@ -401,6 +401,31 @@ TEST(PixelGeometry, RotationsFlipsAndCopy) {
   EXPECT_EQ(At(r180, w, 0, 0)[1], 2);
   EXPECT_FALSE(CI::RotateImage(w, h, 4, src.data(), back.data(), 45, false));
 
+  // Images larger than one tile and not a multiple of it, at both depths and
+  // with 3-byte pixels: every pixel lands where the turn puts it.
+  for (const int bytes : {3, 4, 8}) {
+    const size_t bw = 71, bh = 45;
+    std::vector<uint8_t> big(bw * bh * static_cast<size_t>(bytes));
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    const int channels = bytes == 8 ? 4 : bytes;
+    const bool wide = bytes == 8;
+    for (const int angle : {90, 180, 270}) {
+      std::vector<uint8_t> turned(big.size());
+      ASSERT_TRUE(CI::RotateImage(static_cast<int32_t>(bw), static_cast<int32_t>(bh), channels,
+                                  big.data(), turned.data(), angle, wide));
+      for (size_t y = 0; y < bh; ++y) {
+        for (size_t x = 0; x < bw; ++x) {
+          const size_t target = angle == 90    ? x * bh + (bh - 1 - y)
+                                : angle == 180 ? bw * bh - 1 - (y * bw + x)
+                                               : (bw - 1 - x) * bh + y;
+          ASSERT_EQ(0, std::memcmp(&turned[target * bytes], &big[(y * bw + x) * bytes],
+                                   static_cast<size_t>(bytes)))
+              << bytes << " bytes, " << angle << " degrees, pixel " << x << "," << y;
+        }
+      }
+    }
+  }
+
   Pixels f = src;
   CI::FlipHorizontal(f.data(), w, h, false);
   EXPECT_EQ(At(f, w, 0, 1)[0], 4);
