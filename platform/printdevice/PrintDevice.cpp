@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "platform/files/FileSystem.h"
@@ -321,33 +323,59 @@ bool PrintDevice::EndPage(const std::function<bool()>& cancelled) {
   d.pageOpen = false;
   bool ok = cupsRasterWriteHeader2(d.raster, &d.header) != 0;
   const size_t rowBytes = d.header.cupsBytesPerLine;
-  std::vector<uint8_t> band;
-  std::vector<uint8_t> sourceRow;
-  std::vector<int32_t> columnMap;
+  // Two bands in flight: while the raster stream compresses and writes one,
+  // a second thread renders the next.
+  struct Band {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> sourceRow;
+    std::vector<int32_t> columnMap;
+  };
+  Band bands[2];
   try {
-    band.resize(rowBytes * static_cast<size_t>(bandRows_));
+    for (Band& band : bands) band.pixels.resize(rowBytes * static_cast<size_t>(bandRows_));
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  peakBandBytes_ = std::max(peakBandBytes_, band.size());
-  for (int32_t top = 0; ok && top < setup_.heightPixels; top += bandRows_) {
-    if (cancelled && cancelled()) {
+  peakBandBytes_ = std::max(peakBandBytes_, bands[0].pixels.size());
+  const auto render = [this, &d, rowBytes](int32_t top, Band& band) noexcept {
+    const int32_t rows = std::min(bandRows_, setup_.heightPixels - top);
+    std::memset(band.pixels.data(), 0xFF, rowBytes * static_cast<size_t>(rows));
+    try {
+      return setup_.bitsPerColor == 16
+                 ? RenderBand(d.ops, d.spillFd, top, rows, setup_.widthPixels,
+                              reinterpret_cast<uint16_t*>(band.pixels.data()), band.sourceRow,
+                              band.columnMap)
+                 : RenderBand(d.ops, d.spillFd, top, rows, setup_.widthPixels, band.pixels.data(),
+                              band.sourceRow, band.columnMap);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  };
+  bool rendered = ok && render(0, bands[0]);
+  for (int32_t top = 0, current = 0; ok && top < setup_.heightPixels;
+       top += bandRows_, current ^= 1) {
+    if (!rendered || (cancelled && cancelled())) {
       ok = false;
       break;
     }
-    const int32_t rows = std::min(bandRows_, setup_.heightPixels - top);
-    const size_t bytes = rowBytes * static_cast<size_t>(rows);
-    std::memset(band.data(), 0xFF, bytes);
-    try {
-      ok = setup_.bitsPerColor == 16
-               ? RenderBand(d.ops, d.spillFd, top, rows, setup_.widthPixels,
-                            reinterpret_cast<uint16_t*>(band.data()), sourceRow, columnMap)
-               : RenderBand(d.ops, d.spillFd, top, rows, setup_.widthPixels, band.data(), sourceRow,
-                            columnMap);
-    } catch (const std::bad_alloc&) {
-      ok = false;
+    const int32_t next = top + bandRows_;
+    std::future<bool> ahead;
+    if (next < setup_.heightPixels) {
+      try {
+        ahead = std::async(std::launch::async, render, next, std::ref(bands[current ^ 1]));
+      } catch (const std::exception&) {
+        // No thread to spare: the next band is rendered after this one.
+      }
     }
-    ok = ok && cupsRasterWritePixels(d.raster, band.data(), static_cast<unsigned>(bytes)) == bytes;
+    const size_t bytes =
+        rowBytes * static_cast<size_t>(std::min(bandRows_, setup_.heightPixels - top));
+    ok = cupsRasterWritePixels(d.raster, bands[current].pixels.data(),
+                               static_cast<unsigned>(bytes)) == bytes;
+    if (ahead.valid()) {
+      rendered = ahead.get();
+    } else if (next < setup_.heightPixels) {
+      rendered = ok && render(next, bands[current ^ 1]);
+    }
   }
   d.ops.clear();
   d.ops.shrink_to_fit();

@@ -5,8 +5,8 @@
 //
 // The page is never held as one raster. Each operation is recorded; an image
 // (a composited strip) is spilled to a temporary file as soon as it is
-// drawn, so memory holds only the operation list, one band and the source
-// rows being sampled. Images are scaled with nearest sampling: destination
+// drawn, so memory holds only the operation list, two bands (one being
+// rendered while the other is written) and the source rows being sampled. Images are scaled with nearest sampling: destination
 // pixel d of a destination n pixels long takes source index
 // floor((d + 0.5) * source size / n), the rule of the memory drawers.
 //
@@ -104,7 +104,7 @@ class PrintDevice {
   const PrintPageSetup& Setup() const { return setup_; }
   // Rows rendered per band (set by StartPage).
   int32_t BandRows() const { return bandRows_; }
-  // Largest band ever held, in bytes (for memory checks).
+  // Largest band buffer ever held, in bytes (two are held; for memory checks).
   size_t PeakBandBytes() const { return peakBandBytes_; }
 
   // Band buffer size the device aims at.
