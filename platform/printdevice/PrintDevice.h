@@ -6,9 +6,10 @@
 // The page is never held as one raster. Each operation is recorded; an image
 // (a composited strip) is spilled to a temporary file as soon as it is
 // drawn, so memory holds only the operation list, two bands (one being
-// rendered while the other is written) and the source rows being sampled. Images are scaled with nearest sampling: destination
-// pixel d of a destination n pixels long takes source index
-// floor((d + 0.5) * source size / n), the rule of the memory drawers.
+// rendered while the other is written) and the source rows being sampled.
+// Images are scaled with nearest sampling: destination pixel d of a
+// destination n pixels long takes source index floor((d + 0.5) * source
+// size / n), the rule of the memory drawers.
 //
 // Coordinates given to the drawing operations are device pixels relative to
 // the drawing origin (the printable area's top-left corner within the sheet,
