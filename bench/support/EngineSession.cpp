@@ -1,9 +1,5 @@
 #include "bench/support/EngineSession.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,62 +7,37 @@
 #include <fstream>
 #include <iterator>
 
+#include "tools/cli/RequestExchange.h"
 #include "tools/cli/WireFormat.h"
 
-extern char** environ;
-
 namespace bench {
+namespace {
+
+// A reply may take this long (a decode of a large photograph in a sanitizer build).
+constexpr int kReplyTimeoutMs = 120000;
+
+}  // namespace
 
 EngineSession::~EngineSession() { Stop(); }
 
 bool EngineSession::Start(const std::string& path) {
-  int in[2];
-  int out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return false;
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    close(in[0]);
-    close(in[1]);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-  const int rc = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  toEngine_ = in[1];
-  fromEngine_ = out[0];
-  if (rc != 0) pid_ = -1;
-  return rc == 0;
+  std::string error;
+  engine_ = cli::EngineProcess::Start(path, error);
+  return engine_ != nullptr;
 }
 
-bool EngineSession::Call(const std::string& command, const std::string& json,
-                         std::string& reply) {
-  const std::string line = cli::EncodeRequest(command, json);
-  if (write(toEngine_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+bool EngineSession::Call(const std::string& command, const std::string& json, std::string& reply) {
+  if (!engine_) return false;
+  std::string line;
+  if (cli::ExchangeLine(*engine_, command, json, kReplyTimeoutMs, line) != cli::ReplyStatus::kOk) {
     return false;
   }
-  for (;;) {
-    const auto nl = buffer_.find('\n');
-    if (nl != std::string::npos) {
-      const bool decoded = cli::PercentDecode(std::string_view(buffer_).substr(0, nl), reply);
-      buffer_.erase(0, nl + 1);
-      return decoded;
-    }
-    pollfd p{fromEngine_, POLLIN, 0};
-    if (poll(&p, 1, 120000) <= 0) return false;
-    char chunk[65536];
-    const ssize_t n = read(fromEngine_, chunk, sizeof chunk);
-    if (n <= 0) return false;
-    buffer_.append(chunk, static_cast<size_t>(n));
-  }
+  return cli::PercentDecode(line, reply);
 }
 
 long EngineSession::StatusKiB(const std::string& field) const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  if (!engine_) return -1;
+  std::ifstream status("/proc/" + std::to_string(engine_->Pid()) + "/status");
   const std::string wanted = field + ":";
   std::string key;
   while (status >> key) {
@@ -81,7 +52,8 @@ long EngineSession::StatusKiB(const std::string& field) const {
 }
 
 double EngineSession::CpuMs() const {
-  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  if (!engine_) return 0;
+  std::ifstream stat("/proc/" + std::to_string(engine_->Pid()) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto nameEnd = text.rfind(')');
   if (nameEnd == std::string::npos) return 0;
@@ -100,13 +72,9 @@ double EngineSession::CpuMs() const {
 }
 
 int EngineSession::Stop() {
-  if (toEngine_ >= 0) close(toEngine_);
-  toEngine_ = -1;
-  int status = 0;
-  if (pid_ > 0) waitpid(pid_, &status, 0);
-  if (fromEngine_ >= 0) close(fromEngine_);
-  fromEngine_ = -1;
-  pid_ = -1;
+  if (!engine_) return -1;
+  const int status = engine_->Wait(-1);
+  engine_.reset();
   return status;
 }
 

@@ -5,11 +5,12 @@
 // (or destroying) the session closes the engine's input and waits for it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tools/cli/EngineProcess.h"
 
 namespace bench {
 
@@ -34,14 +35,12 @@ class EngineSession {
   // User plus system CPU time of the engine so far, in milliseconds.
   double CpuMs() const;
 
-  // Closes the engine's input, waits for it to end and returns its wait status.
+  // Closes the engine's input, waits for it to end and returns its exit
+  // status (128 + signal when a signal ended it; -1 when none was started).
   int Stop();
 
  private:
-  pid_t pid_ = -1;
-  int toEngine_ = -1;
-  int fromEngine_ = -1;
-  std::string buffer_;
+  std::unique_ptr<cli::EngineProcess> engine_;
 };
 
 // A JSON string literal for s (quotes and backslashes escaped).

@@ -1,9 +1,6 @@
 // Drives engine binaries over pipes the way the front end does.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "engine/core/JsonKeys.h"
 #include "tests/support/RenderhostProcess.h"
 #include "tests/support/TestSupport.h"
@@ -17,14 +14,12 @@ constexpr char kPoll[] = R"({"JKEY_PRINTER_FUNC_CANCEL":false})";
 // Polls until the job reports 100 and returns that poll's reply.
 JsonParameter PollUntilDone(RenderhostProcess& engine, const char* pollCommand,
                             const char* pollDocument = kPoll) {
-  for (int i = 0; i < 2000; ++i) {
-    auto reply = engine.Call(pollCommand, pollDocument);
-    if (!reply) break;
-    if (reply->GetInt(JKEY_PRINTER_PROGRESS_VALUE) == 100) return *reply;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto done = engine.PollUntilDone(pollCommand, pollDocument);
+  if (!done) {
+    ADD_FAILURE() << "job did not finish";
+    return JsonParameter();
   }
-  ADD_FAILURE() << "job did not finish";
-  return JsonParameter();
+  return *done;
 }
 
 TEST(Protocol, SynchronousReplyIsTheRequestDocumentPercentEncoded) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -48,10 +49,27 @@ struct SpawnSetup {
   }
 };
 
+// "NAME=value" strings of the client's environment with extra's variables
+// added or replaced, in the order of the client's environment.
+std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& extra) {
+  std::vector<std::string> merged;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const size_t equals = text.find('=');
+    if (equals != std::string_view::npos && extra.count(std::string(text.substr(0, equals))) != 0) {
+      continue;
+    }
+    merged.emplace_back(text);
+  }
+  for (const auto& [name, value] : extra) merged.push_back(name + "=" + value);
+  return merged;
+}
+
 }  // namespace
 
-std::unique_ptr<EngineProcess> EngineProcess::Start(const std::string& program,
-                                                    std::string& error) {
+std::unique_ptr<EngineProcess> EngineProcess::Start(
+    const std::string& program, std::string& error,
+    const std::map<std::string, std::string>& extraEnvironment) {
   // Writing to an engine that has gone must fail with EPIPE, not end the client.
   signal(SIGPIPE, SIG_IGN);
 
@@ -74,8 +92,7 @@ std::unique_ptr<EngineProcess> EngineProcess::Start(const std::string& program,
   if (rc == 0) rc = posix_spawnattr_init(&setup.attributes);
   setup.attributesReady = setup.actionsReady && rc == 0;
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, toEngine[0], STDIN_FILENO);
-  if (rc == 0)
-    rc = posix_spawn_file_actions_adddup2(&setup.actions, fromEngine[1], STDOUT_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, fromEngine[1], STDOUT_FILENO);
   if (rc == 0) {
     // Own process group; default handling of the signals the client changes
     // for itself; nothing blocked.
@@ -85,9 +102,8 @@ std::unique_ptr<EngineProcess> EngineProcess::Start(const std::string& program,
     sigaddset(&defaults, SIGINT);
     sigset_t noneBlocked;
     sigemptyset(&noneBlocked);
-    rc = posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP |
-                                                         POSIX_SPAWN_SETSIGDEF |
-                                                         POSIX_SPAWN_SETSIGMASK);
+    rc = posix_spawnattr_setflags(
+        &setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     if (rc == 0) rc = posix_spawnattr_setpgroup(&setup.attributes, 0);
     if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
     if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &noneBlocked);
@@ -97,7 +113,15 @@ std::unique_ptr<EngineProcess> EngineProcess::Start(const std::string& program,
   if (rc == 0) {
     std::string argv0 = program;
     char* argv[] = {argv0.data(), nullptr};
-    rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv, environ);
+    std::vector<std::string> environment;
+    std::vector<char*> envp;
+    if (!extraEnvironment.empty()) {
+      environment = MergedEnvironment(extraEnvironment);
+      for (std::string& entry : environment) envp.push_back(entry.data());
+      envp.push_back(nullptr);
+    }
+    rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv,
+                     envp.empty() ? environ : envp.data());
   }
   close(toEngine[0]);
   close(fromEngine[1]);
@@ -136,12 +160,16 @@ bool EngineProcess::Send(const std::string& text) {
 ReadStatus EngineProcess::ReadLine(int timeoutMs, std::string& line) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
-    const size_t newline = buffer_.find('\n');
+    // Only bytes not searched before are searched: a reply line of many
+    // megabytes arrives in many reads.
+    const size_t newline = buffer_.find('\n', searched_);
     if (newline != std::string::npos) {
       line.assign(buffer_, 0, newline);
       buffer_.erase(0, newline + 1);
+      searched_ = 0;
       return ReadStatus::kLine;
     }
+    searched_ = buffer_.size();
     if (outputFd_ < 0) return ReadStatus::kClosed;
     pollfd request{outputFd_, POLLIN, 0};
     const int wait = timeoutMs < 0 ? -1 : MillisecondsLeft(deadline);
@@ -172,24 +200,42 @@ bool EngineProcess::WaitFor(int timeoutMs, int& status) {
   }
 }
 
-int EngineProcess::Finish(int graceMs) {
+void EngineProcess::CloseOutput() { CloseFd(outputFd_); }
+
+void EngineProcess::Reaped(int status) {
+  reaped_ = true;
+  signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  exitStatus_ = DecodeWaitStatus(status);
+}
+
+int EngineProcess::Wait(int timeoutMs) {
   CloseFd(inputFd_);
   if (reaped_ || pid_ <= 0) return exitStatus_;
   int status = 0;
-  bool done = WaitFor(graceMs, status);
-  if (!done) {
-    terminated_ = true;
-    kill(pid_, SIGTERM);
-    done = WaitFor(1000, status);
+  if (timeoutMs < 0) {
+    pid_t r = -1;
+    while ((r = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (r != pid_) return -1;
+  } else if (!WaitFor(timeoutMs, status)) {
+    return -1;
   }
-  if (!done) {
+  Reaped(status);
+  return exitStatus_;
+}
+
+int EngineProcess::Finish(int graceMs) {
+  Wait(graceMs);
+  if (reaped_ || pid_ <= 0) return exitStatus_;
+  terminated_ = true;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  if (!WaitFor(1000, status)) {
     kill(pid_, SIGKILL);
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  reaped_ = true;
-  signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  exitStatus_ = DecodeWaitStatus(status);
+  Reaped(status);
   return exitStatus_;
 }
 

@@ -1,10 +1,7 @@
 #include "tools/cli/JobRunner.h"
 
 #include <signal.h>
-#include <time.h>
 
-#include <chrono>
-#include <cmath>
 #include <csignal>
 #include <iostream>
 
@@ -14,8 +11,6 @@
 
 namespace cli {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -45,24 +40,28 @@ class InterruptGuard {
   bool installed_ = false;
 };
 
-void Pause(int milliseconds) {
-  timespec delay{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  // An interruption (Ctrl-C) ends the pause early, so the cancel poll goes out at once.
-  nanosleep(&delay, nullptr);
-}
+// Shows the job on the terminal and turns the first Ctrl-C into a
+// cancellation request.
+class TerminalView : public JobObserver {
+ public:
+  bool WantsCancel() override {
+    if (g_interrupted == 0) return false;
+    bar_.Clear();
+    std::cerr << "quillot-cli: asking the job to cancel (Ctrl-C again to quit at once)\n";
+    return true;
+  }
+  void OnPoll(const nlohmann::json& poll, bool cancelling) override {
+    const double progress = NumberMember(poll, "JKEY_PRINTER_PROGRESS_VALUE", 0);
+    const double messageId = NumberMember(poll, "JKEY_PRINTER_PROGRESS_MESSAGE_ID", 0);
+    bar_.Show(progress, static_cast<int>(messageId), cancelling);
+  }
+  void Clear() { bar_.Clear(); }
 
-const char* PollDocument(bool cancel) {
-  return cancel ? R"({"JKEY_PRINTER_FUNC_CANCEL":true})"
-                : R"({"JKEY_PRINTER_FUNC_CANCEL":false})";
-}
+ private:
+  ProgressBar bar_;
+};
 
 }  // namespace
-
-std::string_view PollCommandFor(std::string_view command) {
-  if (command == "PrintPage") return "ProgressForPrintPage";
-  if (command == "CreatePrintSettingList") return "ProgressForPrintSettings";
-  return {};
-}
 
 int RunJob(EngineProcess& engine, std::string_view command, const std::string& documentText,
            const JobSettings& settings) {
@@ -85,50 +84,27 @@ int RunJob(EngineProcess& engine, std::string_view command, const std::string& d
     return kExitFailed;
   }
 
-  ProgressBar bar;
-  bool cancelling = false;
-  double lastProgress = -1;
-  double lastMessageId = -1;
-  auto lastChange = Clock::now();
-  for (;;) {
-    if (g_interrupted && !cancelling) {
-      // Every later poll repeats the request: a poll with false would withdraw it.
-      cancelling = true;
-      bar.Clear();
-      std::cerr << "quillot-cli: asking the job to cancel (Ctrl-C again to quit at once)\n";
-    }
-    const Reply poll = Exchange(engine, pollCommand, PollDocument(cancelling), settings.timeoutMs);
-    if (poll.status != ReplyStatus::kOk) {
-      bar.Clear();
+  TerminalView view;
+  const JobOutcome outcome = PollJob(engine, pollCommand, settings, &view);
+  view.Clear();
+  switch (outcome.end) {
+    case JobEnd::kNoReply:
       std::cerr << "quillot-cli: " << pollCommand << ": "
-                << DescribeFailure(poll, settings.timeoutMs) << '\n';
+                << DescribeFailure(outcome.last, settings.timeoutMs) << '\n';
       return kExitNoReply;
-    }
-    const double progress = NumberMember(poll.document, "JKEY_PRINTER_PROGRESS_VALUE", 0);
-    const double messageId = NumberMember(poll.document, "JKEY_PRINTER_PROGRESS_MESSAGE_ID", 0);
-    bar.Show(progress, static_cast<int>(messageId), cancelling);
-    if (progress >= 100) {
-      bar.Clear();
-      PrintDocument(std::cout, poll.document);
-      const auto code = ResultCode(poll.document);
+    case JobEnd::kFinished: {
+      PrintDocument(std::cout, outcome.last.document);
+      const auto code = ResultCode(outcome.last.document);
       return code && *code == 0 ? kExitOk : kExitFailed;
     }
-    const auto now = Clock::now();
-    if (progress != lastProgress || messageId != lastMessageId) {
-      lastProgress = progress;
-      lastMessageId = messageId;
-      lastChange = now;
-    } else if (now - lastChange >= std::chrono::milliseconds(settings.stallMs)) {
-      bar.Clear();
-      PrintDocument(std::cout, poll.document);
-      std::cerr << "quillot-cli: the job's progress stayed at " << progress << " for "
+    case JobEnd::kStalled:
+      PrintDocument(std::cout, outcome.last.document);
+      std::cerr << "quillot-cli: the job's progress stayed at "
+                << NumberMember(outcome.last.document, "JKEY_PRINTER_PROGRESS_VALUE", 0) << " for "
                 << FormatSeconds(settings.stallMs) << "; giving up (see --stall)\n";
-      // Leave the engine a cancellation request before its input is closed.
-      Exchange(engine, pollCommand, PollDocument(true), settings.timeoutMs);
       return kExitNoReply;
-    }
-    Pause(settings.intervalMs);
   }
+  return kExitNoReply;
 }
 
 }  // namespace cli

@@ -31,24 +31,25 @@ Reply DecodeReplyLine(const std::string& line) {
   return reply;
 }
 
+ReplyStatus ExchangeLine(EngineProcess& engine, std::string_view command,
+                         std::string_view documentText, int timeoutMs, std::string& line) {
+  line.clear();
+  if (!engine.Send(EncodeRequest(command, documentText))) return ReplyStatus::kEngineEnded;
+  switch (engine.ReadLine(timeoutMs, line)) {
+    case ReadStatus::kLine: return ReplyStatus::kOk;
+    case ReadStatus::kTimeout: return ReplyStatus::kNoReply;
+    case ReadStatus::kClosed: break;
+  }
+  return ReplyStatus::kEngineEnded;
+}
+
 Reply Exchange(EngineProcess& engine, std::string_view command, std::string_view documentText,
                int timeoutMs) {
-  Reply reply;
-  if (!engine.Send(EncodeRequest(command, documentText))) {
-    reply.status = ReplyStatus::kEngineEnded;
-    return reply;
-  }
   std::string line;
-  switch (engine.ReadLine(timeoutMs, line)) {
-    case ReadStatus::kLine:
-      return DecodeReplyLine(line);
-    case ReadStatus::kTimeout:
-      reply.status = ReplyStatus::kNoReply;
-      return reply;
-    case ReadStatus::kClosed:
-      break;
-  }
-  reply.status = ReplyStatus::kEngineEnded;
+  const ReplyStatus status = ExchangeLine(engine, command, documentText, timeoutMs, line);
+  if (status == ReplyStatus::kOk) return DecodeReplyLine(line);
+  Reply reply;
+  reply.status = status;
   return reply;
 }
 
@@ -73,13 +74,12 @@ void PrintDocument(std::ostream& out, const nlohmann::json& document) {
 
 std::string DescribeFailure(const Reply& reply, int timeoutMs) {
   switch (reply.status) {
-    case ReplyStatus::kOk:
-      return "reply received";
+    case ReplyStatus::kOk: return "reply received";
     case ReplyStatus::kNoReply:
-      return "no reply within " + FormatSeconds(timeoutMs) + " (the engine answers nothing to an unknown command or a document it "
+      return "no reply within " + FormatSeconds(timeoutMs) +
+             " (the engine answers nothing to an unknown command or a document it "
              "cannot parse)";
-    case ReplyStatus::kEngineEnded:
-      return "the engine ended without a reply";
+    case ReplyStatus::kEngineEnded: return "the engine ended without a reply";
     case ReplyStatus::kMalformed: {
       std::string shown = reply.line.substr(0, 200);
       if (reply.line.size() > 200) shown += "...";

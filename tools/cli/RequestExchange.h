@@ -25,6 +25,11 @@ struct Reply {
   std::string line;  // the raw reply line, kept for error messages
 };
 
+// Sends "command,<document>" and waits up to timeoutMs for the reply line,
+// which line receives undecoded. kOk when a line came; never kMalformed.
+ReplyStatus ExchangeLine(EngineProcess& engine, std::string_view command,
+                         std::string_view documentText, int timeoutMs, std::string& line);
+
 // Sends "command,<document>" and waits up to timeoutMs for the reply line.
 Reply Exchange(EngineProcess& engine, std::string_view command, std::string_view documentText,
                int timeoutMs);
