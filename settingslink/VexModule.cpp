@@ -5,15 +5,24 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/message/LibraryLog.h"
 #include "settingslink/CVexLink.h"
 
 namespace settingslink {
 namespace {
 
+// The loader's message for the last failed call, to the library log.
+void LogLoaderError() {
+  const char* text = dlerror();
+  if (text != nullptr) platform::LogLibraryMessage("dl", text);
+}
+
 template <typename Fn>
 bool Resolve(void* handle, const char* name, Fn& out) {
+  dlerror();
   void* address = dlsym(handle, name);
   out = reinterpret_cast<Fn>(address);
+  if (address == nullptr) LogLoaderError();
   return address != nullptr;
 }
 
@@ -62,7 +71,11 @@ int32_t VexModule::Load(const std::string& path, int32_t version, int mode) {
   Unload();
   errno = 0;
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) return errno == ENOMEM ? VexLinkResult::kNoConnection : VexLinkResult::kLoadFailed;
+  if (!handle_) {
+    const int error = errno;
+    LogLoaderError();
+    return error == ENOMEM ? VexLinkResult::kNoConnection : VexLinkResult::kLoadFailed;
+  }
 
   VexIsSupportedUnicodeFn unicode = nullptr;
   if (!Resolve(handle_, "VEX_IsSupportedUnicode", unicode)) {

@@ -13,6 +13,7 @@
 #include "settingslink/DriverDirectory.h"
 #include "settingslink/VexText.h"
 #include "tests/settingslink/DriverTestEnv.h"
+#include "tests/settingslink/StderrCapture.h"
 
 namespace {
 
@@ -155,6 +156,39 @@ TEST(ModuleFaults, ModulePathLimitCountsCharactersNotBytes) {
   EXPECT_EQ(VexModulePath(), module);
   Bound b(drivertest::kDesktop);
   EXPECT_EQ(b.code, 0);
+}
+
+// The loader's reasons for refusing a module reach standard error with
+// QUILLOT_LOG=1 and nothing is written without it.
+TEST(ModuleFaults, LoaderMessagesAreLoggedOnlyWhenAsked) {
+  drivertest::PrivateDriverDir notObject({});
+  const std::string notObjectModule = notObject.path() + "/3/" + kVexModuleFileName;
+  testsupport::WriteFile(notObjectModule, std::string(4096, 'x'));
+  struct Case {
+    std::string driverDir;
+    std::string detail;  // in the logged line
+  };
+  const Case cases[] = {
+      {notObject.path(), notObjectModule + ": "},
+      {std::string(REFDRIVER_VARIANTS_DIR) + "/no_unicode", "VEX_IsSupportedUnicode"},
+  };
+  testsupport::TempDir logs;
+  for (const Case& c : cases) {
+    for (const char* setting : {"", "1"}) {
+      SCOPED_TRACE(c.driverDir + " QUILLOT_LOG=" + setting);
+      ScopedEnv dir("QUILLOT_DRIVER_DIR", c.driverDir);
+      ScopedEnv log("QUILLOT_LOG", setting);
+      drivertest::StderrCapture capture(logs.file("stderr"));
+      EXPECT_EQ(Bound(drivertest::kDesktop).code, 11);  // load failed
+      const std::string text = capture.Text();
+      if (*setting == '\0') {
+        EXPECT_EQ(text, "");
+      } else {
+        EXPECT_EQ(text.rfind("quillot: dl: ", 0), 0u) << text;
+        EXPECT_NE(text.find(c.detail), std::string::npos) << text;
+      }
+    }
+  }
 }
 
 // Destroying the last link unloads the module: a module file replaced

@@ -5,8 +5,10 @@
 
 #include "platform/spooler/CupsSpooler.h"
 #include "platform/spooler/DriverDirectory.h"
+#include "platform/spooler/DriverInkSet.h"
 #include "platform/spooler/FileNameEncoding.h"
 #include "platform/spooler/FolderSpooler.h"
+#include "tests/settingslink/StderrCapture.h"
 #include "tests/spooler/PrivateCups.h"
 #include "tests/support/TestSupport.h"
 
@@ -193,6 +195,25 @@ TEST(DriverDirectory, ModulePathLimitCountsCharacters) {
     testsupport::ScopedEnv env("QUILLOT_DRIVER_DIR", dir);
     EXPECT_EQ(platform::DriverModulePath(), c.accepted ? dir + "/3/libcvset64.so" : "")
         << c.folder.size() << " bytes";
+  }
+}
+
+// A module file the loader refuses: no ink set, and the loader's reason on
+// standard error only with QUILLOT_LOG=1.
+TEST(DriverInkSet, LoaderMessageLoggedOnlyWhenAsked) {
+  testsupport::TempDir dir;
+  const std::string module = dir.file("libcvset64.so");
+  testsupport::WriteFile(module, "not a shared object\n");
+  for (const char* setting : {"", "1"}) {
+    SCOPED_TRACE(std::string("QUILLOT_LOG=") + setting);
+    testsupport::ScopedEnv log("QUILLOT_LOG", setting);
+    drivertest::StderrCapture capture(dir.file("stderr"));
+    EXPECT_EQ(platform::ReadDriverInkSet(module, "Studio", "usb://studio"), 0);
+    const std::string text = capture.Text();
+    EXPECT_EQ(text.empty(), *setting == '\0') << text;
+    if (*setting != '\0') {
+      EXPECT_EQ(text.rfind("quillot: dl: " + module + ": ", 0), 0u) << text;
+    }
   }
 }
 
