@@ -104,14 +104,14 @@ TEST(Protocol, RequestsOverTheTokenCapAreDroppedUnanswered) {
 
 class JobProtocol : public ::testing::Test {
  protected:
-  RenderhostProcess engine{{}, QUILLOT_TESTJOBS_PATH};
+  RenderhostProcess engine{{}, QUILLOT_JOBHOST_PATH};
 };
 
 TEST_F(JobProtocol, StartBusyPollAndResult) {
-  auto start = engine.Call("PrintPage", R"({"TEST_RUN_MS":300,"TEST_CODE":64})");
+  auto start = engine.Call("PrintPage", R"({"STEPS":60,"STEP_MS":5,"CODE":64})");
   ASSERT_TRUE(start);
   EXPECT_EQ(start->Serialize(), "{\"RESULT_KEY\":0}");
-  auto busy = engine.Call("CreatePrintSettingList", R"({"TEST_RUN_MS":1})");
+  auto busy = engine.Call("CreatePrintSettingList", R"({"STEPS":1,"STEP_MS":1})");
   ASSERT_TRUE(busy);
   EXPECT_EQ(busy->GetNumber(RESULT_KEY), 4096);
 
@@ -131,9 +131,9 @@ TEST_F(JobProtocol, StartBusyPollAndResult) {
 // The record is reset before the job's thread runs: a poll right after an
 // accepted start sees the new job even when its thread is slow to begin.
 TEST_F(JobProtocol, PollAfterStartNeverSeesThePreviousJob) {
-  ASSERT_EQ(engine.Call("PrintPage", R"({"TEST_RUN_MS":1,"TEST_CODE":64})")->GetNumber(RESULT_KEY), 0);
+  ASSERT_EQ(engine.Call("PrintPage", R"({"STEPS":1,"STEP_MS":1,"CODE":64})")->GetNumber(RESULT_KEY), 0);
   EXPECT_EQ(PollUntilDone(engine, "ProgressForPrintPage").GetNumber(RESULT_KEY), 64);
-  ASSERT_EQ(engine.Call("PrintPage", R"({"TEST_HOLD_MS":400,"TEST_RUN_MS":1,"TEST_CODE":8})")
+  ASSERT_EQ(engine.Call("PrintPage", R"({"HOLD_MS":400,"STEPS":1,"STEP_MS":1,"CODE":8})")
                 ->GetNumber(RESULT_KEY),
             0);
   auto early = engine.Call("ProgressForPrintPage", kPoll);
@@ -149,15 +149,15 @@ TEST_F(JobProtocol, ClosedReplyStreamLetsTheRunningJobFinish) {
   testsupport::TempDir dir;
   const std::string done = dir.file("done");
   engine.CloseReplies();
-  engine.Send("PrintPage", R"({"TEST_RUN_MS":200,"TEST_DONE_PATH":")" + done + "\"}");
+  engine.Send("PrintPage", R"({"STEPS":40,"STEP_MS":5,"MARKER":")" + done + "\"}");
   engine.Send("ProgressForPrintPage", kPoll);
   const int status = engine.CloseAndWait();
   EXPECT_LT(status, 128) << "ended by a signal";
-  EXPECT_EQ(testsupport::ReadFile(done), "done");
+  EXPECT_EQ(testsupport::ReadFile(done), "completed");
 }
 
 TEST_F(JobProtocol, SettingsJobReportsItsResultFile) {
-  ASSERT_EQ(engine.Call("CreatePrintSettingList", R"({"TEST_RUN_MS":1,"TEST_RESULT_PATH":"/x/list.json"})")
+  ASSERT_EQ(engine.Call("CreatePrintSettingList", R"({"STEPS":1,"STEP_MS":1,"RESULT_PATH":"/x/list.json"})")
                 ->GetNumber(RESULT_KEY),
             0);
   JsonParameter done = PollUntilDone(engine, "ProgressForPrintSettings");
@@ -166,7 +166,7 @@ TEST_F(JobProtocol, SettingsJobReportsItsResultFile) {
 }
 
 TEST_F(JobProtocol, PollWithoutCancelMemberCancelsTheJob) {
-  ASSERT_TRUE(engine.Call("PrintPage", R"({"TEST_RUN_MS":60000,"TEST_CANCEL_CODE":2})"));
+  ASSERT_TRUE(engine.Call("PrintPage", R"({"STEPS":12000,"STEP_MS":5,"CANCEL_CODE":2})"));
   // Every poll overwrites the request, so keep asking.
   JsonParameter done = PollUntilDone(engine, "ProgressForPrintPage", "{}");
   EXPECT_EQ(done.GetNumber(RESULT_KEY), 2);
@@ -180,7 +180,7 @@ TEST_F(JobProtocol, EmptyDocumentFailsToStartAndLeavesTheWorkerFree) {
   auto trailing = engine.ReadReply();
   ASSERT_TRUE(trailing);
   EXPECT_EQ(trailing->GetNumber(RESULT_KEY), 32768);
-  auto accepted = engine.Call("PrintPage", R"({"TEST_RUN_MS":1})");
+  auto accepted = engine.Call("PrintPage", R"({"STEPS":1,"STEP_MS":1})");
   ASSERT_TRUE(accepted);
   EXPECT_EQ(accepted->GetNumber(RESULT_KEY), 0);
 }
@@ -201,11 +201,11 @@ TEST_F(JobProtocol, UnparsableJobDocumentLeavesProgressUntouched) {
 TEST_F(JobProtocol, EndOfInputWaitsForTheRunningJob) {
   testsupport::TempDir dir;
   const std::string done = dir.file("done");
-  ASSERT_EQ(engine.Call("PrintPage", R"({"TEST_RUN_MS":300,"TEST_DONE_PATH":")" + done + "\"}")
+  ASSERT_EQ(engine.Call("PrintPage", R"({"STEPS":60,"STEP_MS":5,"MARKER":")" + done + "\"}")
                 ->GetNumber(RESULT_KEY),
             0);
   EXPECT_EQ(engine.CloseAndWait(), 0);  // the accepted start was the last request
-  EXPECT_EQ(testsupport::ReadFile(done), "done") << "the engine ended before its job";
+  EXPECT_EQ(testsupport::ReadFile(done), "completed") << "the engine ended before its job";
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(CliJob, PollsUntilTheJobReportsHundred) {
 }
 
 TEST_F(CliJob, FinalPollCarriesTheJobCode) {
-  const CliResult result = RunCli(Args({{"STEPS", 2}, {"RAISE", 64}}));
+  const CliResult result = RunCli(Args({{"STEPS", 2}, {"CODE", 64}}));
   EXPECT_EQ(result.status, 1) << Describe(result);
   const json final = ParseOutput(result);
   EXPECT_EQ(final["JKEY_PRINTER_PROGRESS_VALUE"], 100);
