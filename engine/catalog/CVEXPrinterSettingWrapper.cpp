@@ -64,7 +64,11 @@ bool CVEXPrinterSettingWrapper::ApplyUserMediaSettings(const PrinterSettingReque
   });
 }
 
-bool CVEXPrinterSettingWrapper::MapPagePlacement(PagePlacement&) { return false; }
+bool CVEXPrinterSettingWrapper::MapPagePlacement(PagePlacement& placement) {
+  placement.offsetX = placement.virtualPaper ? -placement.printable.left : 0;
+  placement.offsetY = placement.virtualPaper ? -placement.printable.top : 0;
+  return true;
+}
 
 bool CVEXPrinterSettingWrapper::GetDriverPaperSource(int32_t& source) {
   source = -1;

@@ -2,9 +2,9 @@
 // VEXAccessor. Operations return true on success; none throws.
 //
 // Borderless, driver paper source and the user-size clamp read the
-// resolution state that the catalogue published (MediaDatabase.h). Print,
-// ApplyRequest and MapPagePlacement belong to the print job
-// (engine/print/DriverSettings.h applies a request) and answer false here.
+// resolution state that the catalogue published (MediaDatabase.h). Print and
+// ApplyRequest belong to the print job (engine/print/DriverSettings.h
+// applies a request) and answer false here.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,20 @@
 
 class PrinterSettingRequest;
 class PrintProcessing;
-struct PagePlacement;
 
 // Rectangle in 1/360 inch.
 struct PrintableRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Where a printed page's origin lies. The device draws from the printable
+// area's top-left corner; a page on virtual paper covers the whole sheet,
+// so its drawing is moved back by the printable area's offsets.
+struct PagePlacement {
+  PrintableRect printable;    // in: the printable rectangle on the sheet
+  bool virtualPaper = false;  // in: the page is laid out on virtual paper
+  int32_t offsetX = 0;        // out: added to every coordinate, 1/360 inch
+  int32_t offsetY = 0;
 };
 
 class CVEXPrinterSettingWrapper {
@@ -49,7 +58,8 @@ class CVEXPrinterSettingWrapper {
   // Extension items 40 to 48 from a user-defined media's settings, each
   // only when the request carries it.
   virtual bool ApplyUserMediaSettings(const PrinterSettingRequest& request);
-  virtual bool MapPagePlacement(PagePlacement& placement);                             // not yet
+  // The drawing offsets of a printed page (see PagePlacement).
+  virtual bool MapPagePlacement(PagePlacement& placement);
   // The unpacked driver paper source of the resolved setting (the
   // borderless or expanded variant chosen by resolution).
   virtual bool GetDriverPaperSource(int32_t& source);

@@ -1,10 +1,12 @@
 #include "engine/print/DriverSettings.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "engine/catalog/CVEXPrinterSettingWrapper.h"
 #include "engine/catalog/SettingResolver.h"
+#include "engine/color/TONRSettings.h"
 
 namespace driversettings {
 
@@ -16,6 +18,11 @@ constexpr int32_t kItemGlossSmoothing = 122;
 constexpr int32_t kItemAppPriority = 123;
 constexpr int32_t kItemBottomSmoothing = 124;
 constexpr int32_t kExtItemColorVariant = 1;
+// The driver's toning ink and its toning items, 53 to 59 in the order handed.
+constexpr int32_t kToningInk = 4;
+constexpr int32_t kExtItemToningFirst = 53;
+// The lowest tone (gamma 1.40); the driver counts tones from it.
+constexpr int32_t kToneTypeLowest = 140;
 
 bool WriteItem(CVEXPrinterSettingWrapper& w, int item, int32_t value, int32_t userHeight = 0,
                int32_t userWidth = 0) {
@@ -107,6 +114,30 @@ bool SetColorValue(CVEXPrinterSettingWrapper& w, int32_t v) {
   block.value = v;
   block.set = 1;
   return w.SetExtensionItem(kExtItemColorVariant, block);
+}
+
+bool ApplyToningSettings(CVEXPrinterSettingWrapper& w, const TONRParameters& toning) {
+  // The toning items apply with the toning ink, which only some media offer.
+  auto range = std::make_unique<VEX_RANGEINFW>();
+  if (!w.GetRanges(*range)) return false;
+  bool offered = false;
+  for (int32_t i = 0; i < std::clamp(range->inkCount, 0, 3); ++i)
+    offered = offered || (range->inks[i].value == kToningInk && range->inks[i].enabled != 0);
+  if (!offered) return true;
+  if (!WriteItem(w, VexItem::kInk, kToningInk)) return false;
+  const int32_t values[] = {
+      toning.brightness,     toning.contrast,   toning.shadow,
+      toning.highlight,      toning.maxDensity, toning.toneType - kToneTypeLowest,
+      toning.highlightPoint,
+  };
+  int32_t item = kExtItemToningFirst;
+  for (const int32_t value : values) {
+    VEX_ITEM block{};
+    block.value = value;
+    block.set = 1;
+    if (!w.SetExtensionItem(item++, block)) return false;
+  }
+  return true;
 }
 
 }  // namespace driversettings

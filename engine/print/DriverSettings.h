@@ -13,6 +13,7 @@
 #include "engine/catalog/PrinterSettingRequest.h"
 
 class CVEXPrinterSettingWrapper;
+struct TONRParameters;
 
 namespace driversettings {
 
@@ -30,5 +31,12 @@ bool PrinterInAdobeRGB(CVEXPrinterSettingWrapper& wrapper);
 bool OffersColorValue(CVEXPrinterSettingWrapper& wrapper, int32_t v);
 // Hands the colour-mode value to the driver's colour-variant item.
 bool SetColorValue(CVEXPrinterSettingWrapper& wrapper, int32_t v);
+// Hands a monochrome toning page's settings to the driver: when the medium
+// in force offers the toning ink (4), selects it and sets the toning items
+// 53..59 to brightness, contrast, shadow, highlight, maximum density, tone
+// (gamma 140..240 as 0..100) and the highlight point; the toning point has
+// no driver item. True when the medium offers no toning ink (nothing to
+// hand); false when the driver refuses a value.
+bool ApplyToningSettings(CVEXPrinterSettingWrapper& wrapper, const TONRParameters& toning);
 
 }  // namespace driversettings

@@ -47,9 +47,14 @@ int QualityNumber(const std::string& keyword) {
   return keyword.empty() ? 0 : 4;
 }
 
-// Driver colour mode -> the driver's colour-mode value (TONR pages set
-// their own). A value the driver does not list leaves its default.
+// Toning pages first hand their settings to the driver; then the driver
+// colour mode -> the driver's colour-mode value (TONR pages set their own).
+// A value the driver does not list leaves its default.
 bool ApplyColorMode(CVEXPrinterSettingWrapper& wrapper, const ColorSettings& colors) {
+  if (colors.colorType == PageColorType::kTONR && colors.tonrParameters &&
+      !driversettings::ApplyToningSettings(wrapper, *colors.tonrParameters)) {
+    return false;
+  }
   const int value = printrules::DriverColorValue(
       colors.driverColorMode, colors.colorType, driversettings::OffersColorValue(wrapper, 5),
       driversettings::OffersColorValue(wrapper, 6), driversettings::OffersColorValue(wrapper, 9));
@@ -141,6 +146,17 @@ bool Print::Run(PrintProcessing& job) {
   CGDIPrintingDrawer drawer(device,
                             CVPI::GLRect(0, 0, layouter->GetPageWidth(), layouter->GetPageHeight()),
                             setup.resolutionX, setup.resolutionY, job.BitDepth());
+  PagePlacement placement;
+  placement.virtualPaper = page->virtualPaper;
+  placement.printable = {page->deviceMargins.left, page->deviceMargins.top,
+                         page->devicePaper.right - page->deviceMargins.right,
+                         page->devicePaper.bottom - page->deviceMargins.bottom};
+  if (!printer->Wrapper().MapPagePlacement(placement)) {
+    device.Abort();
+    spoolJob->Cancel();
+    return Fail(ErrorCode::kDrawing);
+  }
+  drawer.SetOffset(placement.offsetX, placement.offsetY);
   bool drawn = layouter->PreparePrint() && !context.IsCancelled();
   drawn = drawn && layouter->PrintBackground(drawer) && !context.IsCancelled();
   drawn = drawn && layouter->PrintFrameLines(drawer) && !context.IsCancelled();
