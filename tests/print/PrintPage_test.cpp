@@ -248,6 +248,59 @@ TEST_F(PrintPageCases, BackgroundFillsThePrintableAreaOnly) {
   EXPECT_EQ(page.At(ox + 1, oy + 1, 2), 0x99);
 }
 
+TEST_F(PrintPageCases, GalleryWrapPrintsItsSidesAroundTheCanvas) {
+  // A 600 x 400 canvas with 150 + 50 units of coloured side on each edge,
+  // placed so the wrap area starts at the printable corner. Grayscale pages
+  // keep flat colours as they are, so the sides print exactly green.
+  PagePlan plan;
+  plan.layoutType = 2;
+  plan.colorType = 1;
+  plan.x = 200;
+  plan.y = 200;
+  plan.w = 600;
+  plan.h = 400;
+  nlohmann::json request = Request(plan);
+  auto page = nlohmann::json::parse(testsupport::ReadFile(request[JKEY_PAGE_JSON_PATH]));
+  page[JKEY_GWRAP_VALUE] = {{JKEY_GWRAP_CANVAS_WIDTH, 600}, {JKEY_GWRAP_CANVAS_HEIGHT, 400},
+                            {JKEY_GWRAP_THICKNESS, 150},    {JKEY_GWRAP_EXTENSION, 50},
+                            {JKEY_GWRAP_TRIM_MARK, false},  {JKEY_GWRAP_WRAP_TYPE, 1},
+                            {JKEY_GWRAP_BACK_COLOR, 0x00FF00}};
+  testsupport::WriteFile(request[JKEY_PAGE_JSON_PATH], page.dump());
+  const auto result = session_.Print(request);
+  ASSERT_EQ(result.code, 0);
+  ASSERT_EQ(result.files.size(), 1u);
+  printtest::PrintedPage printed;
+  ASSERT_TRUE(printtest::ReadPrinted(result.files[0], printed));
+
+  const int dpi = static_cast<int>(printed.info.resolutionX);
+  const std::vector<int> m = SourceMargins("px820.json", 1);
+  const auto ox = static_cast<uint32_t>(std::lround(m[0] * dpi / 254.0));
+  const auto oy = static_cast<uint32_t>(std::lround(m[1] * dpi / 254.0));
+  const Box b = InkBox(printed);
+  EXPECT_EQ(b.left, ox);
+  EXPECT_EQ(b.top, oy);
+  // The wrap area is the canvas plus a side on each edge: 1000 x 800 units.
+  EXPECT_NEAR((b.right - b.left) * 800.0 / (b.bottom - b.top), 1000.0, 10.0);
+  const uint32_t side = (b.right - b.left) / 5;  // 200 of 1000 units
+  const uint32_t midY = (b.top + b.bottom) / 2, midX = (b.left + b.right) / 2;
+  const std::pair<uint32_t, uint32_t> sides[4] = {{b.left + side / 2, midY},
+                                                  {b.right - side / 2, midY},
+                                                  {midX, b.top + side / 2},
+                                                  {midX, b.bottom - side / 2}};
+  for (const auto& [x, y] : sides) {
+    EXPECT_EQ(printed.At(x, y, 0), 0) << x << "," << y;
+    EXPECT_EQ(printed.At(x, y, 1), 255) << x << "," << y;
+    EXPECT_EQ(printed.At(x, y, 2), 0) << x << "," << y;
+  }
+  // The photograph fills the canvas: its quadrants at the canvas's quarter points.
+  const uint32_t cw = b.right - b.left - 2 * side, ch = b.bottom - b.top - 2 * side;
+  for (int q = 0; q < 4; ++q) {
+    const uint32_t x = b.left + side + cw * ((q % 2) ? 3 : 1) / 4;
+    const uint32_t y = b.top + side + ch * ((q / 2) ? 3 : 1) / 4;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(printed.At(x, y, c), Quadrant(q, c)) << "q" << q;
+  }
+}
+
 TEST_F(PrintPageCases, EveryColorAndLayoutTypePrints) {
   struct Case {
     int layoutType, colorType, code;
