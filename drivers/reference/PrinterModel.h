@@ -21,14 +21,14 @@ struct UserSizeRange {  // 0.1 mm
 struct SourceDef {
   int32_t id = 0;
   std::string name;
-  int32_t attributes = 0;        // bit 1 = roll
-  int32_t borderlessVariant = 0; // id of the borderless variant, 0 = none
-  int32_t plainSource = 0;       // for a variant: the plain source it belongs to
-  bool expansion = false;        // margin expansion offered
-  int32_t rollMode = 1;          // settings item 18
+  int32_t attributes = 0;         // bit 1 = roll
+  int32_t borderlessVariant = 0;  // id of the borderless variant, 0 = none
+  int32_t plainSource = 0;        // for a variant: the plain source it belongs to
+  bool expansion = false;         // margin expansion offered
+  int32_t rollMode = 1;           // settings item 18
   bool enabled = true;
   std::vector<int32_t> sizes;
-  std::vector<int32_t> media;    // empty = every media of the ink
+  std::vector<int32_t> media;  // empty = every media of the ink
   UserSizeRange userSize;
   Margins margins;
   Margins expandedMargins;
@@ -51,12 +51,12 @@ struct MediaDef {
   int32_t id = 0;
   std::string name;
   std::string secondName;
-  std::string profile;                                  // file name below profiles/
-  std::map<int32_t, std::vector<int32_t>> qualities;    // ink -> qualities; ink 0 = any
-  std::map<int32_t, std::vector<int32_t>> options;      // extension item -> enabled values
-  std::vector<int32_t> variants;                        // colour variants (5, 10, 15)
+  std::string profile;                                // file name below profiles/
+  std::map<int32_t, std::vector<int32_t>> qualities;  // ink -> qualities; ink 0 = any
+  std::map<int32_t, std::vector<int32_t>> options;    // extension item -> enabled values
+  std::vector<int32_t> variants;                      // colour variants (5, 10, 15)
   bool expansion = true;
-  std::optional<bool> userDefined;                      // answer of query 4; none = query fails
+  std::optional<bool> userDefined;  // answer of query 4; none = query fails
 };
 
 struct QualityDef {
@@ -79,7 +79,7 @@ struct ItemDef {
   int32_t defaultValue = 0;
   bool hasRange = false;
   int32_t minimum = 0, maximum = 0;
-  int32_t requiresInk = 0;   // non-zero: only settable while this ink is selected
+  int32_t requiresInk = 0;  // non-zero: only settable while this ink is selected
 };
 
 struct PrintingOverride {
@@ -94,7 +94,7 @@ struct PresetDef {
 };
 
 struct PrinterModel {
-  std::string file;          // path of the description
+  std::string file;  // path of the description
   std::string displayName;
   std::vector<std::string> driverNames;
   int32_t printerClass = 3;
@@ -106,7 +106,7 @@ struct PrinterModel {
   int32_t inkSet = 0;
   bool extensionTable = true;
   int32_t resolutionX = 720, resolutionY = 720;
-  std::string dataFile;      // INI data file, below the module folder
+  std::string dataFile;                                 // INI data file, below the module folder
   std::map<std::string, std::string> extensionStrings;  // "kind:id" -> text
   std::vector<bool> capabilities;                       // range record capability flags
   std::vector<SourceDef> sources;

@@ -179,7 +179,7 @@ TEST(ModuleFaults, LoaderMessagesAreLoggedOnlyWhenAsked) {
       ScopedEnv dir("QUILLOT_DRIVER_DIR", c.driverDir);
       ScopedEnv log("QUILLOT_LOG", setting);
       drivertest::StderrCapture capture(logs.file("stderr"));
-      EXPECT_EQ(Bound(drivertest::kDesktop).code, 11);  // load failed
+      EXPECT_EQ(Bound(drivertest::kDesktop).code, VexLinkResult::kBindFailed);
       const std::string text = capture.Text();
       if (*setting == '\0') {
         EXPECT_EQ(text, "");
