@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/color/ProfileHandle.h"
-#include "tests/color/TestProfiles.h"
+#include "tests/support/IccProfiles.h"
 
-using namespace colortest;
+using namespace testsupport::icc;
 using platform::color::BitmapFormat;
 using platform::color::BitmapTransform;
 using platform::color::ProfileHandle;

@@ -7,10 +7,10 @@
 #include "engine/color/ColorSettings.h"
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonParameter.h"
-#include "tests/color/TestProfiles.h"
+#include "tests/support/IccProfiles.h"
 #include "tests/support/TestSupport.h"
 
-using namespace colortest;
+using namespace testsupport::icc;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 

@@ -10,10 +10,10 @@
 
 #include "engine/color/LittleCMSColorTransformer.h"
 #include "engine/color/OSDependColorTransformer.h"
-#include "tests/color/TestProfiles.h"
+#include "tests/support/IccProfiles.h"
 #include "tests/support/TestSupport.h"
 
-using namespace colortest;
+using namespace testsupport::icc;
 
 namespace {
 
@@ -292,7 +292,7 @@ TEST_F(Transformers, BlackPointCompensationOnlyOnLittleCMS) {
   cmsHPROFILE raised = cmsCreateRGBProfile(&white, &primaries, curves);
   cmsFreeToneCurve(curve);
   SetDescription(raised, "raised black");
-  std::vector<uint8_t> raisedBytes = SaveToBytes(raised);
+  std::vector<uint8_t> raisedBytes = SaveProfile(raised);
 
   std::vector<uint8_t> black = {0, 0, 0};
   std::vector<uint8_t> withBpc(3), without(3), system(3);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/color/TestProfiles.h"
+#include "tests/support/IccProfiles.h"
 #include "tests/support/TestSupport.h"
 
-using namespace colortest;
+using namespace testsupport::icc;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 

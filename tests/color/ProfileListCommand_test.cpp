@@ -5,11 +5,11 @@
 #include <string>
 
 #include "engine/core/JsonParameter.h"
-#include "tests/color/TestProfiles.h"
+#include "tests/support/IccProfiles.h"
 #include "tests/support/RenderhostProcess.h"
 #include "tests/support/TestSupport.h"
 
-using namespace colortest;
+using namespace testsupport::icc;
 using testsupport::RenderhostProcess;
 using testsupport::TempDir;
 

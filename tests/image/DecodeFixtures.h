@@ -1,9 +1,7 @@
 // Small photographs made by the tests: baseline JPEGs written with libjpeg,
-// optionally with an ICC profile split over APP2 markers, and ICC profiles
-// made with Little CMS.
+// optionally with an ICC profile split over APP2 markers, and the ICC
+// profiles they embed (tests/support/IccProfiles.h).
 #pragma once
-
-#include <lcms2.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "tests/image/LoaderTestImages.h"
+#include "tests/support/IccProfiles.h"
 
 namespace imagetest {
 
@@ -26,8 +25,7 @@ inline void Gradient(int x, int y, uint8_t rgb[3]) {
 
 // Writes a 3-component JPEG; icc, when not empty, goes into APP2 markers.
 inline bool WriteJpeg(const std::string& path, int width, int height, int quality = 92,
-                      const PixelFn& pixel = Gradient,
-                      const std::vector<uint8_t>& icc = {}) {
+                      const PixelFn& pixel = Gradient, const std::vector<uint8_t>& icc = {}) {
   loadertest::JpegRecipe recipe;
   recipe.width = width;
   recipe.height = height;
@@ -50,49 +48,12 @@ inline bool WriteJpeg(const std::string& path, int width, int height, int qualit
   return loadertest::WriteJpeg(path, recipe);
 }
 
-inline std::vector<uint8_t> SaveProfile(cmsHPROFILE profile) {
-  std::vector<uint8_t> bytes;
-  cmsUInt32Number size = 0;
-  if (profile != nullptr && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-    bytes.resize(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-  }
-  if (profile != nullptr) cmsCloseProfile(profile);
-  return bytes;
-}
-
-inline void SetDescription(cmsHPROFILE profile, const char* text) {
-  cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-  cmsMLUsetASCII(mlu, "en", "US", text);
-  cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
-  cmsMLUfree(mlu);
-}
-
-// A wide-gamut RGB profile with its own description (not sRGB).
-inline std::vector<uint8_t> WideGamutProfile(const char* description = "Test Wide RGB") {
-  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0},
-                                     {0.0366, 0.0001, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(gamma);
-  if (p != nullptr) SetDescription(p, description);
-  return SaveProfile(p);
-}
-
-// A gray profile, which cannot describe RGB pixels.
-inline std::vector<uint8_t> GrayProfile() {
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsHPROFILE p = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
-  cmsFreeToneCurve(gamma);
-  return SaveProfile(p);
-}
+// Profiles from the shared ICC helper; sRGB carries its usual description.
+using testsupport::icc::GrayProfile;
+using testsupport::icc::WideGamutProfile;
 
 inline std::vector<uint8_t> SRGBProfile() {
-  cmsHPROFILE p = cmsCreate_sRGBProfile();
-  if (p != nullptr) SetDescription(p, "sRGB IEC61966-2.1");
-  return SaveProfile(p);
+  return testsupport::icc::SRGBProfile("sRGB IEC61966-2.1");
 }
 
 }  // namespace imagetest
