@@ -8,6 +8,7 @@
 
 #include "engine/color/ICMProfile.h"
 #include "engine/color/OSDependColorTransformer.h"
+#include "engine/color/TransformerCache.h"
 #include "engine/core/CommandTable.h"
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
@@ -60,13 +61,23 @@ bool WriteGrayFile(const CI::ImageRep& image, const std::string& writtenProfileP
     }
     const CI::CImageData srgb = CI::CImageData::FromFile(srgbPath);
     if (srgb.Empty()) return false;
-    OSDependColorTransformer transformer;
-    if (!transformer.SetPixelTypes(PixelType::kARGB, PixelType::kARGB) ||
-        !transformer.SetProfiles(source.Data(), source.Length(), srgb.Data(), srgb.Length(), 0,
-                                 false) ||
-        !transformer.Transform(pixels.Data(), size, info.width, info.height, working.Data())) {
-      return false;
+    // The same camera or phone profile comes back decode after decode: its
+    // transform is built once and kept.
+    std::string key =
+        TransformerCache::Key("system", PixelType::kARGB, PixelType::kARGB, 8, 0, false,
+                              source.Data(), source.Length(), srgb.Data(), srgb.Length());
+    std::unique_ptr<ColorTransformer> transformer = TransformerCache::Instance().Take(key);
+    if (!transformer) {
+      transformer = std::make_unique<OSDependColorTransformer>();
+      if (!transformer->SetPixelTypes(PixelType::kARGB, PixelType::kARGB) ||
+          !transformer->SetProfiles(source.Data(), source.Length(), srgb.Data(), srgb.Length(), 0,
+                                    false)) {
+        return false;
+      }
     }
+    if (!transformer->Transform(pixels.Data(), size, info.width, info.height, working.Data()))
+      return false;
+    TransformerCache::Instance().Give(std::move(key), std::move(transformer));
   } else {
     std::memcpy(working.Data(), pixels.Data(), pixels.Length());
   }

@@ -13,6 +13,7 @@
 
 #include "engine/color/LittleCMSColorTransformer.h"
 #include "engine/color/OSDependColorTransformer.h"
+#include "engine/color/TransformerCache.h"
 #include "engine/core/ErrorDetail.h"
 #include "engine/image/ImageRep.h"
 
@@ -43,52 +44,6 @@ void StepPixelTypes(bool rgba, size_t index, size_t count, int previousOut,
   out = index + 1 == count ? outer : IntermediateType(destinationProfile);
 }
 
-// Configured transformers are kept for the next request with the same
-// profiles and settings: building a transform (above all one into or out of
-// a printer's lookup tables) costs more than running it over a preview. A
-// transformer is taken out of the cache while it is used, so no two threads
-// share one.
-class TransformerCache {
- public:
-  static TransformerCache& Instance() {
-    static TransformerCache cache;
-    return cache;
-  }
-  std::unique_ptr<ColorTransformer> Take(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->first == key) {
-        std::unique_ptr<ColorTransformer> found = std::move(it->second);
-        entries_.erase(it);
-        return found;
-      }
-    }
-    return nullptr;
-  }
-  void Give(std::string key, std::unique_ptr<ColorTransformer> transformer) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    try {
-      entries_.emplace_front(std::move(key), std::move(transformer));
-    } catch (...) {
-      return;  // not kept
-    }
-    if (entries_.size() > kCapacity) entries_.pop_back();
-  }
-
- private:
-  static constexpr std::size_t kCapacity = 8;
-  std::mutex mutex_;
-  std::list<std::pair<std::string, std::unique_ptr<ColorTransformer>>> entries_;
-};
-
-void AppendKey(std::string& key, const CImageData& profile) {
-  const std::string_view bytes(reinterpret_cast<const char*>(profile.Data()), profile.Length());
-  key += std::to_string(profile.Length());
-  key += ':';
-  key += std::to_string(std::hash<std::string_view>()(bytes));
-  key += ';';
-}
-
 bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t index,
              size_t count, int& type, const CImageData& source, CImageData& output) {
   const CImageData sourceProfile = CImageData::FromFile(step.sourcePath);
@@ -105,16 +60,11 @@ bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t in
   if (!output.Resize(static_cast<uint32_t>(outSize))) return false;
 
   type = outType;
-  std::string key;
-  try {
-    key = std::to_string(inType) + '>' + std::to_string(outType) + '@' +
-          std::to_string(info.bitsPerChannel) + '/' + std::to_string(step.intent) +
-          (step.blackPointCompensation ? "b;" : ";");
-    AppendKey(key, sourceProfile);
-    AppendKey(key, destinationProfile);
-  } catch (...) {
-    return false;
-  }
+  const char* kind = step.blackPointCompensation ? "lcms" : "system";
+  std::string key = TransformerCache::Key(
+      kind, inType, outType, info.bitsPerChannel, step.intent, step.blackPointCompensation,
+      sourceProfile.Data(), sourceProfile.Length(), destinationProfile.Data(),
+      destinationProfile.Length());
   std::unique_ptr<ColorTransformer> transformer = TransformerCache::Instance().Take(key);
   if (!transformer) {
     if (step.blackPointCompensation) {
