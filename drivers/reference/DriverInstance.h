@@ -1,6 +1,12 @@
 // One settings instance of the reference module: the bound model and the
 // current selections, with the dependencies a driver keeps between them
 // (source -> sizes -> inks -> media -> qualities and options).
+//
+// Members are defined by concern: binding and the extension queries in
+// DriverInstance.cpp, selections (items, lists, settings block, range
+// record) in DriverSelections.cpp, printing information and the DEVMODE in
+// DriverPrintingInfo.cpp, strings in DriverStrings.cpp, presets in
+// DriverPresets.cpp.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +63,8 @@ class DriverInstance {
   int32_t GetItem(int32_t item, VEX_ITEM& block) const;
   int32_t GetList(int32_t item, VEX_LISTHEADER& header, const VEX_LISTELEMENT** elements);
   int32_t GetExtensionString(int32_t kind, int32_t id, const char16_t** text);
-  int32_t GetExtensionStringList(int32_t kind, int32_t id, const char16_t* const** list, int32_t* count);
+  int32_t GetExtensionStringList(int32_t kind, int32_t id, const char16_t* const** list,
+                                 int32_t* count);
   int32_t Query(int32_t what, int32_t id, int32_t* value) const;
   int32_t Entry56(int32_t a, int32_t b, int32_t c, uint8_t flag);
   int32_t Entry64(int32_t a, int32_t b, int32_t c);
@@ -84,21 +91,19 @@ class DriverInstance {
 
   int32_t version_;
   std::unique_ptr<PrinterModel> model_;
-  std::map<int32_t, int32_t> values_;   // extension item -> current value
+  std::map<int32_t, int32_t> values_;  // extension item -> current value
   int32_t userWidth_ = 0, userHeight_ = 0, copies_ = 1;
   VEX_EXTENSIONTABLE table_{};
   std::map<std::pair<int32_t, int32_t>, std::u16string> strings_;
-  std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<std::u16string>, std::vector<const char16_t*>>> lists_;
+  std::map<std::pair<int32_t, int32_t>,
+           std::pair<std::vector<std::u16string>, std::vector<const char16_t*>>>
+      lists_;
   std::map<int32_t, std::vector<VEX_LISTELEMENT>> listBuffers_;
   std::vector<std::map<std::pair<int32_t, int32_t>, std::u16string>> retiredStrings_;
-  std::vector<std::map<std::pair<int32_t, int32_t>, std::pair<std::vector<std::u16string>, std::vector<const char16_t*>>>>
+  std::vector<std::map<std::pair<int32_t, int32_t>,
+                       std::pair<std::vector<std::u16string>, std::vector<const char16_t*>>>>
       retiredLists_;
   int32_t entryArgs_[8] = {};
 };
-
-// Folder of the loaded module file (with a trailing '/').
-std::string ModuleFolder();
-// Driver name of a printer queue.
-std::string DriverNameOfQueue(const std::string& queueName);
 
 }  // namespace refdriver
