@@ -3,12 +3,6 @@
 #include "platform/spooler/AtomicFile.h"
 #include "platform/spooler/FileNameEncoding.h"
 
-std::string JoinCatalogPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
-  return folder + "/" + name;
-}
-
 std::string MediaCacheFileName(const std::string& printerID, int32_t inkSetID) {
   return "PRN_" + platform::EncodeFileNamePart(printerID) + "_IK_" + std::to_string(inkSetID) + ".json";
 }

@@ -12,9 +12,6 @@
 // The media cache format version written and accepted.
 inline constexpr char kMediaCacheVersion[] = "202207280";
 
-// folder + "/" + name (no separator added when the folder ends with one).
-std::string JoinCatalogPath(const std::string& folder, const std::string& name);
-
 // "PRN_" / "QEN_" + encoded PrinterID + "_IK_" + ink set + ".json". The
 // PrinterID is encoded for use in a file name (see
 // platform/spooler/FileNameEncoding.h); ordinary names stay as they are.

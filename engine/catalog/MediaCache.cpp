@@ -7,6 +7,7 @@
 #include "engine/catalog/MediaDatabase.h"
 #include "engine/catalog/VEXAccessor.h"
 #include "engine/core/ProgressRecord.h"
+#include "platform/files/FileSystem.h"
 #include "platform/spooler/Spooler.h"
 
 namespace {
@@ -99,7 +100,7 @@ bool IsMediaCacheValid(const std::string& printerID) {
 bool LoadMediaCache(const std::string& printerID, const std::string& folder, int32_t inkSetID, bool force) {
   try {
     MediaDatabase& db = MediaDatabase::Instance();
-    const std::string path = JoinCatalogPath(folder, MediaCacheFileName(printerID, inkSetID));
+    const std::string path = platform::JoinPath(folder, MediaCacheFileName(printerID, inkSetID));
     if (!force && db.MediaLoaded() && db.MediaCachePath() == path && CanOpenFile(path)) return true;
     db.ClearMedia();
     if (!CanOpenFile(path)) return false;

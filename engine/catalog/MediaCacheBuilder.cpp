@@ -16,6 +16,7 @@
 #include "engine/catalog/VEXAccessor.h"
 #include "engine/color/ICMProfile.h"
 #include "engine/core/ProgressRecord.h"
+#include "platform/files/FileSystem.h"
 #include "platform/spooler/Spooler.h"
 
 namespace {
@@ -501,7 +502,7 @@ bool BuildMediaCache(const std::string& printerID, const std::string& folder) {
     cache["PageSizeList"] = std::move(walk.pageSizeList);
     JsonParameter doc;
     doc.Root() = std::move(cache);
-    const std::string path = JoinCatalogPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID)));
+    const std::string path = platform::JoinPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID)));
     if (!SaveJsonAtomically(doc, path)) return false;
     progress->ReportPhase(ProgressPhase::kBuildMediaCache, 100);
     return true;
@@ -518,7 +519,7 @@ bool ExtendCache(const std::string& printerID, const std::string& folder, int32_
     VEXAccessor* acc = CatalogVexAccessor();
     if (!acc) return false;
     if (!IsMediaCacheValid(printerID) && acc->PrinterSpecifies(printerID) != 0) return false;
-    const std::string path = JoinCatalogPath(folder, MediaCacheFileName(printerID, inkSetID));
+    const std::string path = platform::JoinPath(folder, MediaCacheFileName(printerID, inkSetID));
     JsonParameter doc;
     if (doc.LoadFile(path) != 0 || !doc.IsObjectRoot()) doc.Root() = json::object();
     json& root = doc.Root();
@@ -534,7 +535,7 @@ bool ExtendCache(const std::string& printerID, const std::string& folder, int32_
     root["RelationDatabase"] = std::move(walk.relation);
     root["PageSizeInfo"] = std::move(walk.pageSizeInfo);
     root["PaperSourceInfo"] = std::move(walk.paperSourceInfo);
-    return SaveJsonAtomically(doc, JoinCatalogPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID))));
+    return SaveJsonAtomically(doc, platform::JoinPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID))));
   } catch (...) {
     return false;
   }

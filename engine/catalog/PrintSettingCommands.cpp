@@ -18,6 +18,7 @@
 #include "engine/core/JsonKeys.h"
 #include "engine/core/ProgressRecord.h"
 #include "engine/core/UtilPosix.h"
+#include "platform/files/FileSystem.h"
 #include "platform/process/ProcessStart.h"
 #include "platform/spooler/Spooler.h"
 
@@ -521,7 +522,7 @@ bool PrinterFilesAreCurrent(const std::string& folder, const std::string& queue)
   std::vector<PrinterListEntry> printers;
   int32_t defaultIndex = 0;
   if (!PrinterListFromDocument(listDoc, printers, defaultIndex) || !ContainsPrinter(printers, queue)) return false;
-  const std::string path = JoinCatalogPath(folder, MediaCacheFileName(queue, FindInkSetID(printers, queue)));
+  const std::string path = platform::JoinPath(folder, MediaCacheFileName(queue, FindInkSetID(printers, queue)));
   JsonParameter cache;
   if (!CanOpenFile(path) || cache.LoadFile(path) != 0) return false;
   VEXAccessor probe;

@@ -7,6 +7,7 @@
 #include "engine/catalog/QENResourcePath.h"
 #include "engine/catalog/VEXAccessor.h"
 #include "engine/core/JsonParameter.h"
+#include "platform/files/FileSystem.h"
 
 namespace {
 std::mutex gLock;
@@ -46,7 +47,7 @@ bool WriteQENResourceFile(const std::string& printerID, const std::string& folde
     doc.SetString("Version", std::to_string(acc->PrinterType()->version));
     std::string resource;
     if (acc->GetExtensionString(1, 2, resource) == 0 && !resource.empty()) doc.SetString("ResourcePath", resource);
-    return SaveJsonAtomically(doc, JoinCatalogPath(folder, QENResourceFileName(printerID, inkSetID)), true);
+    return SaveJsonAtomically(doc, platform::JoinPath(folder, QENResourceFileName(printerID, inkSetID)), true);
   } catch (...) {
     return false;
   }
@@ -55,7 +56,7 @@ bool WriteQENResourceFile(const std::string& printerID, const std::string& folde
 bool LoadQENResourceFile(const std::string& printerID, const std::string& folder, int32_t inkSetID) {
   QENResourceInfo& info = QENResourceInfo::Instance();
   try {
-    const std::string path = JoinCatalogPath(folder, QENResourceFileName(printerID, inkSetID));
+    const std::string path = platform::JoinPath(folder, QENResourceFileName(printerID, inkSetID));
     JsonParameter doc;
     if (!CanOpenFile(path) || doc.LoadFile(path) != 0 || !doc.IsString("Version")) {
       info.Clear();

@@ -45,7 +45,8 @@ bool MakeDirectory(const std::string& path) {
 bool MakeDirectories(const std::string& path) {
   if (path.empty()) return false;
   // Create each prefix that ends before a separator, then the whole path.
-  for (std::size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+  for (std::size_t pos = path.find('/', 1); pos != std::string::npos;
+       pos = path.find('/', pos + 1)) {
     if (path[pos - 1] == '/') continue;
     if (!MakeDirectory(path.substr(0, pos))) return false;
   }
@@ -70,9 +71,7 @@ bool CreateOrTruncate(const std::string& path) {
   return close(fd) == 0;
 }
 
-bool RemoveFilePath(const std::string& path) {
-  return !path.empty() && unlink(path.c_str()) == 0;
-}
+bool RemoveFilePath(const std::string& path) { return !path.empty() && unlink(path.c_str()) == 0; }
 
 std::FILE* OpenStream(const std::string& path, const std::string& mode) {
   if (path.empty() || mode.empty()) return nullptr;
@@ -86,6 +85,12 @@ std::FILE* OpenStream(const std::string& path, const std::string& mode) {
   return std::fopen(path.c_str(), m.c_str());
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+  return folder + "/" + name;
+}
+
 std::string HomeFolder() {
   std::string home;
   const char* env = std::getenv("HOME");
@@ -96,8 +101,8 @@ std::string HomeFolder() {
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     struct passwd pw {};
     struct passwd* result = nullptr;
-    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr) {
+    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 &&
+        result != nullptr && result->pw_dir != nullptr) {
       home = result->pw_dir;
     }
   }

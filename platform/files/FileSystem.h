@@ -30,6 +30,11 @@ bool RemoveFilePath(const std::string& path);
 // fopen with the close-on-exec flag, so no started program inherits the stream.
 std::FILE* OpenStream(const std::string& path, const std::string& mode);
 
+// A file of a folder, such as a cache file of the driver-data folder the
+// front end names: folder + "/" + name, with no separator added when the
+// folder already ends with one ('/' or '\\'); name alone for an empty folder.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 // The user's home folder: $HOME when set and non-empty, else the password
 // database entry; empty when neither is known. No trailing '/'.
 std::string HomeFolder();

@@ -54,8 +54,6 @@ TEST(CatalogFiles, FileNamesKeepOrdinaryNamesAndEncodeTheRest) {
   EXPECT_EQ(MediaCacheFileName("Studio A4", 3), "PRN_Studio A4_IK_3.json");
   EXPECT_EQ(MediaCacheFileName("../x", 0), "PRN_%2E.%2Fx_IK_0.json");
   EXPECT_EQ(MediaCacheFileName("a\\b\n", 12), "PRN_a%5Cb%0A_IK_12.json");
-  EXPECT_EQ(JoinCatalogPath("/v", "f"), "/v/f");
-  EXPECT_EQ(JoinCatalogPath("/v/", "f"), "/v/f");
 }
 
 TEST(CatalogFiles, AtomicWriteReplacesOrLeavesTheOldFile) {

@@ -106,3 +106,16 @@ TEST(FileSystemTest, HomeFolderPrefersHomeVariable) {
   ScopedEnv home("HOME", "");
   EXPECT_FALSE(platform::HomeFolder().empty());  // from the password database
 }
+
+TEST(FileSystemTest, JoinPathAddsOneSeparatorOnlyWhenMissing) {
+  const struct {
+    const char* folder;
+    const char* expected;
+  } cases[] = {
+      {"/v", "/v/f.json"},   {"/v/", "/v/f.json"}, {"C:\\v\\", "C:\\v\\f.json"},
+      {"rel", "rel/f.json"}, {"", "f.json"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::JoinPath(c.folder, "f.json"), c.expected) << c.folder;
+  }
+}
