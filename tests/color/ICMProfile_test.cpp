@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -299,28 +300,83 @@ TEST_F(ProfileListing, DisplayProfileFromSettingElseStandardSRGB) {
   EXPECT_EQ(description, "sRGB IEC61966-2.1");
 }
 
-TEST(ProfileFixtures, RealAndBrokenFilesNeverCrash) {
-  std::string root = testsupport::SharedFixturesDir();
-  std::vector<std::string> files;
-  for (const char* sub : {"/icc", "/broken/icc"}) {
+// Every real-world profile of the shared fixtures with what the engine reads
+// from it. None is named like a standard profile, so all identify as "other"
+// (the Adobe RGB compatible ones included); profiles without colorant tags
+// (Lab, gray, CMYK, YCbCr and LUT-only RGB) have no primaries.
+TEST(ProfileFixtures, EachRealFileReadsAsExpected) {
+  struct Expected {
+    const char* file;
+    const char* description;
+    bool primaries;
+  };
+  const Expected table[] = {
+      {"broken/icc/corrupt-dict_real-display.icc", "HSD121PHW1", true},
+      {"icc/abstract_lab-identity_v4_elle.icc", "Lab identity built-in", false},
+      {"icc/adobergb-compat_v2_ghostscript-a98.icc", "Artifex Software A98 ICC Profile ", true},
+      {"icc/adobergb-compat_v4_colord_mluc30.icc", "Compatible with Adobe RGB (1998)", true},
+      {"icc/clayrgb_v4_elle.icc", "ClayRGB-elle-V4-srgbtrc.icc", true},
+      {"icc/display_crayons_v4_mluc2.icc", "Crayon Colours", true},
+      {"icc/display_real_huey-lenovo-t61_v3.icc", "Huey, LENOVO - 6464Y1H - 15\" (2009-12-23)",
+       true},
+      {"icc/ecirgb-v2_v4_colord.icc", "eciRGB v2", true},
+      {"icc/gray_v2_icc-profiles-free.icc", "Gray", false},
+      {"icc/input_camera_sigma-sd14_matrix.icm", "CoCa", true},
+      {"icc/lstar-rgb_v2.icc", "Lstar-RGB.icc", true},
+      {"icc/printer_cmyk_chemical-proof_krita.icm", "Chemical proof", false},
+      {"icc/printer_cmyk_swop_ghostscript.icc", "Artifex CMYK SWOP Profile", false},
+      {"icc/printer_gray-to-k_v4_ghostscript.icc", "Artifex PS CMYK Profile", false},
+      {"icc/prophoto_v4_colord.icc", "ProPhoto RGB", true},
+      {"icc/rec2100-pq_v4_krita.icc",
+       "High Dynamic Range UHDTV Wide Color Gamut Display (Rec. 2020) - SMPTE ST 2084 PQ EOTF",
+       false},
+      {"icc/rt-srgb_v2_rawtherapee.icc", "RTv2_sRGB", true},
+      {"icc/srgb-linear_v4_krita25.icc", "krita-2.5, lcms sRGB built-in with linear gamma TRC",
+       true},
+      {"icc/srgb_v2_elle.icc", "sRGB-elle-V2-srgbtrc.icc", true},
+      {"icc/srgb_v2_icc-profiles-free.icc", "sRGB", true},
+      {"icc/srgb_v4_colord.icc", "sRGB", true},
+      {"icc/swapped-red-green_v4_colord.icc", "Swapped Red and Green", true},
+      {"icc/ycbcr_bt709_v4_krita.icc", "ITU-R BT.709-6 YCbCr ICC V4 profile", false},
+  };
+  const std::string root = testsupport::SharedFixturesDir();
+  if (!testsupport::PathExists(root + "/icc")) GTEST_SKIP() << "no shared ICC fixtures";
+
+  // A new fixture gets its row: every file of the folders is in the table.
+  std::set<std::string> listed;
+  for (const Expected& row : table) listed.insert(row.file);
+  for (const char* sub : {"icc", "broken/icc"}) {
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(root + sub, ec))
-      files.push_back(e.path().string());
+    for (const auto& e : std::filesystem::directory_iterator(root + "/" + sub, ec)) {
+      const std::string name = std::string(sub) + "/" + e.path().filename().string();
+      EXPECT_EQ(listed.count(name), 1u) << name << " has no expected result";
+    }
   }
-  if (files.empty()) GTEST_SKIP() << "no shared ICC fixtures";
-  for (const std::string& file : files) {
+
+  for (const Expected& row : table) {
+    SCOPED_TRACE(row.file);
+    const std::string path = root + "/" + row.file;
     ICMProfile icm;
     std::string description;
-    StandardProfileKind kind;
-    ProfilePrimaries primaries;
-    icm.GetProfileDescription(file, description);
-    icm.IdentifyStandardProfile(file, kind);
-    icm.GetProfilePrimaries(file, primaries);
-  }
-  std::string compat = root + "/icc/adobergb-compat_v4_colord_mluc30.icc";
-  StandardProfileKind kind = kStandardProfileAdobeRGB;
-  if (testsupport::PathExists(compat)) {
-    ASSERT_TRUE(ICMProfile().IdentifyStandardProfile(compat, kind));
+    EXPECT_TRUE(icm.GetProfileDescription(path, description));
+    EXPECT_EQ(description, row.description);
+    StandardProfileKind kind = kStandardProfileUnreadable;
+    EXPECT_TRUE(icm.IdentifyStandardProfile(path, kind));
     EXPECT_EQ(kind, kStandardProfileOther);
+    ProfilePrimaries primaries{};
+    EXPECT_EQ(icm.GetProfilePrimaries(path, primaries), row.primaries);
+  }
+
+  // The colorants are read in red, green, blue order whatever the tag order:
+  // the swapped profile's red is sRGB's green and the other way round.
+  ProfilePrimaries srgb{}, swapped{};
+  ASSERT_TRUE(ICMProfile().GetProfilePrimaries(root + "/icc/srgb_v4_colord.icc", srgb));
+  ASSERT_TRUE(
+      ICMProfile().GetProfilePrimaries(root + "/icc/swapped-red-green_v4_colord.icc", swapped));
+  // One row per X, Y, Z, one column per red, green, blue colorant.
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_NEAR(swapped[3 * row], srgb[3 * row + 1], 3) << row;
+    EXPECT_NEAR(swapped[3 * row + 1], srgb[3 * row], 3) << row;
+    EXPECT_NEAR(swapped[3 * row + 2], srgb[3 * row + 2], 3) << row;
   }
 }
