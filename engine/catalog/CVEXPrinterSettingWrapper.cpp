@@ -24,13 +24,22 @@ bool Guard(Fn&& fn) {
   }
 }
 
+PrintJobRoutines& Routines() {
+  static PrintJobRoutines routines;
+  return routines;
+}
+
 }  // namespace
+
+void RegisterPrintJobRoutines(const PrintJobRoutines& routines) { Routines() = routines; }
 
 CVEXPrinterSettingWrapper::CVEXPrinterSettingWrapper() : accessor_(new (std::nothrow) VEXAccessor()) {}
 
 CVEXPrinterSettingWrapper::~CVEXPrinterSettingWrapper() = default;
 
-bool CVEXPrinterSettingWrapper::Print(PrintProcessing&) { return false; }
+bool CVEXPrinterSettingWrapper::Print(PrintProcessing& job) {
+  return Guard([&] { return Routines().print != nullptr && Routines().print(*this, job); });
+}
 bool CVEXPrinterSettingWrapper::IsBorderless() {
   return Guard([] { return MediaDatabase::Instance().Resolution().border != 0; });
 }
@@ -47,7 +56,10 @@ bool CVEXPrinterSettingWrapper::GetModelName(const std::string& printerName, std
   });
 }
 
-bool CVEXPrinterSettingWrapper::ApplyRequest(const PrinterSettingRequest&) { return false; }
+bool CVEXPrinterSettingWrapper::ApplyRequest(const PrinterSettingRequest& request) {
+  return Guard(
+      [&] { return Routines().applyRequest != nullptr && Routines().applyRequest(*this, request); });
+}
 
 bool CVEXPrinterSettingWrapper::ApplyUserMediaSettings(const PrinterSettingRequest& request) {
   return Guard([&] {

@@ -3,8 +3,9 @@
 //
 // Borderless, driver paper source and the user-size clamp read the
 // resolution state that the catalogue published (MediaDatabase.h). Print and
-// ApplyRequest belong to the print job (engine/print/DriverSettings.h
-// applies a request) and answer false here.
+// ApplyRequest are the print job's own routines (engine/print registers
+// them with RegisterPrintJobRoutines; the catalogue does not link the print
+// job); until they are registered both answer false.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,19 @@ struct PagePlacement {
   int32_t offsetY = 0;
 };
 
+class CVEXPrinterSettingWrapper;
+
+// The print job's routines behind the wrapper's Print and ApplyRequest.
+struct PrintJobRoutines {
+  // Runs the printing routine for the job on the wrapper's accessor.
+  bool (*print)(CVEXPrinterSettingWrapper& wrapper, PrintProcessing& job) = nullptr;
+  // Applies a request with the resolution the catalogue published.
+  bool (*applyRequest)(CVEXPrinterSettingWrapper& wrapper,
+                       const PrinterSettingRequest& request) = nullptr;
+};
+// Called once at start-up, before any job runs.
+void RegisterPrintJobRoutines(const PrintJobRoutines& routines);
+
 class CVEXPrinterSettingWrapper {
  public:
   CVEXPrinterSettingWrapper();
@@ -39,7 +53,8 @@ class CVEXPrinterSettingWrapper {
   CVEXPrinterSettingWrapper& operator=(const CVEXPrinterSettingWrapper&) = delete;
   virtual ~CVEXPrinterSettingWrapper();
 
-  virtual bool Print(PrintProcessing& job);                                            // not yet
+  // Prints the job's page (the registered printing routine).
+  virtual bool Print(PrintProcessing& job);
   virtual bool BindPrinter(const std::string& printerName, VEX_PRINTERTYPEW& type);
   virtual bool GetPrintingInfo(VEX_PRINTINGINFW& info);
   virtual bool GetSettings(VEX_DATAINFW& data);
@@ -54,7 +69,9 @@ class CVEXPrinterSettingWrapper {
   virtual bool GetPrintableRect(PrintableRect& rect);
   // The driver name of a printer's queue (from the spooler).
   virtual bool GetModelName(const std::string& printerName, std::string& modelName);
-  virtual bool ApplyRequest(const PrinterSettingRequest& request);                     // not yet
+  // Writes a resolved request to the driver item by item (the registered
+  // routine, with the resolution the catalogue published).
+  virtual bool ApplyRequest(const PrinterSettingRequest& request);
   // Extension items 40 to 48 from a user-defined media's settings, each
   // only when the request carries it.
   virtual bool ApplyUserMediaSettings(const PrinterSettingRequest& request);

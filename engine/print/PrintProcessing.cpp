@@ -108,7 +108,7 @@ bool PrintProcessing::SetUp(const JsonParameter& request) {
   progress->ReportPhase(ProgressPhase::kOpenPrinter, 50);
   if (context_.IsCancelled()) return false;
   if (!ResolveForJob(request_, state_) ||
-      !driversettings::ApplyRequest(*wrapper_, request_, state_) ||
+      !wrapper_->ApplyRequest(request_) ||
       (request_.IsUserDefinedMedia() &&
        !driversettings::ApplyUserMediaSettings(*wrapper_, request_))) {
     return Fail(ErrorCode::kSettingsNotApplied);
@@ -319,8 +319,7 @@ int32_t PrintProcessing::PrintPage(JsonParameter& request) {
     if (ok && !StoreDeviceGeometry()) ok = Fail(ErrorCode::kPagePreparation);
   }
   if (ok && !context_.IsCancelled()) {
-    Print print(wrapper_->Accessor());
-    ok = print.Run(*this);
+    ok = wrapper_->Print(*this);
   }
   CleanUp();
   // Once the document is with the spooler the page is printed, whatever
@@ -356,9 +355,24 @@ std::unique_ptr<IPublicFunction> MakePrintProcessing(const std::string& name,
   return std::make_unique<PrintProcessing>(name, callback);
 }
 
+// The wrapper's print and apply-request routines.
+bool PrintWithWrapper(CVEXPrinterSettingWrapper& wrapper, PrintProcessing& job) {
+  Print print(wrapper.Accessor());
+  return print.Run(job);
+}
+
+bool ApplyPublishedRequest(CVEXPrinterSettingWrapper& wrapper,
+                           const PrinterSettingRequest& request) {
+  return driversettings::ApplyRequest(wrapper, request, MediaDatabase::Instance().Resolution());
+}
+
 }  // namespace
 
 void RegisterPrintCommands() {
+  PrintJobRoutines routines;
+  routines.print = &PrintWithWrapper;
+  routines.applyRequest = &ApplyPublishedRequest;
+  RegisterPrintJobRoutines(routines);
   RegisterFamilyFactory(CommandFamily::PrintProcessing, &MakePrintProcessing);
   RegisterCommandCallback("PrintPage", &PrintPageCallback);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/catalog/CVEXPrinterSettingWrapper.h"
+#include "engine/catalog/PrinterSettingRequest.h"
 #include "engine/color/TONRSettings.h"
 #include "engine/print/DriverSettings.h"
 
@@ -86,6 +87,23 @@ TEST(PagePlacement, VirtualPaperDrawsFromTheSheetCorner) {
   ASSERT_TRUE(wrapper.MapPagePlacement(placement));
   EXPECT_EQ(placement.offsetX, -42);
   EXPECT_EQ(placement.offsetY, -60);
+}
+
+TEST(WrapperRoutines, ApplyRequestRunsTheRegisteredRoutine) {
+  static int applied = 0;
+  PrintJobRoutines routines;
+  routines.applyRequest = [](CVEXPrinterSettingWrapper&, const PrinterSettingRequest&) {
+    ++applied;
+    return true;
+  };
+  RegisterPrintJobRoutines(routines);
+  CVEXPrinterSettingWrapper wrapper;
+  const PrinterSettingRequest request;
+  EXPECT_TRUE(wrapper.ApplyRequest(request));
+  EXPECT_EQ(applied, 1);
+  RegisterPrintJobRoutines(PrintJobRoutines());
+  EXPECT_FALSE(wrapper.ApplyRequest(request)) << "nothing registered";
+  EXPECT_EQ(applied, 1);
 }
 
 }  // namespace
