@@ -34,7 +34,7 @@ int32_t Bind(VexConnection* connection, VEX_PRINTERTYPEW* type, const char16_t* 
   try {
     if (!connection) return VexLinkResult::kNoConnection;
     const int32_t load = connection->EnsureLoaded();
-    if (load != 0) return load == VexLinkResult::kNoConnection ? VexLinkResult::kNoConnection : VexLinkResult::kBindFailed;
+    if (load != 0) return load == VexResult::kOutOfMemory ? VexLinkResult::kNoConnection : VexLinkResult::kBindFailed;
     VexModule* module = connection->Module();
     VexPrinterSpecifiesFn fn = preset ? module->presetPrinterSpecifies : module->printerSpecifies;
     if (!fn) return VexLinkResult::kNotLoaded;

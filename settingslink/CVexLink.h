@@ -9,17 +9,7 @@
 #include "settingslink/SettingsLinkExport.h"
 #include "settingslink/VexTypes.h"
 
-// Result codes produced by the bridge itself; every other value comes from
-// the settings module.
-namespace VexLinkResult {
-inline constexpr int32_t kOk = 0;
-inline constexpr int32_t kNoConnection = 4;     // also: loading ran out of memory
-inline constexpr int32_t kNotLoaded = 8;        // module not loaded or function missing
-inline constexpr int32_t kLoadFailed = 9;       // the module file could not be loaded
-inline constexpr int32_t kModuleRefused = 10;   // no driver directory, or an export missing
-inline constexpr int32_t kBindFailed = 11;      // loading or instance creation failed
-inline constexpr int32_t kException = 100;
-}  // namespace VexLinkResult
+// Result codes of the bridge itself: VexLinkResult in VexTypes.h.
 
 namespace settingslink {
 class VexConnection;

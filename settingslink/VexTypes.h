@@ -22,13 +22,13 @@ inline constexpr std::size_t kVexPrinterNameChars = 512;
 inline constexpr std::size_t kVexStringChars = 256;
 inline constexpr std::size_t kVexScratchChars = 1024;
 
-// Result codes of the reference settings module (the bridge adds its own,
-// see CVexLink.h).
+// Result codes of the reference settings module.
 namespace VexResult {
 inline constexpr int32_t kOk = 0;
 inline constexpr int32_t kBadArgument = 1;
 inline constexpr int32_t kNotBound = 2;           // no printer bound to the instance
 inline constexpr int32_t kNotAvailable = 3;       // value not offered in the current state
+inline constexpr int32_t kOutOfMemory = 4;        // instance creation ran out of memory
 inline constexpr int32_t kBufferTooSmall = 5;     // DEVMODE buffer smaller than the blob
 inline constexpr int32_t kNoSuchItem = 6;         // item, string or list unknown to the model
 inline constexpr int32_t kVersionRefused = 7;     // instance created with too old an SDK version
@@ -37,6 +37,21 @@ inline constexpr int32_t kModelUnreadable = 21;   // model file cannot be read o
 inline constexpr int32_t kModelInconsistent = 22; // model file contradicts itself
 inline constexpr int32_t kInjectedDefault = 99;   // failure injected by the model, no code given
 }  // namespace VexResult
+
+// Result codes produced by the bridge library itself (CVexLink); every
+// other value a link returns comes from the settings module. The engine's
+// driver-settings access answers with the same codes.
+namespace VexLinkResult {
+inline constexpr int32_t kOk = 0;
+inline constexpr int32_t kNoConnection = 4;     // also: loading ran out of memory
+inline constexpr int32_t kNotLoaded = 8;        // module not loaded or function missing
+inline constexpr int32_t kLoadFailed = 9;       // the module file could not be loaded
+inline constexpr int32_t kModuleRefused = 10;   // no driver directory, or an export missing
+inline constexpr int32_t kBindFailed = 11;      // loading or instance creation failed
+inline constexpr int32_t kException = 100;
+}  // namespace VexLinkResult
+static_assert(VexLinkResult::kNoConnection == VexResult::kOutOfMemory,
+              "a module that runs out of memory creating its instance is reported as no connection");
 
 // One 60-byte item of the settings block, also the extension item block.
 struct VEX_ITEM {
@@ -69,6 +84,28 @@ inline constexpr int kColorVariant = 16;
 inline constexpr int kRollMode = 18;
 inline constexpr int kCount = 31;
 }  // namespace VexItem
+
+// Extension items (the extension table's setItem, getItem and getList).
+// Items 1 to 8 mirror settings block items.
+namespace VexExtItem {
+inline constexpr int32_t kColorVariant = 1;
+inline constexpr int32_t kPaperSource = 2;
+inline constexpr int32_t kBorderless = 3;
+inline constexpr int32_t kExpansion = 4;
+inline constexpr int32_t kPaperSize = 5;
+inline constexpr int32_t kInk = 6;
+inline constexpr int32_t kMedia = 7;
+inline constexpr int32_t kQuality = 8;
+inline constexpr int32_t kPrintDirection = 11;
+inline constexpr int32_t kRollMode = 14;
+inline constexpr int32_t kRollWidthMode = 70;  // 2 = widths from list 71
+inline constexpr int32_t kRollWidths = 71;
+inline constexpr int32_t kOvercoat = 120;
+inline constexpr int32_t kGlossSmoothing = 122;
+inline constexpr int32_t kAppPriority = 123;
+inline constexpr int32_t kBottomSmoothing = 124;
+inline constexpr int32_t kSourceMarks = 260;   // list: paper source mark bits in data[0]
+}  // namespace VexExtItem
 
 inline constexpr int32_t kVexUserDefinedSize = 256;
 inline constexpr int32_t kVexAttributeRoll = 2;

@@ -42,14 +42,14 @@ int32_t DriverInstance::Bind(const std::u16string& printerName, VEX_PRINTERTYPEW
     return injected;
   }
   for (const auto& [item, def] : model_->items) values_[item] = def.defaultValue;
-  values_[ExtItem::kPaperSource] = model_->defaults.source;
-  values_[ExtItem::kPaperSize] = model_->defaults.size;
-  values_[ExtItem::kInk] = model_->defaults.ink;
-  values_[ExtItem::kMedia] = model_->defaults.media;
-  values_[ExtItem::kQuality] = model_->defaults.quality;
-  values_[ExtItem::kExpansion] = 1;
-  values_[ExtItem::kRollMode] = Source().rollMode;
-  if (!values_.count(ExtItem::kColorVariant)) values_[ExtItem::kColorVariant] = 0;
+  values_[VexExtItem::kPaperSource] = model_->defaults.source;
+  values_[VexExtItem::kPaperSize] = model_->defaults.size;
+  values_[VexExtItem::kInk] = model_->defaults.ink;
+  values_[VexExtItem::kMedia] = model_->defaults.media;
+  values_[VexExtItem::kQuality] = model_->defaults.quality;
+  values_[VexExtItem::kExpansion] = 1;
+  values_[VexExtItem::kRollMode] = Source().rollMode;
+  if (!values_.count(VexExtItem::kColorVariant)) values_[VexExtItem::kColorVariant] = 0;
   copies_ = model_->defaults.copies;
   Normalize();
 
@@ -65,7 +65,7 @@ int32_t DriverInstance::Bind(const std::u16string& printerName, VEX_PRINTERTYPEW
 }
 
 const SourceDef& DriverInstance::Source() const {
-  const SourceDef* src = model_->FindSource(Current(ExtItem::kPaperSource));
+  const SourceDef* src = model_->FindSource(Current(VexExtItem::kPaperSource));
   return src ? *src : model_->sources.front();
 }
 

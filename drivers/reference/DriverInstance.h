@@ -21,22 +21,6 @@
 
 namespace refdriver {
 
-// Extension item numbers that mirror settings block items.
-namespace ExtItem {
-inline constexpr int32_t kColorVariant = 1;
-inline constexpr int32_t kPaperSource = 2;
-inline constexpr int32_t kBorderless = 3;
-inline constexpr int32_t kExpansion = 4;
-inline constexpr int32_t kPaperSize = 5;
-inline constexpr int32_t kInk = 6;
-inline constexpr int32_t kMedia = 7;
-inline constexpr int32_t kQuality = 8;
-inline constexpr int32_t kPrintDirection = 11;
-inline constexpr int32_t kRollMode = 14;
-inline constexpr int32_t kRollWidthMode = 70;
-inline constexpr int32_t kRollWidths = 71;
-}  // namespace ExtItem
-
 class DriverInstance {
  public:
   explicit DriverInstance(int32_t version);

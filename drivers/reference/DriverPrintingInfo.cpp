@@ -18,9 +18,9 @@ int32_t DriverInstance::GetPrintingInfo(VEX_PRINTINGINFW& info) const {
   std::memset(&info, 0, sizeof(info));
   if (!model_) return VexResult::kNotBound;
   const SourceDef& src = Source();
-  const int32_t sizeId = Current(ExtItem::kPaperSize);
+  const int32_t sizeId = Current(VexExtItem::kPaperSize);
   const SizeDef* size = model_->FindSize(sizeId);
-  const QualityDef* quality = model_->FindQuality(Current(ExtItem::kQuality));
+  const QualityDef* quality = model_->FindQuality(Current(VexExtItem::kQuality));
   int32_t rx = model_->resolutionX, ry = model_->resolutionY;
   if (quality && quality->resolutionX > 0) {
     rx = quality->resolutionX;
@@ -28,7 +28,7 @@ int32_t DriverInstance::GetPrintingInfo(VEX_PRINTINGINFW& info) const {
   }
   const int32_t w = sizeId == kVexUserDefinedSize ? userWidth_ : (size ? size->width : 0);
   const int32_t h = sizeId == kVexUserDefinedSize ? userHeight_ : (size ? size->height : 0);
-  const Margins& m = Current(ExtItem::kExpansion) == 2 ? src.expandedMargins : src.margins;
+  const Margins& m = Current(VexExtItem::kExpansion) == 2 ? src.expandedMargins : src.margins;
   const int32_t paperW = Round(w * rx / 254.0), paperH = Round(h * ry / 254.0);
   const int32_t left = Round(m.left * rx / 254.0), top = Round(m.top * ry / 254.0);
   const int32_t right = Round(m.right * rx / 254.0), bottom = Round(m.bottom * ry / 254.0);
@@ -84,7 +84,7 @@ int32_t DriverInstance::GetDevMode(_devicemodeW* devMode, int32_t* size) const {
   devMode->magic = kVexDevModeMagic;
   devMode->size = sizeof(_devicemodeW);
   vextext::CopyToBuffer(vextext::ToUtf16(model_->displayName), devMode->deviceName, 64);
-  const int32_t sizeId = Current(ExtItem::kPaperSize);
+  const int32_t sizeId = Current(VexExtItem::kPaperSize);
   const SizeDef* size2 = model_->FindSize(sizeId);
   devMode->paperSize = sizeId;
   devMode->paperWidth = sizeId == kVexUserDefinedSize ? userWidth_ : (size2 ? size2->width : 0);
@@ -97,11 +97,11 @@ int32_t DriverInstance::GetDevMode(_devicemodeW* devMode, int32_t* size) const {
   devMode->resolutionX = firstPair ? info.resolutionX : info.fallbackResolutionX;
   devMode->resolutionY = firstPair ? info.resolutionY : info.fallbackResolutionY;
   devMode->copies = copies_;
-  devMode->mediaType = Current(ExtItem::kMedia);
-  devMode->quality = Current(ExtItem::kQuality);
-  devMode->paperSource = Current(ExtItem::kPaperSource);
-  devMode->ink = Current(ExtItem::kInk);
-  devMode->borderless = Current(ExtItem::kBorderless) == 2 ? 1 : 0;
+  devMode->mediaType = Current(VexExtItem::kMedia);
+  devMode->quality = Current(VexExtItem::kQuality);
+  devMode->paperSource = Current(VexExtItem::kPaperSource);
+  devMode->ink = Current(VexExtItem::kInk);
+  devMode->borderless = Current(VexExtItem::kBorderless) == 2 ? 1 : 0;
   std::u16string text;
   if (GetString(VexStringKind::kMedia, devMode->mediaType, text) == 0)
     vextext::CopyToBuffer(text, devMode->mediaName, 64);

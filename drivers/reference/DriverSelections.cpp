@@ -20,21 +20,21 @@ bool DriverInstance::ListOf(int32_t item, std::vector<Element>& out) const {
   out.clear();
   if (!model_) return false;
   const SourceDef& src = Source();
-  const MediaDef* media = model_->FindMedia(Current(ExtItem::kMedia));
-  const int32_t ink = Current(ExtItem::kInk);
+  const MediaDef* media = model_->FindMedia(Current(VexExtItem::kMedia));
+  const int32_t ink = Current(VexExtItem::kInk);
   switch (item) {
-    case ExtItem::kPaperSource:
+    case VexExtItem::kPaperSource:
       for (const SourceDef& s : model_->sources) out.push_back({s.id, s.enabled, {}});
       return true;
-    case ExtItem::kBorderless:
+    case VexExtItem::kBorderless:
       out.push_back({1, src.plainSource == 0, {}});
       out.push_back({2, src.borderlessVariant != 0 || src.plainSource != 0, {}});
       return true;
-    case ExtItem::kExpansion:
+    case VexExtItem::kExpansion:
       out.push_back({1, true, {}});
       out.push_back({2, src.expansion && media && media->expansion, {}});
       return true;
-    case ExtItem::kPaperSize:
+    case VexExtItem::kPaperSize:
       for (const SizeDef& s : model_->sizes) {
         Element e{s.id, Contains(src.sizes, s.id), {}};
         if (s.id == kVexUserDefinedSize && e.enabled) {
@@ -46,13 +46,13 @@ bool DriverInstance::ListOf(int32_t item, std::vector<Element>& out) const {
         out.push_back(e);
       }
       return true;
-    case ExtItem::kInk: {
-      const SizeDef* size = model_->FindSize(Current(ExtItem::kPaperSize));
+    case VexExtItem::kInk: {
+      const SizeDef* size = model_->FindSize(Current(VexExtItem::kPaperSize));
       for (const InkDef& i : model_->inks)
         out.push_back({i.id, size && (size->inks.empty() || Contains(size->inks, i.id)), {}});
       return true;
     }
-    case ExtItem::kMedia: {
+    case VexExtItem::kMedia: {
       const InkDef* inkDef = model_->FindInk(ink);
       for (const MediaDef& m : model_->media)
         out.push_back({m.id,
@@ -61,7 +61,7 @@ bool DriverInstance::ListOf(int32_t item, std::vector<Element>& out) const {
                        {}});
       return true;
     }
-    case ExtItem::kQuality: {
+    case VexExtItem::kQuality: {
       const std::vector<int32_t>* allowed = nullptr;
       if (media) {
         auto it = media->qualities.find(ink);
@@ -72,19 +72,19 @@ bool DriverInstance::ListOf(int32_t item, std::vector<Element>& out) const {
         out.push_back({q.id, allowed && Contains(*allowed, q.id), {}});
       return true;
     }
-    case ExtItem::kRollWidths:
-      if (Current(ExtItem::kRollWidthMode) != 2) return false;
+    case VexExtItem::kRollWidths:
+      if (Current(VexExtItem::kRollWidthMode) != 2) return false;
       break;
     default: break;
   }
   const ItemDef* def = model_->FindItem(item);
   if (!def) return false;
-  bool mediaDependent = item == ExtItem::kColorVariant;
+  bool mediaDependent = item == VexExtItem::kColorVariant;
   for (const MediaDef& m : model_->media)
     mediaDependent = mediaDependent || m.options.count(item) != 0;
   for (const ItemValue& v : def->values) {
     Element e{v.value, v.enabled, {v.data[0], v.data[1], v.data[2], v.data[3]}};
-    if (item == ExtItem::kColorVariant) {
+    if (item == VexExtItem::kColorVariant) {
       e.enabled =
           e.enabled && (v.value == 0 || (ink == 1 && media && Contains(media->variants, v.value)));
     } else if (mediaDependent) {
@@ -108,7 +108,7 @@ void DriverInstance::FirstEnabled(int32_t item) {
   if (Enabled(item, Current(item))) return;
   std::vector<Element> list;
   if (!ListOf(item, list)) return;
-  if (item == ExtItem::kPaperSize) {
+  if (item == VexExtItem::kPaperSize) {
     // The source's own order decides which size a driver falls back to.
     for (int32_t id : Source().sizes)
       if (Enabled(item, id)) {
@@ -125,21 +125,21 @@ void DriverInstance::FirstEnabled(int32_t item) {
 
 void DriverInstance::Normalize() {
   const SourceDef& src = Source();
-  values_[ExtItem::kPaperSource] = src.id;
-  values_[ExtItem::kBorderless] = src.plainSource != 0 ? 2 : 1;
-  FirstEnabled(ExtItem::kPaperSize);
-  if (Current(ExtItem::kPaperSize) == kVexUserDefinedSize) {
+  values_[VexExtItem::kPaperSource] = src.id;
+  values_[VexExtItem::kBorderless] = src.plainSource != 0 ? 2 : 1;
+  FirstEnabled(VexExtItem::kPaperSize);
+  if (Current(VexExtItem::kPaperSize) == kVexUserDefinedSize) {
     const UserSizeRange& r = Source().userSize;
     userWidth_ = std::clamp(userWidth_ == 0 ? r.minWidth : userWidth_, r.minWidth, r.maxWidth);
     userHeight_ =
         std::clamp(userHeight_ == 0 ? r.minHeight : userHeight_, r.minHeight, r.maxHeight);
   }
-  FirstEnabled(ExtItem::kInk);
-  FirstEnabled(ExtItem::kMedia);
-  FirstEnabled(ExtItem::kQuality);
-  if (Current(ExtItem::kExpansion) == 2 && !Enabled(ExtItem::kExpansion, 2))
-    values_[ExtItem::kExpansion] = 1;
-  if (model_->FindItem(ExtItem::kColorVariant)) FirstEnabled(ExtItem::kColorVariant);
+  FirstEnabled(VexExtItem::kInk);
+  FirstEnabled(VexExtItem::kMedia);
+  FirstEnabled(VexExtItem::kQuality);
+  if (Current(VexExtItem::kExpansion) == 2 && !Enabled(VexExtItem::kExpansion, 2))
+    values_[VexExtItem::kExpansion] = 1;
+  if (model_->FindItem(VexExtItem::kColorVariant)) FirstEnabled(VexExtItem::kColorVariant);
   for (const auto& [item, def] : model_->items) {
     bool mediaDependent = false;
     for (const MediaDef& m : model_->media)
@@ -154,25 +154,25 @@ int32_t DriverInstance::SetItem(int32_t item, const VEX_ITEM& block) {
   const int32_t value = block.value;
   const SourceDef& src = Source();
   switch (item) {
-    case ExtItem::kBorderless:
+    case VexExtItem::kBorderless:
       if (value == 2) {
         if (src.plainSource == 0) {
           if (src.borderlessVariant == 0) return VexResult::kNotAvailable;
           // Refuse rather than silently switch to another paper size.
           const SourceDef* variant = model_->FindSource(src.borderlessVariant);
-          if (!variant || !Contains(variant->sizes, Current(ExtItem::kPaperSize)))
+          if (!variant || !Contains(variant->sizes, Current(VexExtItem::kPaperSize)))
             return VexResult::kNotAvailable;
-          values_[ExtItem::kPaperSource] = src.borderlessVariant;
+          values_[VexExtItem::kPaperSource] = src.borderlessVariant;
         }
       } else if (value == 1) {
-        if (src.plainSource != 0) values_[ExtItem::kPaperSource] = src.plainSource;
+        if (src.plainSource != 0) values_[VexExtItem::kPaperSource] = src.plainSource;
       } else {
         return VexResult::kNotAvailable;
       }
-      values_[ExtItem::kRollMode] = Source().rollMode;
+      values_[VexExtItem::kRollMode] = Source().rollMode;
       Normalize();
       return VexResult::kOk;
-    case ExtItem::kPaperSize:
+    case VexExtItem::kPaperSize:
       if (!Enabled(item, value)) return VexResult::kNotAvailable;
       if (value == kVexUserDefinedSize) {
         const UserSizeRange& r = src.userSize;
@@ -188,7 +188,7 @@ int32_t DriverInstance::SetItem(int32_t item, const VEX_ITEM& block) {
     default: break;
   }
   const ItemDef* def = model_->FindItem(item);
-  if (def && def->requiresInk != 0 && Current(ExtItem::kInk) != def->requiresInk)
+  if (def && def->requiresInk != 0 && Current(VexExtItem::kInk) != def->requiresInk)
     return VexResult::kNotAvailable;
   if (def && def->hasRange) {
     if (value < def->minimum || value > def->maximum) return VexResult::kNotAvailable;
@@ -198,7 +198,7 @@ int32_t DriverInstance::SetItem(int32_t item, const VEX_ITEM& block) {
     if (!Enabled(item, value)) return VexResult::kNotAvailable;
   }
   values_[item] = value;
-  if (item == ExtItem::kPaperSource) values_[ExtItem::kRollMode] = Source().rollMode;
+  if (item == VexExtItem::kPaperSource) values_[VexExtItem::kRollMode] = Source().rollMode;
   Normalize();
   return VexResult::kOk;
 }
@@ -207,11 +207,11 @@ int32_t DriverInstance::GetItem(int32_t item, VEX_ITEM& block) const {
   std::memset(&block, 0, sizeof(block));
   if (!model_) return VexResult::kNotBound;
   if (int32_t injected = Injected("getItem:" + std::to_string(item))) return injected;
-  const bool core = item >= ExtItem::kPaperSource && item <= ExtItem::kQuality;
+  const bool core = item >= VexExtItem::kPaperSource && item <= VexExtItem::kQuality;
   if (!core && !model_->FindItem(item)) return VexResult::kNoSuchItem;
   block.value = Current(item);
-  if (item == ExtItem::kPaperSource) block.attributes = Source().attributes;
-  if (item == ExtItem::kPaperSize && block.value == kVexUserDefinedSize) {
+  if (item == VexExtItem::kPaperSource) block.attributes = Source().attributes;
+  if (item == VexExtItem::kPaperSize && block.value == kVexUserDefinedSize) {
     block.userHeight = userHeight_;
     block.userWidth = userWidth_;
   }
@@ -228,7 +228,7 @@ int32_t DriverInstance::GetList(int32_t item, VEX_LISTHEADER& header,
   if (!ListOf(item, list)) {
     const ItemDef* def = model_->FindItem(item);
     if (!def || !def->hasRange)
-      return item == ExtItem::kRollWidths ? VexResult::kNotAvailable : VexResult::kNoSuchItem;
+      return item == VexExtItem::kRollWidths ? VexResult::kNotAvailable : VexResult::kNoSuchItem;
   }
   std::vector<VEX_LISTELEMENT>& buffer = listBuffers_[item];
   buffer.assign(list.size(), VEX_LISTELEMENT{});
@@ -254,7 +254,7 @@ int32_t DriverInstance::GetData(VEX_DATAINFW& data) const {
   for (const auto& [settingsItem, extItem] : kSettingsToExtension)
     data.items[settingsItem].value = Current(extItem);
   data.items[VexItem::kPaperSource].attributes = Source().attributes;
-  if (Current(ExtItem::kPaperSize) == kVexUserDefinedSize) {
+  if (Current(VexExtItem::kPaperSize) == kVexUserDefinedSize) {
     data.items[VexItem::kPaperSize].userHeight = userHeight_;
     data.items[VexItem::kPaperSize].userWidth = userWidth_;
   }
@@ -292,11 +292,11 @@ int32_t DriverInstance::GetRange(VEX_RANGEINFW& range) const {
     }
     count = static_cast<int32_t>(n);
   };
-  fill(ExtItem::kPaperSource, range.sourceCount, range.sources, std::size(range.sources));
-  fill(ExtItem::kExpansion, range.expansionCount, range.expansions, std::size(range.expansions));
-  fill(ExtItem::kPaperSize, range.sizeCount, range.sizes, std::size(range.sizes));
-  fill(ExtItem::kInk, range.inkCount, range.inks, std::size(range.inks));
-  fill(ExtItem::kMedia, range.mediaCount, range.media, std::size(range.media));
+  fill(VexExtItem::kPaperSource, range.sourceCount, range.sources, std::size(range.sources));
+  fill(VexExtItem::kExpansion, range.expansionCount, range.expansions, std::size(range.expansions));
+  fill(VexExtItem::kPaperSize, range.sizeCount, range.sizes, std::size(range.sizes));
+  fill(VexExtItem::kInk, range.inkCount, range.inks, std::size(range.inks));
+  fill(VexExtItem::kMedia, range.mediaCount, range.media, std::size(range.media));
   range.capabilityCount = static_cast<int32_t>(std::size(range.capabilities));
   for (int i = 0; i < range.capabilityCount; ++i) {
     range.capabilities[i].value = i;

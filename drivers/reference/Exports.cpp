@@ -33,7 +33,7 @@ int32_t CreateIn(void* area, int32_t version) {
 #else
   if (version < kVexMinimumVersion) return VexResult::kVersionRefused;
   DriverInstance* instance = new (std::nothrow) DriverInstance(version);
-  if (!instance) return 4;
+  if (!instance) return VexResult::kOutOfMemory;
   std::memset(area, 0, 16);
   std::memcpy(area, &instance, sizeof(instance));
   return VexResult::kOk;

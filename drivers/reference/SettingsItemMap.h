@@ -12,16 +12,16 @@
 namespace refdriver {
 
 inline constexpr std::pair<int, int32_t> kSettingsToExtension[] = {
-    {VexItem::kPaperSource, ExtItem::kPaperSource},
-    {VexItem::kBorderless, ExtItem::kBorderless},
-    {VexItem::kPaperSize, ExtItem::kPaperSize},
-    {VexItem::kExpansion, ExtItem::kExpansion},
-    {VexItem::kInk, ExtItem::kInk},
-    {VexItem::kMedia, ExtItem::kMedia},
-    {VexItem::kQuality, ExtItem::kQuality},
-    {VexItem::kColorVariant, ExtItem::kColorVariant},
-    {VexItem::kPrintDirection, ExtItem::kPrintDirection},
-    {VexItem::kRollMode, ExtItem::kRollMode},
+    {VexItem::kPaperSource, VexExtItem::kPaperSource},
+    {VexItem::kBorderless, VexExtItem::kBorderless},
+    {VexItem::kPaperSize, VexExtItem::kPaperSize},
+    {VexItem::kExpansion, VexExtItem::kExpansion},
+    {VexItem::kInk, VexExtItem::kInk},
+    {VexItem::kMedia, VexExtItem::kMedia},
+    {VexItem::kQuality, VexExtItem::kQuality},
+    {VexItem::kColorVariant, VexExtItem::kColorVariant},
+    {VexItem::kPrintDirection, VexExtItem::kPrintDirection},
+    {VexItem::kRollMode, VexExtItem::kRollMode},
 };
 
 }  // namespace refdriver

@@ -13,21 +13,32 @@ namespace {
 // Settings block item and the extension item that writes it, in the order
 // a driver wants them applied.
 constexpr std::pair<int, int32_t> kSetOrder[] = {
-    {VexItem::kPaperSource, 2}, {VexItem::kBorderless, 3}, {VexItem::kPaperSize, 5},
-    {VexItem::kExpansion, 4},   {VexItem::kInk, 6},        {VexItem::kMedia, 7},
-    {VexItem::kQuality, 8},     {VexItem::kColorVariant, 1},
+    {VexItem::kPaperSource, VexExtItem::kPaperSource},
+    {VexItem::kBorderless, VexExtItem::kBorderless},
+    {VexItem::kPaperSize, VexExtItem::kPaperSize},
+    {VexItem::kExpansion, VexExtItem::kExpansion},
+    {VexItem::kInk, VexExtItem::kInk},
+    {VexItem::kMedia, VexExtItem::kMedia},
+    {VexItem::kQuality, VexExtItem::kQuality},
+    {VexItem::kColorVariant, VexExtItem::kColorVariant},
 };
 
 // Extension item and the settings block item it reads into.
 constexpr std::pair<int32_t, int> kGetOrder[] = {
-    {2, VexItem::kPaperSource}, {3, VexItem::kBorderless}, {4, VexItem::kExpansion},
-    {5, VexItem::kPaperSize},   {6, VexItem::kInk},        {7, VexItem::kMedia},
-    {8, VexItem::kQuality},     {11, VexItem::kPrintDirection}, {1, VexItem::kColorVariant},
-    {14, VexItem::kRollMode},
+    {VexExtItem::kPaperSource, VexItem::kPaperSource},
+    {VexExtItem::kBorderless, VexItem::kBorderless},
+    {VexExtItem::kExpansion, VexItem::kExpansion},
+    {VexExtItem::kPaperSize, VexItem::kPaperSize},
+    {VexExtItem::kInk, VexItem::kInk},
+    {VexExtItem::kMedia, VexItem::kMedia},
+    {VexExtItem::kQuality, VexItem::kQuality},
+    {VexExtItem::kPrintDirection, VexItem::kPrintDirection},
+    {VexExtItem::kColorVariant, VexItem::kColorVariant},
+    {VexExtItem::kRollMode, VexItem::kRollMode},
 };
 
+// The ink value the catalogue never offers.
 constexpr int32_t kInkDisabled = 5;
-constexpr int32_t kSourceMarksList = 260;
 
 template <typename Fn>
 int32_t Guard(Fn&& fn) {
@@ -124,7 +135,7 @@ bool VEXAccessor::IsExcludedPaperSource(int32_t source) {
   if (source == 4 && type_.lowerTrayFlag == 1) return true;
   VEX_LISTHEADER header{};
   const VEX_LISTELEMENT* marks = nullptr;
-  if (GetExtensionList(kSourceMarksList, header, marks) != 0 || !marks) return false;
+  if (GetExtensionList(VexExtItem::kSourceMarks, header, marks) != 0 || !marks) return false;
   const int32_t bit = source == 4 ? 0x100 : 0x10;
   for (int32_t i = 0; i < header.count; ++i)
     if (marks[i].value == source && (marks[i].data[0] & bit) != 0) return true;
@@ -159,10 +170,10 @@ int32_t VEXAccessor::GetList(int32_t item, VEX_LISTHEADER& header, std::vector<V
     const VEX_LISTELEMENT* raw = nullptr;
     if (int32_t code = GetExtensionList(item, header, raw)) return code;
     if (raw && header.count > 0) elements.assign(raw, raw + header.count);
-    if (item == 2) {
+    if (item == VexExtItem::kPaperSource) {
       for (VEX_LISTELEMENT& e : elements)
         if (IsExcludedPaperSource(e.value)) e.enabled = 0;
-    } else if (item == 6) {
+    } else if (item == VexExtItem::kInk) {
       DisableValue(elements.data(), static_cast<int32_t>(elements.size()), kInkDisabled);
     }
     return 0;

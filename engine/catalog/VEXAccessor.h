@@ -16,8 +16,8 @@ class CVexPresetLink;
 
 class VEXAccessor {
  public:
-  static constexpr int32_t kException = 100;
-  static constexpr int32_t kMissing = 8;
+  static constexpr int32_t kException = VexLinkResult::kException;
+  static constexpr int32_t kMissing = VexLinkResult::kNotLoaded;
 
   VEXAccessor();
   VEXAccessor(const VEXAccessor&) = delete;
