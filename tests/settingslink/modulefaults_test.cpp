@@ -80,17 +80,17 @@ TEST(ModuleFaults, ExtensionItemWithoutApplyFlagChangesNothing) {
   ASSERT_NE(b.type.extension, nullptr);
   VEX_EXTENSIONTABLE* t = b.type.extension;
   VEX_ITEM block{};
-  ASSERT_EQ(t->getItem(11, &block, t->context), 0);
+  ASSERT_EQ(t->getItem(VexExtItem::kPrintDirection, &block, t->context), 0);
   const int32_t before = block.value;
   block.value = before == 1 ? 2 : 1;
   block.set = 0;
-  EXPECT_EQ(t->setItem(11, &block, t->context), 0);
+  EXPECT_EQ(t->setItem(VexExtItem::kPrintDirection, &block, t->context), 0);
   VEX_ITEM after{};
-  ASSERT_EQ(t->getItem(11, &after, t->context), 0);
+  ASSERT_EQ(t->getItem(VexExtItem::kPrintDirection, &after, t->context), 0);
   EXPECT_EQ(after.value, before);
   block.set = 1;
-  EXPECT_EQ(t->setItem(11, &block, t->context), 0);
-  ASSERT_EQ(t->getItem(11, &after, t->context), 0);
+  EXPECT_EQ(t->setItem(VexExtItem::kPrintDirection, &block, t->context), 0);
+  ASSERT_EQ(t->getItem(VexExtItem::kPrintDirection, &after, t->context), 0);
   EXPECT_EQ(after.value, block.value);
 }
 
