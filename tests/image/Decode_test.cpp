@@ -14,6 +14,7 @@
 #include "engine/core/JsonParameter.h"
 #include <nlohmann/json.hpp>
 #include "tests/image/DecodeFixtures.h"
+#include "tests/support/EngineDecode.h"
 #include "tests/support/RenderhostProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -74,14 +75,8 @@ class DecodeCommands : public ::testing::Test {
   DecodeCommands() : engine_({{"TMPDIR", tmp_.path()}}) {}
 
   JsonParameter DecodeDoc(const std::string& source, int maxSize, const std::string& tag = "out") {
-    JsonParameter doc;
-    doc.SetString(JKEY_ORIGINAL_IMAGE_PATH, source);
-    doc.SetNumber(JKEY_RAW_MAX_SIZE, maxSize);
-    doc.SetString(JKEY_COLOR_RAW_IMAGE_PATH, out_.file(tag + "_color.raw"));
-    doc.SetString(JKEY_GRAY_RAW_IMAGE_PATH, out_.file(tag + "_gray.raw"));
-    doc.SetString(JKEY_EXIF_JSON_PATH, out_.file(tag + "_exif.json"));
-    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, out_.file(tag + "_preview.raw"));
-    return doc;
+    return testsupport::DecodeRequest(source, maxSize,
+                                      testsupport::DecodeOutputsIn(out_.path(), tag));
   }
 
   JsonParameter Call(const std::string& command, const JsonParameter& doc) {

@@ -20,6 +20,7 @@
 #include "engine/core/JsonKeys.h"
 #include "engine/core/JsonParameter.h"
 #include "tests/layout/PageFixtures.h"
+#include "tests/support/EngineDecode.h"
 #include "tests/support/RenderhostProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -137,23 +138,19 @@ class Thumbnails : public ::testing::Test {
     engine_ = new RenderhostProcess({{"TMPDIR", tmp_->path()},
                                      {"QUILLOT_DISPLAY_PROFILE", SRGBPath()}});
     for (const auto& f : files) {
-      Decoded d;
-      d.exifPath = work_->file(f.first + "_exif.json");
-      d.colorPath = work_->file(f.first + "_color.raw");
+      testsupport::DecodeOutputs outputs = testsupport::DecodeOutputsIn(work_->path(), f.first);
       // The front end names one raw file for the decoded pixels and the
       // preview base: the preview is its "_thumb" variant.
-      d.previewPath = d.colorPath;
-      JsonParameter doc;
-      doc.SetString(JKEY_ORIGINAL_IMAGE_PATH, fixtures + f.second);
-      doc.SetNumber(JKEY_RAW_MAX_SIZE, 2000);
-      doc.SetString(JKEY_COLOR_RAW_IMAGE_PATH, d.colorPath);
-      doc.SetString(JKEY_GRAY_RAW_IMAGE_PATH, work_->file(f.first + "_gray.raw"));
-      doc.SetString(JKEY_EXIF_JSON_PATH, d.exifPath);
-      doc.SetString(JKEY_DST_RAW_IMAGE_PATH, d.previewPath);
-      auto reply = engine_->Call("DecodeImage", doc.Serialize());
-      if (!reply || reply->GetNumber("RESULT_KEY") != 0) return;
-      d.width = reply->GetInt(JKEY_RAW_IMAGE_WIDTH);
-      d.height = reply->GetInt(JKEY_RAW_IMAGE_HEIGHT);
+      outputs.preview = outputs.color;
+      const testsupport::DecodedPhoto decoded =
+          testsupport::DecodePhoto(*engine_, fixtures + f.second, 2000, outputs);
+      if (!decoded.ok) return;
+      Decoded d;
+      d.exifPath = outputs.exif;
+      d.colorPath = outputs.color;
+      d.previewPath = outputs.preview;
+      d.width = decoded.width;
+      d.height = decoded.height;
       photos_[f.first] = d;
     }
   }
