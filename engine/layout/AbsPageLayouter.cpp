@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <vector>
 
 #include "engine/image/ImageRegionDecoder.h"
 #include "engine/image/ImageRep.h"
@@ -190,17 +192,52 @@ void AbsPageLayouter::RawSize(const LayoutInfo& image, int32_t& width, int32_t& 
 bool AbsPageLayouter::PrepareTextures(DrawImageInfo& info) {
   if (current_ == nullptr) return false;
   CI::ImageRegionDecoder decoder(GetSourcePath());
-  const int64_t n = static_cast<int64_t>(info.textures.size());
-  for (int64_t i = 0; i < n; ++i) {
-    Context().ReportPageStage(static_cast<double>(i), static_cast<double>(n), 1);
-    if (Context().IsCancelled()) return false;
-    CVPI::TextureBox& strip = info.textures[static_cast<size_t>(i)];
-    // Strips are compared with the crop in display orientation: the rows
-    // the strip covers against the crop's rows.
-    const bool shown = Overlaps(strip.textureRect.top, strip.textureRect.bottom, info.source.top,
-                                info.source.bottom);
-    if (!shown || strip.HasPixels()) continue;
-    if (!LoadTexture(decoder, strip)) return false;
+  // The strips to load, in order. Strips are compared with the crop in
+  // display orientation: the rows the strip covers against the crop's rows.
+  std::vector<size_t> pending;
+  for (size_t i = 0; i < info.textures.size(); ++i) {
+    const CVPI::TextureBox& strip = info.textures[i];
+    if (Overlaps(strip.textureRect.top, strip.textureRect.bottom, info.source.top,
+                 info.source.bottom) &&
+        !strip.HasPixels()) {
+      pending.push_back(i);
+    }
+  }
+  const auto n = static_cast<double>(info.textures.size());
+  // The next strip's pixels are read on a second thread while this one is
+  // matched, turned and stored. The first read decodes the photograph into
+  // the decoder's temporary file, so it runs alone.
+  // The read ahead fills next; next is declared first so that the read is
+  // joined before next goes away on every path.
+  StripRegion next;
+  std::future<bool> ahead;
+  for (size_t k = 0; k < pending.size(); ++k) {
+    Context().ReportPageStage(static_cast<double>(pending[k]), n, 1);
+    StripRegion region;
+    bool read = false;
+    if (ahead.valid()) {
+      read = ahead.get();
+      region = std::move(next);
+    } else {
+      if (Context().IsCancelled()) return false;
+      read = ReadStripRegion(decoder, info.textures[pending[k]], region);
+    }
+    if (!read || Context().IsCancelled()) return false;
+    next = StripRegion();
+    if (k + 1 < pending.size()) {
+      const CVPI::TextureBox& following = info.textures[pending[k + 1]];
+      try {
+        ahead = std::async(std::launch::async, [this, &decoder, &following, &next] {
+          return ReadStripRegion(decoder, following, next);
+        });
+      } catch (const std::exception&) {
+        // No thread to spare: the next strip is read after this one.
+      }
+    }
+    if (!FinishStrip(info.textures[pending[k]], region, true)) {
+      if (ahead.valid()) ahead.wait();
+      return false;
+    }
   }
   return true;  // the decoder removes its temporary file
 }
@@ -244,6 +281,13 @@ bool AbsPageLayouter::LoadTextureUnmatched(CI::ImageRegionDecoder& decoder, CVPI
 
 bool AbsPageLayouter::LoadTextureImpl(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip,
                                       bool match) {
+  StripRegion region;
+  return ReadStripRegion(decoder, strip, region) && FinishStrip(strip, region, match);
+}
+
+bool AbsPageLayouter::ReadStripRegion(CI::ImageRegionDecoder& decoder,
+                                      const CVPI::TextureBox& strip, StripRegion& region) const {
+  region = StripRegion();
   const uint64_t bytes = StripBytes(strip);
   if (bytes == 0 || bytes > 0xFFFFFFFFu) return false;
   if (!strip.cachePath.empty() && StripCache::HasSize(strip.cachePath, bytes)) return true;
@@ -252,11 +296,20 @@ bool AbsPageLayouter::LoadTextureImpl(CI::ImageRegionDecoder& decoder, CVPI::Tex
   int32_t rawW = 0;
   int32_t rawH = 0;
   RawSize(*current_, rawW, rawH);
-  CI::PixelRect rect{std::max(0, strip.sourceRect.left), std::max(0, strip.sourceRect.top),
-                     std::min(rawW, strip.sourceRect.right), std::min(rawH, strip.sourceRect.bottom)};
+  const CI::PixelRect rect{std::max(0, strip.sourceRect.left), std::max(0, strip.sourceRect.top),
+                           std::min(rawW, strip.sourceRect.right),
+                           std::min(rawH, strip.sourceRect.bottom)};
   if (rect.IsEmpty()) return true;
-  std::unique_ptr<CI::CImageData> region;
-  if (!decoder.GetRegion(rect, bitDepth_, region) || !region) return false;
+  if (!decoder.GetRegion(rect, bitDepth_, region.pixels) || !region.pixels) return false;
+  region.rect = rect;
+  return true;
+}
+
+bool AbsPageLayouter::FinishStrip(CVPI::TextureBox& strip, StripRegion& source, bool match) {
+  if (!source.pixels) return true;  // nothing to load
+  const uint64_t bytes = StripBytes(strip);
+  const CI::PixelRect rect = source.rect;
+  std::unique_ptr<CI::CImageData>& region = source.pixels;
   const int32_t rw = rect.right - rect.left;
   const int32_t rh = rect.bottom - rect.top;
   const bool sixteen = bitDepth_ == 16;

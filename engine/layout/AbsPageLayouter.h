@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image/PixelOps.h"
 #include "engine/layout/DrawImageInfo.h"
 #include "engine/layout/IPageLayouter.h"
 #include "engine/layout/PageInfo.h"
@@ -102,6 +103,17 @@ class AbsPageLayouter : public IPageLayouter {
   // Raw-file size of the current photograph (unrotated).
   void RawSize(const LayoutInfo& image, int32_t& width, int32_t& height) const;
   bool LoadTextureImpl(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip, bool match);
+  // The source pixels a strip needs, read from the decoder. A strip with
+  // nothing to read (already cached, empty, outside the photograph) gives
+  // true with no region.
+  struct StripRegion {
+    CI::PixelRect rect;
+    std::unique_ptr<CI::CImageData> pixels;
+  };
+  bool ReadStripRegion(CI::ImageRegionDecoder& decoder, const CVPI::TextureBox& strip,
+                       StripRegion& region) const;
+  // Matches, turns and stores a strip read by ReadStripRegion.
+  bool FinishStrip(CVPI::TextureBox& strip, StripRegion& region, bool match);
   bool MatchRegionColors(std::unique_ptr<CI::CImageData>& region, int32_t width, int32_t height);
 
   PageInfo* page_ = nullptr;
