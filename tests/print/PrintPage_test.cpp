@@ -165,6 +165,49 @@ Box InkBox(const printtest::PrintedPage& page) {
   return b;
 }
 
+TEST(PrintPageBorderless, PhotographCoversTheWholeSheet) {
+  // Borderless on glossy paper: the printable area reaches past the sheet's
+  // edges, so a photograph filling the page leaves no white edge.
+  PrintSession session;
+  const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+                                                 {JKEY_PRINTER_MEDIA_ID, 9},
+                                                 {JKEY_PRINTER_QUALITY_ID, 3},
+                                                 {JKEY_PRINTER_PAPERSOURCE_ID, 1},
+                                                 {JKEY_PRINTER_BORDER_TYPE, 1}});
+  ASSERT_FALSE(set.is_null());
+  ASSERT_EQ(set[JKEY_PRINTER_BORDER_TYPE], 1);
+  const nlohmann::json paperInfo = session.LastResult()[JKEY_PRINTER_PAPERINFO];
+  const Photo photo = session.MakePhoto("quads", 320, 240, 8);
+  PagePlan plan;
+  plan.x = 0;
+  plan.y = 0;
+  plan.w = paperInfo[JKEY_PRINTER_PAPER_WIDTH].get<double>();
+  plan.h = paperInfo[JKEY_PRINTER_PAPER_HEIGHT].get<double>();
+  const std::string pagePath = session.Work("page.json");
+  testsupport::WriteFile(pagePath, PageDocument(plan, paperInfo, photo).dump());
+  const auto result = session.Print({{JKEY_PAGE_JSON_PATH, pagePath},
+                                     {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+                                     {JKEY_PRINTER_CURRENTSET, set}});
+  ASSERT_EQ(result.code, 0);
+  ASSERT_EQ(result.files.size(), 1u);
+  printtest::PrintedPage page;
+  ASSERT_TRUE(printtest::ReadPrinted(result.files[0], page));
+  const int dpi = static_cast<int>(page.info.resolutionX);
+  EXPECT_EQ(page.info.width, static_cast<uint32_t>(std::lround(1016 / 254.0 * dpi)));
+  // Every corner of the sheet shows the photograph's corner.
+  const uint32_t w = page.info.width - 1, h = page.info.height - 1;
+  const std::pair<uint32_t, uint32_t> corners[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
+  const std::pair<int, int> sources[4] = {
+      {0, 0}, {photo.width - 1, 0}, {0, photo.height - 1}, {photo.width - 1, photo.height - 1}};
+  for (int k = 0; k < 4; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(page.At(corners[k].first, corners[k].second, c),
+                photo.samples(sources[k].first, sources[k].second, c))
+          << "corner " << k;
+    }
+  }
+}
+
 class PrintPageCases : public ::testing::Test {
  protected:
   void SetUp() override {
