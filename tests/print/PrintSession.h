@@ -19,6 +19,7 @@
 #include "platform/printdevice/PwgRasterReader.h"
 #include "tests/catalog/CatalogSession.h"
 #include "tests/image/LoaderTestImages.h"
+#include "tests/support/EngineDecode.h"
 
 namespace printtest {
 
@@ -97,26 +98,15 @@ class PrintSession {
     recipe.bits = static_cast<uint16_t>(bits);
     recipe.samplesFn = p.samples;
     EXPECT_TRUE(loadertest::WriteTiff(p.source, recipe));
-    p.exif = work_.file(name + "_exif.json");
-    p.raw = work_.file(name + "_color.raw");
-    JsonParameter doc;
-    doc.SetString(JKEY_ORIGINAL_IMAGE_PATH, p.source);
-    doc.SetNumber(JKEY_RAW_MAX_SIZE, 2000);
-    doc.SetString(JKEY_COLOR_RAW_IMAGE_PATH, p.raw);
-    doc.SetString(JKEY_GRAY_RAW_IMAGE_PATH, work_.file(name + "_gray.raw"));
-    doc.SetString(JKEY_EXIF_JSON_PATH, p.exif);
-    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, work_.file(name + "_preview.raw"));
-    auto reply = catalog_.Engine().Call("DecodeImage", doc.Serialize());
-    EXPECT_TRUE(reply && reply->GetNumber(RESULT_KEY) == 0)
-        << "DecodeImage " << name << ": " << (reply ? reply->Serialize() : std::string("no reply"));
-    // The bits per colour of the EXIF document decide the print depth; a
-    // decoder that does not record them yet for TIFF gets them here, as text
-    // the way the parsers write EXIF values.
+    const testsupport::DecodedPhoto decoded = testsupport::DecodePhoto(
+        catalog_.Engine(), p.source, 2000, testsupport::DecodeOutputsIn(work_.path(), name));
+    EXPECT_TRUE(decoded.ok) << "DecodeImage " << name << ": " << decoded.failure;
+    p.exif = decoded.files.exif;
+    p.raw = decoded.files.color;
+    // The bits per colour of the EXIF document decide the print depth.
     JsonParameter exif;
-    if (exif.LoadFile(p.exif) == 0 && !exif.Has(JKEY_EXIF_BITS_PER_COLOR)) {
-      exif.SetString(JKEY_EXIF_BITS_PER_COLOR, std::to_string(bits));
-      exif.SaveFile(p.exif);
-    }
+    EXPECT_EQ(exif.LoadFile(p.exif), 0);
+    EXPECT_EQ(exif.GetString(JKEY_EXIF_BITS_PER_COLOR), std::to_string(bits)) << name;
     return p;
   }
 
