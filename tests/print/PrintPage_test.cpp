@@ -432,6 +432,21 @@ TEST_F(PrintPageCases, BadInputGivesItsCodeAndLeavesNothing) {
   EXPECT_EQ(session_.Print(Request(PagePlan())).code, 0);
 }
 
+TEST_F(PrintPageCases, AnOutputFolderThatCannotBeMadeFailsTheJobAndLeavesNothing) {
+  // The queue's output folder is taken by a file: the spooler cannot write
+  // the job, the print fails with the job code and nothing is left behind.
+  std::error_code ec;
+  std::filesystem::remove_all(session_.OutputFolder(), ec);
+  testsupport::WriteFile(session_.OutputFolder(), "not a folder");
+  const auto result = session_.Print(Request(PagePlan()));
+  EXPECT_EQ(result.code, 0x40);
+  EXPECT_TRUE(session_.EngineTemporaryFiles().empty());
+  EXPECT_EQ(testsupport::ReadFile(session_.OutputFolder()), "not a folder");
+  std::filesystem::remove(session_.OutputFolder(), ec);
+  // The engine still prints.
+  EXPECT_EQ(session_.Print(Request(PagePlan())).code, 0);
+}
+
 TEST_F(PrintPageCases, CancelStopsTheJobAndLeavesNothingBehind) {
   // Cancel requested at the first poll, after some polls, and late.
   for (int cancelAt : {0, 2, 8}) {
