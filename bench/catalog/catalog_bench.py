@@ -15,46 +15,20 @@ usage: catalog_bench.py BUILD_DIR [REPEATS]
 import json
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import renderhost  # noqa: E402
 
 MODELS = [("Pellion PX-820 Series", 3), ("Pellion LF-4600", 7)]
 
 
-def encode(command, doc):
-    return command + "," + urllib.parse.quote(json.dumps(doc), safe="") + "\n"
-
-
-class Engine:
-    def __init__(self, binary, env):
-        self.p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
-
-    def call(self, command, doc):
-        self.p.stdin.write(encode(command, doc).encode())
-        self.p.stdin.flush()
-        line = self.p.stdout.readline().decode().strip()
-        return json.loads(urllib.parse.unquote(line))
-
+class Engine(renderhost.Engine):
     def job(self, doc):
-        start = time.perf_counter()
-        reply = self.call("CreatePrintSettingList", doc)
-        if reply.get("RESULT_KEY") != 0:
-            raise RuntimeError("start refused: %r" % reply)
-        while True:
-            poll = self.call("ProgressForPrintSettings", {"JKEY_PRINTER_FUNC_CANCEL": False})
-            if poll["JKEY_PRINTER_PROGRESS_VALUE"] >= 100:
-                elapsed = time.perf_counter() - start
-                if poll["RESULT_KEY"] != 0:
-                    raise RuntimeError("job failed: %r" % poll)
-                return elapsed
-            time.sleep(0.0005)
-
-    def close(self):
-        self.p.stdin.close()
-        self.p.wait()
+        # Polled every 0.5 ms so the timing sees the end promptly.
+        return super().job("CreatePrintSettingList", "ProgressForPrintSettings", doc, 0.0005)
 
 
 def main():

@@ -12,60 +12,16 @@ usage: print_memory.py BUILD_DIR [PHOTO.jpg] [PAGES]
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
-import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from renderhost import Engine  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PROFILE = "drivers/3/profiles/PX820_PremiumGlossy.icc"
 # Paper size id -> sheet in 1/360 inch (width, height).
 SHEETS = {1: (2976, 4209), 2: (4209, 5953)}
-
-
-def encode(command, doc):
-    return command + "," + urllib.parse.quote(json.dumps(doc), safe="") + "\n"
-
-
-def status_kb(pid, key):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return -1
-
-
-class Engine:
-    def __init__(self, binary, env):
-        self.p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
-
-    def call(self, command, doc):
-        self.p.stdin.write(encode(command, doc).encode())
-        self.p.stdin.flush()
-        return json.loads(urllib.parse.unquote(self.p.stdout.readline().decode().strip()))
-
-    def job(self, command, poll, doc):
-        reply = self.call(command, doc)
-        if reply.get("RESULT_KEY") != 0:
-            raise RuntimeError("%s refused: %r" % (command, reply))
-        while True:
-            state = self.call(poll, {"JKEY_PRINTER_FUNC_CANCEL": False})
-            if state["JKEY_PRINTER_PROGRESS_VALUE"] >= 100:
-                if state["RESULT_KEY"] != 0:
-                    raise RuntimeError("%s failed: %r" % (command, state))
-                return
-            time.sleep(0.01)
-
-    def rss(self):
-        return status_kb(self.p.pid, "VmRSS")
-
-    def peak(self):
-        return status_kb(self.p.pid, "VmHWM")
-
-    def close(self):
-        self.p.stdin.close()
-        self.p.wait()
 
 
 def page_document(work, photo, decoded, size_id, bits):
@@ -142,18 +98,18 @@ def main():
             e = Engine(binary, env)
             print_page(e, work, photo, decoded, 2, bits)
             print("A3 720 dpi %2d-bit: peak resident %6.1f MB, %5.1f MB after the page"
-                  % (bits, e.peak() / 1024, e.rss() / 1024))
+                  % (bits, e.status_kb("VmHWM") / 1024, e.status_kb("VmRSS") / 1024))
             e.close()
 
         e = Engine(binary, env)
         after = []
         for _ in range(pages):
             print_page(e, work, photo, decoded, 1, 8)
-            after.append(e.rss())
+            after.append(e.status_kb("VmRSS"))
         print("%d A4 pages in one engine, resident after each (MB): %s"
               % (pages, " ".join("%.1f" % (kb / 1024) for kb in after)))
         print("growth from page 2 to page %d: %+.1f MB; peak %.1f MB"
-              % (pages, (after[-1] - after[1]) / 1024, e.peak() / 1024))
+              % (pages, (after[-1] - after[1]) / 1024, e.status_kb("VmHWM") / 1024))
         e.close()
 
 
