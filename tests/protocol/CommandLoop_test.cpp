@@ -24,7 +24,8 @@ JsonParameter PollUntilDone(RenderhostProcess& engine, const char* pollCommand,
 
 TEST(Protocol, SynchronousReplyIsTheRequestDocumentPercentEncoded) {
   RenderhostProcess engine;
-  engine.Send("ProgressForPrintPage", R"({"JKEY_PRINTER_FUNC_CANCEL":false,"keep":"a b+c,d%\u00e9"})");
+  engine.Send("ProgressForPrintPage",
+              R"({"JKEY_PRINTER_FUNC_CANCEL":false,"keep":"a b+c,d%\u00e9"})");
   auto line = engine.ReadLine();
   ASSERT_TRUE(line);
   // Every byte travels as %XY.
@@ -44,8 +45,9 @@ TEST(Protocol, RequestsWithoutReplyAreSkipped) {
   // None of these may produce a line: one field, unknown command, a
   // document that is not an object or array, an empty document, a cut
   // percent pair that empties the document.
-  engine.SendRaw("ImageTypes\nNoSuchCommand,{}\nProgressForPrintPage,5\n"
-                 "ProgressForPrintPage,\nProgressForPrintPage,%zz{}\n");
+  engine.SendRaw(
+      "ImageTypes\nNoSuchCommand,{}\nProgressForPrintPage,5\n"
+      "ProgressForPrintPage,\nProgressForPrintPage,%zz{}\n");
   // Two requests on one line separated by a space are two requests.
   engine.SendRaw("ProgressForPrintPage,{\"n\":1} ProgressForPrintPage,{\"n\":2}\n");
   auto first = engine.ReadReply();
@@ -67,7 +69,8 @@ TEST(Protocol, ExitStatusIsTheLastRequestsResult) {
 
 TEST(Protocol, ResultKeyAlreadyInTheRequestIsKept) {
   RenderhostProcess engine;
-  auto reply = engine.Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":false,"RESULT_KEY":5})");
+  auto reply = engine.Call("ProgressForPrintSettings",
+                           R"({"JKEY_PRINTER_FUNC_CANCEL":false,"RESULT_KEY":5})");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->GetNumber(RESULT_KEY), 5);
 }
@@ -131,7 +134,8 @@ TEST_F(JobProtocol, StartBusyPollAndResult) {
 // The record is reset before the job's thread runs: a poll right after an
 // accepted start sees the new job even when its thread is slow to begin.
 TEST_F(JobProtocol, PollAfterStartNeverSeesThePreviousJob) {
-  ASSERT_EQ(engine.Call("PrintPage", R"({"STEPS":1,"STEP_MS":1,"CODE":64})")->GetNumber(RESULT_KEY), 0);
+  ASSERT_EQ(engine.Call("PrintPage", R"({"STEPS":1,"STEP_MS":1,"CODE":64})")->GetNumber(RESULT_KEY),
+            0);
   EXPECT_EQ(PollUntilDone(engine, "ProgressForPrintPage").GetNumber(RESULT_KEY), 64);
   ASSERT_EQ(engine.Call("PrintPage", R"({"HOLD_MS":400,"STEPS":1,"STEP_MS":1,"CODE":8})")
                 ->GetNumber(RESULT_KEY),
@@ -157,9 +161,11 @@ TEST_F(JobProtocol, ClosedReplyStreamLetsTheRunningJobFinish) {
 }
 
 TEST_F(JobProtocol, SettingsJobReportsItsResultFile) {
-  ASSERT_EQ(engine.Call("CreatePrintSettingList", R"({"STEPS":1,"STEP_MS":1,"RESULT_PATH":"/x/list.json"})")
-                ->GetNumber(RESULT_KEY),
-            0);
+  ASSERT_EQ(
+      engine
+          .Call("CreatePrintSettingList", R"({"STEPS":1,"STEP_MS":1,"RESULT_PATH":"/x/list.json"})")
+          ->GetNumber(RESULT_KEY),
+      0);
   JsonParameter done = PollUntilDone(engine, "ProgressForPrintSettings");
   EXPECT_EQ(done.GetString(JKEY_PRINTER_JSON_PATH), "/x/list.json");
   EXPECT_EQ(done.GetNumber(RESULT_KEY), 0);

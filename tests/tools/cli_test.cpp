@@ -36,8 +36,8 @@ json ParseOutput(const CliResult& result) {
 }
 
 std::string Describe(const CliResult& result) {
-  return "status " + std::to_string(result.status) + "\nstdout:\n" + result.out +
-         "\nstderr:\n" + result.err;
+  return "status " + std::to_string(result.status) + "\nstdout:\n" + result.out + "\nstderr:\n" +
+         result.err;
 }
 
 // A stand-in engine made of a shell script, for replies the real engine never sends.
@@ -288,8 +288,8 @@ TEST(CliJobOnRenderhost, PrintPageIsPolledToTheEnd) {
   TempDir dir;
   ScopedEnv spooler("QUILLOT_SPOOLER", "folder:" + dir.path());
   ScopedEnv registry("QUILLOT_REGISTRY", dir.file("registry.json"));
-  const CliResult result = RunCli(
-      {"--engine", kRenderhost, "--stall", "5", "--interval", "20", "PrintPage", "{}"});
+  const CliResult result =
+      RunCli({"--engine", kRenderhost, "--stall", "5", "--interval", "20", "PrintPage", "{}"});
   if (result.status == 2 && result.err.find("giving up") != std::string::npos) {
     GTEST_SKIP() << "this build's renderhost runs no PrintPage job yet";
   }

@@ -26,8 +26,7 @@ int Fail(const std::string& message, int status) {
 
 int RunSingleRequest(cli::EngineProcess& engine, const cli::CliOptions& options,
                      const std::string& document) {
-  const cli::Reply reply =
-      cli::Exchange(engine, options.command, document, options.timeoutMs);
+  const cli::Reply reply = cli::Exchange(engine, options.command, document, options.timeoutMs);
   if (reply.status != cli::ReplyStatus::kOk) {
     return Fail(options.command + ": " + cli::DescribeFailure(reply, options.timeoutMs),
                 cli::kExitNoReply);
