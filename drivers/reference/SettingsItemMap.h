@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "drivers/reference/DriverInstance.h"
 #include "settingslink/VexTypes.h"
 
 namespace refdriver {
