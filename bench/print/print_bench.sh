@@ -43,7 +43,9 @@ print() {  # bits
   page "$1" >"$WORK/page$1.json"
   rm -rf "$WORK/spooler/out"
   local t0; t0=$(now)
-  /usr/bin/time -f "%M" -o "$WORK/rss$1" "$CLI" --timeout 600 PrintPage \
+  # Polled every 10 ms so the end of the job is seen when it happens, not up
+  # to one default poll interval (200 ms) later.
+  /usr/bin/time -f "%M" -o "$WORK/rss$1" "$CLI" --timeout 600 --interval 10 PrintPage \
     "{\"JKEY_PAGE_JSON_PATH\":\"$WORK/page$1.json\",\"JKEY_PRINTER_VEX_FOLDER\":\"$WORK/vex\",\"JKEY_PRINTER_CURRENTSET\":{\"JKEY_PRINTER_QUEUE_NAME\":\"Bench\",\"JKEY_PRINTER_PAPER_SIZE_ID\":1,\"JKEY_PRINTER_MEDIA_ID\":9,\"JKEY_PRINTER_QUALITY_ID\":3,\"JKEY_PRINTER_BORDER_TYPE\":1}}" >"$WORK/print$1.log"
   echo "$(now) - $t0" | bc
 }
