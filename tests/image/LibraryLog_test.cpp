@@ -12,37 +12,12 @@
 #include "engine/image/JpegLoader.h"
 #include "engine/image/TiffLoader.h"
 #include "tests/image/LoaderTestImages.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// Collects what is written to file descriptor 2 while it lives.
-class StderrCapture {
- public:
-  explicit StderrCapture(const std::string& path) : path_(path) {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    FILE* file = std::fopen(path.c_str(), "w");
-    dup2(fileno(file), 2);
-    std::fclose(file);
-  }
-  ~StderrCapture() { Restore(); }
-  std::string Text() {
-    Restore();
-    return testsupport::ReadFile(path_);
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  std::string path_;
-  int saved_ = -1;
-};
+using testsupport::StderrCapture;
 
 bool DecodeJpeg(const std::string& path) {
   JpegLoader loader;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "tests/support/StderrCapture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace hostapi;
@@ -239,33 +240,6 @@ bool WriteTiff(const EditorDocument& doc, const SaveRecord& save) {
   return true;
 }
 
-// Redirects standard error into a file for the lifetime of the object.
-class StderrCapture {
- public:
-  explicit StderrCapture(std::string path) : path_(std::move(path)) {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      dup2(fd, STDERR_FILENO);
-      close(fd);
-    }
-  }
-  ~StderrCapture() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  StderrCapture(const StderrCapture&) = delete;
-  StderrCapture& operator=(const StderrCapture&) = delete;
-
- private:
-  std::string path_;
-  int saved_ = -1;
-};
-
 }  // namespace
 
 EditorTestHost::EditorTestHost(const std::string& pluginPath) {
@@ -290,11 +264,9 @@ HostError EditorTestHost::Call(const char* caller, const char* selector, bool pa
   testsupport::TempDir dir;
   const std::string capture = dir.file("stderr");
   HostError result;
-  {
-    StderrCapture redirect(capture);
-    result = entry_(caller, selector, passMessage ? &message : nullptr);
-  }
-  messages_ += testsupport::ReadFile(capture);
+  testsupport::StderrCapture redirect(capture);
+  result = entry_(caller, selector, passMessage ? &message : nullptr);
+  messages_ += redirect.Text();
   g_host = nullptr;
   return result;
 }

@@ -13,7 +13,7 @@
 #include "settingslink/DriverDirectory.h"
 #include "settingslink/VexText.h"
 #include "tests/settingslink/DriverTestEnv.h"
-#include "tests/settingslink/StderrCapture.h"
+#include "tests/support/StderrCapture.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST(ModuleFaults, LoaderMessagesAreLoggedOnlyWhenAsked) {
       SCOPED_TRACE(c.driverDir + " QUILLOT_LOG=" + setting);
       ScopedEnv dir("QUILLOT_DRIVER_DIR", c.driverDir);
       ScopedEnv log("QUILLOT_LOG", setting);
-      drivertest::StderrCapture capture(logs.file("stderr"));
+      testsupport::StderrCapture capture(logs.file("stderr"));
       EXPECT_EQ(Bound(drivertest::kDesktop).code, VexLinkResult::kBindFailed);
       const std::string text = capture.Text();
       if (*setting == '\0') {

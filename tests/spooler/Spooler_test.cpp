@@ -8,7 +8,7 @@
 #include "platform/spooler/DriverInkSet.h"
 #include "platform/spooler/FileNameEncoding.h"
 #include "platform/spooler/FolderSpooler.h"
-#include "tests/settingslink/StderrCapture.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/spooler/PrivateCups.h"
 #include "tests/support/TestSupport.h"
 
@@ -207,7 +207,7 @@ TEST(DriverInkSet, LoaderMessageLoggedOnlyWhenAsked) {
   for (const char* setting : {"", "1"}) {
     SCOPED_TRACE(std::string("QUILLOT_LOG=") + setting);
     testsupport::ScopedEnv log("QUILLOT_LOG", setting);
-    drivertest::StderrCapture capture(dir.file("stderr"));
+    testsupport::StderrCapture capture(dir.file("stderr"));
     EXPECT_EQ(platform::ReadDriverInkSet(module, "Studio", "usb://studio"), 0);
     const std::string text = capture.Text();
     EXPECT_EQ(text.empty(), *setting == '\0') << text;

@@ -10,7 +10,7 @@
 
 #include "tests/support/TestSupport.h"
 
-namespace drivertest {
+namespace testsupport {
 
 class StderrCapture {
  public:
@@ -44,4 +44,4 @@ class StderrCapture {
   int saved_ = -1;
 };
 
-}  // namespace drivertest
+}  // namespace testsupport
