@@ -95,4 +95,62 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
   EXPECT_TRUE(session.EngineTemporaryFiles().empty());
 }
 
+TEST(PrintCups, SchedulerThatStopsUnderTheJobFailsItCleanly) {
+  testcups::PrivateCups cups;
+  if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
+  const std::string sink = cups.Folder() + "/sink";
+  testsupport::WriteFile(sink, "");
+  ::chmod(sink.c_str(), 0666);
+  ASSERT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
+  printtest::PrintSession session("Pellion PX-820 Series",
+                                  {{"QUILLOT_SPOOLER", "cups"}, {"CUPS_SERVER", cups.Socket()}});
+  // A4 at 720 dpi: the job runs long enough for the scheduler to go first.
+  const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 1},
+                                                 {JKEY_PRINTER_MEDIA_ID, 9},
+                                                 {JKEY_PRINTER_QUALITY_ID, 4},
+                                                 {JKEY_PRINTER_PAPERSOURCE_ID, 1}});
+  ASSERT_FALSE(set.is_null());
+  const printtest::Photo photo = session.MakePhoto("quads", 320, 240, 8);
+  const nlohmann::json paper = session.LastResult()[JKEY_PRINTER_PAPERINFO];
+  const nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
+                                {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
+                                {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
+                                {JKEY_RAW_IMAGE_WIDTH, photo.width},
+                                {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
+  const nlohmann::json page = {{JKEY_PAGE_LAYOUT_TYPE, 0},
+                               {JKEY_PAGE_COLOR_TYPE, 0},
+                               {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
+                               {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
+                               {JKEY_PAGE_LANDSCAPE, false},
+                               {JKEY_PRINTER_PAPERINFO, paper},
+                               {JKEY_PAGE_PRINT_BACK, true},
+                               {JKEY_PAGE_BACK_COLOR, 0x808080},
+                               {JKEY_PAGE_PRINT_FRAME_LINE, false},
+                               {JKEY_PAGE_IMAGE_LAYOUT_LIST,
+                                {{{JKEY_IMAGE_LOCATION_X, 100},
+                                  {JKEY_IMAGE_LOCATION_Y, 100},
+                                  {JKEY_IMAGE_LOCATION_WIDTH, 2000},
+                                  {JKEY_IMAGE_LOCATION_HEIGHT, 1500},
+                                  {JKEY_IMAGE_ROTATION, 0},
+                                  {JKEY_IMAGE_IMAGE, image}}}}};
+  const std::string pagePath = session.Work("page.json");
+  testsupport::WriteFile(pagePath, page.dump());
+  const nlohmann::json request = {{JKEY_PAGE_JSON_PATH, pagePath},
+                                  {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+                                  {JKEY_PRINTER_CURRENTSET, set}};
+  // The scheduler is ended at the first poll, right after the job started.
+  const auto result = session.Print(request, [&cups](int, int polls) {
+    if (polls == 0) cups.Stop();
+    return false;
+  });
+  // Losing the scheduler while the printer is opened is a connection
+  // failure, later a failed job; never a printed page.
+  EXPECT_TRUE(result.code == 0x2 || result.code == 0x40) << result.code;
+  EXPECT_TRUE(session.EngineTemporaryFiles().empty());
+  EXPECT_EQ(testsupport::ReadFile(sink), "");
+  // The engine answers the next job (which fails the same way: no scheduler).
+  const auto next = session.Print(request);
+  EXPECT_TRUE(next.code == 0x2 || next.code == 0x40) << next.code;
+}
+
 }  // namespace

@@ -84,7 +84,10 @@ class PrivateCups {
     if (!ready_) reason_ = "cupsd did not open its socket";
   }
 
-  ~PrivateCups() {
+  ~PrivateCups() { Stop(); }
+
+  // Ends the scheduler (a scheduler that goes away under a running job).
+  void Stop() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       int status = 0;
@@ -94,6 +97,7 @@ class PrivateCups {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);
       }
+      pid_ = -1;
     }
   }
   PrivateCups(const PrivateCups&) = delete;
