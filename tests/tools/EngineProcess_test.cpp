@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -38,7 +40,13 @@ TEST(EngineProcess, ExtraEnvironmentReplacesTheClientsValue) {
       cli::EngineProcess::Start(QUILLOT_RENDERHOST_PATH, error,
                                 {{"QUILLOT_TEST_REPLACED", "new"}, {"QUILLOT_TEST_ADDED", "a=b"}});
   ASSERT_TRUE(engine) << error;
-  const std::vector<std::string> env = EnvironmentOf(engine->Pid());
+  // The kernel shows the new program's environment once its start-up has
+  // got that far; read until it is there (bounded).
+  std::vector<std::string> env;
+  for (int i = 0; i < 500 && env.empty(); ++i) {
+    env = EnvironmentOf(engine->Pid());
+    if (env.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   auto count = [&env](const std::string& entry) {
     return std::count(env.begin(), env.end(), entry);
   };
