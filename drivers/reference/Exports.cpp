@@ -21,7 +21,8 @@ using refdriver::DriverInstance;
 DriverInstance* InstanceOf(void* area) {
   if (!area) return nullptr;
   DriverInstance* instance = nullptr;
-  std::memcpy(&instance, area, sizeof(instance));
+  // The area holds the instance pointer itself.
+  std::memcpy(&instance, area, sizeof(instance));  // NOLINT(bugprone-sizeof-expression)
   return instance;
 }
 
@@ -35,7 +36,7 @@ int32_t CreateIn(void* area, int32_t version) {
   DriverInstance* instance = new (std::nothrow) DriverInstance(version);
   if (!instance) return VexResult::kOutOfMemory;
   std::memset(area, 0, 16);
-  std::memcpy(area, &instance, sizeof(instance));
+  std::memcpy(area, &instance, sizeof(instance));  // NOLINT(bugprone-sizeof-expression)
   return VexResult::kOk;
 #endif
 }

@@ -325,9 +325,8 @@ bool Walk(VEXAccessor& acc, WalkKind kind, int32_t sizeID, double userWidth, dou
             out.pageSizeList.push_back(id);
         }
         if (size != 1 && size != 9) continue;
-      } else if (kind == WalkKind::kSize && size != sizeID) {
-        continue;
-      } else if (kind == WalkKind::kCustom && size != kVexUserDefinedSize) {
+      } else if ((kind == WalkKind::kSize && size != sizeID) ||
+                 (kind == WalkKind::kCustom && size != kVexUserDefinedSize)) {
         continue;
       }
       const bool custom = kind == WalkKind::kCustom;

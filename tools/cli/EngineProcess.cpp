@@ -61,7 +61,12 @@ std::vector<std::string> MergedEnvironment(const std::map<std::string, std::stri
     }
     merged.emplace_back(text);
   }
-  for (const auto& [name, value] : extra) merged.push_back(name + "=" + value);
+  for (const auto& [name, value] : extra) {
+    std::string entry = name;
+    entry += '=';
+    entry += value;
+    merged.push_back(std::move(entry));
+  }
   return merged;
 }
 

@@ -40,7 +40,7 @@ enum class JobEnd {
   kStalled,   // progress and message unchanged for stallMs; cancellation was asked for
 };
 
-struct JobOutcome {
+struct JobOutcome {  // NOLINT(bugprone-exception-escape): its members move without throwing
   JobEnd end = JobEnd::kNoReply;
   Reply last;  // the last poll's reply (for kNoReply the failed one)
 };

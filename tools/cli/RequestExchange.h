@@ -19,7 +19,7 @@ enum class ReplyStatus {
   kMalformed,    // a line came but is not a percent-encoded JSON document
 };
 
-struct Reply {
+struct Reply {  // NOLINT(bugprone-exception-escape): its members move without throwing
   ReplyStatus status = ReplyStatus::kNoReply;
   nlohmann::json document;
   std::string line;  // the raw reply line, kept for error messages
