@@ -15,14 +15,58 @@
 
 namespace {
 
-TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
-  testcups::PrivateCups cups;
-  if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
+// Makes a file that the scheduler's file device writes to and a queue
+// "Studio" of the PX-820 printing to it; the file's path.
+std::string AddFileQueue(testcups::PrivateCups& cups) {
   const std::string sink = cups.Folder() + "/sink";
   testsupport::WriteFile(sink, "");
   ::chmod(sink.c_str(), 0666);
-  ASSERT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
+  EXPECT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
+  return sink;
+}
 
+// The PrintPage request for a page holding photo in the frame (x, y, w, h),
+// on the paper of the session's last resolved settings.
+nlohmann::json PageRequest(printtest::PrintSession& session, const nlohmann::json& set,
+                           const printtest::Photo& photo, const nlohmann::json& frame,
+                           bool printBack = false) {
+  const nlohmann::json paper = session.LastResult()[JKEY_PRINTER_PAPERINFO];
+  const nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
+                                {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
+                                {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
+                                {JKEY_RAW_IMAGE_WIDTH, photo.width},
+                                {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
+  nlohmann::json element = frame;
+  element[JKEY_IMAGE_ROTATION] = 0;
+  element[JKEY_IMAGE_IMAGE] = image;
+  const nlohmann::json page = {{JKEY_PAGE_LAYOUT_TYPE, 0},
+                               {JKEY_PAGE_COLOR_TYPE, 0},
+                               {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
+                               {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
+                               {JKEY_PAGE_LANDSCAPE, false},
+                               {JKEY_PRINTER_PAPERINFO, paper},
+                               {JKEY_PAGE_PRINT_BACK, printBack},
+                               {JKEY_PAGE_BACK_COLOR, 0x808080},
+                               {JKEY_PAGE_PRINT_FRAME_LINE, false},
+                               {JKEY_PAGE_IMAGE_LAYOUT_LIST, {element}}};
+  const std::string pagePath = session.Work("page.json");
+  testsupport::WriteFile(pagePath, page.dump());
+  return {{JKEY_PAGE_JSON_PATH, pagePath},
+          {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+          {JKEY_PRINTER_CURRENTSET, set}};
+}
+
+nlohmann::json Frame(int x, int y, int w, int h) {
+  return {{JKEY_IMAGE_LOCATION_X, x},
+          {JKEY_IMAGE_LOCATION_Y, y},
+          {JKEY_IMAGE_LOCATION_WIDTH, w},
+          {JKEY_IMAGE_LOCATION_HEIGHT, h}};
+}
+
+TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
+  testcups::PrivateCups cups;
+  if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
+  const std::string sink = AddFileQueue(cups);
   printtest::PrintSession session("Pellion PX-820 Series",
                                   {{"QUILLOT_SPOOLER", "cups"}, {"CUPS_SERVER", cups.Socket()}});
   const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
@@ -31,39 +75,15 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
                                                  {JKEY_PRINTER_PAPERSOURCE_ID, 1}});
   ASSERT_FALSE(set.is_null());
   const printtest::Photo photo = session.MakePhoto("quads", 320, 240, 8);
-  const nlohmann::json paper = session.LastResult()[JKEY_PRINTER_PAPERINFO];
-  const nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
-                                {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
-                                {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
-                                {JKEY_RAW_IMAGE_WIDTH, photo.width},
-                                {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
-  const nlohmann::json page = {{JKEY_PAGE_LAYOUT_TYPE, 0},
-                               {JKEY_PAGE_COLOR_TYPE, 0},
-                               {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
-                               {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
-                               {JKEY_PAGE_LANDSCAPE, false},
-                               {JKEY_PRINTER_PAPERINFO, paper},
-                               {JKEY_PAGE_PRINT_BACK, false},
-                               {JKEY_PAGE_PRINT_FRAME_LINE, false},
-                               {JKEY_PAGE_IMAGE_LAYOUT_LIST,
-                                {{{JKEY_IMAGE_LOCATION_X, 100},
-                                  {JKEY_IMAGE_LOCATION_Y, 100},
-                                  {JKEY_IMAGE_LOCATION_WIDTH, 600},
-                                  {JKEY_IMAGE_LOCATION_HEIGHT, 450},
-                                  {JKEY_IMAGE_ROTATION, 0},
-                                  {JKEY_IMAGE_IMAGE, image}}}}};
-  const std::string pagePath = session.Work("page.json");
-  testsupport::WriteFile(pagePath, page.dump());
-  const auto result = session.Print({{JKEY_PAGE_JSON_PATH, pagePath},
-                                     {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
-                                     {JKEY_PRINTER_CURRENTSET, set}});
+  const auto result = session.Print(PageRequest(session, set, photo, Frame(100, 100, 600, 450)));
   ASSERT_EQ(result.code, 0);
   // The scheduler delivers asynchronously: wait (bounded) until the device
   // file holds one complete page.
   printtest::PrintedPage printed;
   bool arrived = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!(arrived = printtest::ReadPrinted(sink, printed)) && std::chrono::steady_clock::now() < deadline)
+  while (!(arrived = printtest::ReadPrinted(sink, printed)) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(arrived) << "nothing readable at " << sink << "\n"
                        << testsupport::ReadFile(cups.Folder() + "/log/error_log");
@@ -89,7 +109,8 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
     const uint32_t y = top + (bottom - top) * ((q / 2) ? 3 : 1) / 4;
     const int sx = (q % 2) ? photo.width * 3 / 4 : photo.width / 4;
     const int sy = (q / 2) ? photo.height * 3 / 4 : photo.height / 4;
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(printed.At(x, y, c), photo.samples(sx, sy, c)) << "quadrant " << q;
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(printed.At(x, y, c), photo.samples(sx, sy, c)) << "quadrant " << q;
   }
   for (int c = 0; c < 3; ++c) EXPECT_EQ(printed.At(0, 0, c), 255);
   EXPECT_TRUE(session.EngineTemporaryFiles().empty());
@@ -98,10 +119,7 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
 TEST(PrintCups, SchedulerThatStopsUnderTheJobFailsItCleanly) {
   testcups::PrivateCups cups;
   if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
-  const std::string sink = cups.Folder() + "/sink";
-  testsupport::WriteFile(sink, "");
-  ::chmod(sink.c_str(), 0666);
-  ASSERT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
+  const std::string sink = AddFileQueue(cups);
   printtest::PrintSession session("Pellion PX-820 Series",
                                   {{"QUILLOT_SPOOLER", "cups"}, {"CUPS_SERVER", cups.Socket()}});
   // A4 at 720 dpi: the job runs long enough for the scheduler to go first.
@@ -111,33 +129,8 @@ TEST(PrintCups, SchedulerThatStopsUnderTheJobFailsItCleanly) {
                                                  {JKEY_PRINTER_PAPERSOURCE_ID, 1}});
   ASSERT_FALSE(set.is_null());
   const printtest::Photo photo = session.MakePhoto("quads", 320, 240, 8);
-  const nlohmann::json paper = session.LastResult()[JKEY_PRINTER_PAPERINFO];
-  const nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
-                                {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
-                                {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
-                                {JKEY_RAW_IMAGE_WIDTH, photo.width},
-                                {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
-  const nlohmann::json page = {{JKEY_PAGE_LAYOUT_TYPE, 0},
-                               {JKEY_PAGE_COLOR_TYPE, 0},
-                               {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
-                               {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
-                               {JKEY_PAGE_LANDSCAPE, false},
-                               {JKEY_PRINTER_PAPERINFO, paper},
-                               {JKEY_PAGE_PRINT_BACK, true},
-                               {JKEY_PAGE_BACK_COLOR, 0x808080},
-                               {JKEY_PAGE_PRINT_FRAME_LINE, false},
-                               {JKEY_PAGE_IMAGE_LAYOUT_LIST,
-                                {{{JKEY_IMAGE_LOCATION_X, 100},
-                                  {JKEY_IMAGE_LOCATION_Y, 100},
-                                  {JKEY_IMAGE_LOCATION_WIDTH, 2000},
-                                  {JKEY_IMAGE_LOCATION_HEIGHT, 1500},
-                                  {JKEY_IMAGE_ROTATION, 0},
-                                  {JKEY_IMAGE_IMAGE, image}}}}};
-  const std::string pagePath = session.Work("page.json");
-  testsupport::WriteFile(pagePath, page.dump());
-  const nlohmann::json request = {{JKEY_PAGE_JSON_PATH, pagePath},
-                                  {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
-                                  {JKEY_PRINTER_CURRENTSET, set}};
+  const nlohmann::json request =
+      PageRequest(session, set, photo, Frame(100, 100, 2000, 1500), true);
   // The scheduler is ended at the first poll, right after the job started.
   const auto result = session.Print(request, [&cups](int, int polls) {
     if (polls == 0) cups.Stop();
