@@ -15,13 +15,11 @@
 
 namespace {
 
-// Makes a file that the scheduler's file device writes to and a queue
-// "Studio" of the PX-820 printing to it; the file's path.
-std::string AddFileQueue(testcups::PrivateCups& cups) {
+// The file the scheduler's file device writes to, made empty and writable.
+std::string SinkFile(testcups::PrivateCups& cups) {
   const std::string sink = cups.Folder() + "/sink";
   testsupport::WriteFile(sink, "");
   ::chmod(sink.c_str(), 0666);
-  EXPECT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
   return sink;
 }
 
@@ -66,7 +64,8 @@ nlohmann::json Frame(int x, int y, int w, int h) {
 TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
   testcups::PrivateCups cups;
   if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
-  const std::string sink = AddFileQueue(cups);
+  const std::string sink = SinkFile(cups);
+  ASSERT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
   printtest::PrintSession session("Pellion PX-820 Series",
                                   {{"QUILLOT_SPOOLER", "cups"}, {"CUPS_SERVER", cups.Socket()}});
   const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
@@ -119,7 +118,8 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
 TEST(PrintCups, SchedulerThatStopsUnderTheJobFailsItCleanly) {
   testcups::PrivateCups cups;
   if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
-  const std::string sink = AddFileQueue(cups);
+  const std::string sink = SinkFile(cups);
+  ASSERT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
   printtest::PrintSession session("Pellion PX-820 Series",
                                   {{"QUILLOT_SPOOLER", "cups"}, {"CUPS_SERVER", cups.Socket()}});
   // A4 at 720 dpi: the job runs long enough for the scheduler to go first.
