@@ -17,6 +17,11 @@ PACKAGES=(
   libinih-dev                       # the driver's INI data file
   clang-format clang-tidy           # style and static analysis in CI
   libx11-dev                        # display profile of an X11 screen
+  libgdk-pixbuf-2.0-dev             # BMP and ICO photographs
+  cups-ipp-utils dbus               # a loopback IPP Everywhere printer for the tests
+  libcpp-httplib-dev                # the studio's HTTP server
+  nodejs                            # the studio's front end build
+  chromium                          # the studio's browser tests (headless)
 )
 
 missing=()
@@ -25,6 +30,11 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+
+# Debian ships npm apart from nodejs; other nodejs builds bring their own.
+if ! command -v npm >/dev/null; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"

@@ -1,6 +1,10 @@
 #include "engine/core/ErrorDetail.h"
 
 #include <atomic>
+#include <string>
+
+#include "engine/core/ResultCodes.h"
+#include "platform/message/LibraryLog.h"
 
 namespace {
 
@@ -16,6 +20,19 @@ thread_local std::atomic<uint32_t>* t_code = &g_mainCode;
 void RaiseErrorDetail(uint32_t code) {
   uint32_t expected = 0;
   t_code->compare_exchange_strong(expected, code);
+}
+
+void RaiseErrorDetail(uint32_t code, std::string_view reason) {
+  LogErrorReason(code, reason);
+  RaiseErrorDetail(code);
+}
+
+void LogErrorReason(uint32_t code, std::string_view reason) {
+  if (!platform::LibraryLogEnabled()) return;
+  std::string text = resultcodes::Describe(code);
+  text += ": ";
+  text.append(reason);
+  platform::LogLibraryMessage("error", text);
 }
 
 uint32_t ReadErrorDetail() { return t_code->load(); }

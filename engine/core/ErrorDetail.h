@@ -3,9 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Stores code only while the current value is 0.
 void RaiseErrorDetail(uint32_t code);
+// The same, and says what failed: with QUILLOT_LOG=1 one line
+//   "quillot: error 0x200000 (page not preparable): <reason>"
+// goes to standard error, whether or not this code is the one kept. The
+// reason names the key, file, printer or library message at fault.
+void RaiseErrorDetail(uint32_t code, std::string_view reason);
+// Logs a reason for a code raised elsewhere (or a failure that raises no code)
+// in the same form, without touching the stored code.
+void LogErrorReason(uint32_t code, std::string_view reason);
 uint32_t ReadErrorDetail();
 void ClearErrorDetail();
 // Reads and clears in one step.
