@@ -1,6 +1,7 @@
 #include "engine/print/Print.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/catalog/CVEXPrinterSettingWrapper.h"
@@ -8,6 +9,7 @@
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/ProgressRecord.h"
 #include "engine/layout/IPageLayouter.h"
+#include "engine/layout/PageToneMap.h"
 #include "engine/print/CGDIPrintingDrawer.h"
 #include "engine/print/DriverSettings.h"
 #include "engine/print/PrintProcessing.h"
@@ -88,6 +90,13 @@ bool Print::Run(PrintProcessing& job) {
 
   if (!ApplyColorMode(printer->Wrapper(), *page->colorSettings))
     return Fail(ErrorCode::kColorModeNotApplied);
+  // Gray and toned pages are converted here as their thumbnails are: the
+  // raster goes to the printer as it is.
+  const std::optional<PageToneMap> tone = PageToneMap::ForPage(*page->colorSettings);
+  if (!tone) {
+    RaiseErrorDetail(ErrorCode::kColorModeNotApplied, "monochrome settings refused");
+    return false;
+  }
 
   std::unique_ptr<IPageLayouter> layouter = CreatePageLayouter(page->layoutType, context);
   if (!layouter || !layouter->Init(page, true, job.Scale(), page->landscape, true)) {
@@ -110,6 +119,11 @@ bool Print::Run(PrintProcessing& job) {
   options.mediaType = Text(devMode.mediaName, 64);
   options.printQuality = QualityKeyword(Text(devMode.qualityName, 64));
   options.borderless = devMode.borderless != 0;
+  // A gray page is one gray channel and asks the queue for gray printing.
+  // Both spoolers take a gray raster (the folder keeps what it is given, a
+  // CUPS queue passes the PWG raster on).
+  const bool grayRaster = tone->GivesGray();
+  options.colorMode = grayRaster ? "monochrome" : "color";
 
   platform::PrintPageSetup setup;
   setup.widthPixels = info.paperWidth;
@@ -122,10 +136,13 @@ bool Print::Run(PrintProcessing& job) {
   // Grayscale, TONR and driver-managed sRGB pages are sRGB; everything else
   // is already in the printer's own colour space.
   const ColorSettings& colors = *page->colorSettings;
-  setup.colorSpace = colors.colorType == 1 || colors.colorType == 2 ||
-                             (colors.colorType == 0 && colors.driverColorMode == 0)
-                         ? platform::PrintColorSpace::kSRGB
-                         : platform::PrintColorSpace::kDeviceRGB;
+  if (grayRaster) {
+    setup.colorSpace = platform::PrintColorSpace::kSGray;
+  } else if (colors.colorType == 2 || (colors.colorType == 0 && colors.driverColorMode == 0)) {
+    setup.colorSpace = platform::PrintColorSpace::kSRGB;
+  } else {
+    setup.colorSpace = platform::PrintColorSpace::kDeviceRGB;
+  }
   setup.copies = options.copies;
   setup.paperWidthTenthMm = devMode.paperWidth;
   setup.paperHeightTenthMm = devMode.paperHeight;
@@ -146,6 +163,7 @@ bool Print::Run(PrintProcessing& job) {
   CGDIPrintingDrawer drawer(device,
                             CVPI::GLRect(0, 0, layouter->GetPageWidth(), layouter->GetPageHeight()),
                             setup.resolutionX, setup.resolutionY, job.BitDepth());
+  drawer.SetToneMap(*tone);
   PagePlacement placement;
   placement.virtualPaper = page->virtualPaper;
   placement.printable = {page->deviceMargins.left, page->deviceMargins.top,

@@ -153,8 +153,10 @@ std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName, co
   if (options.printQuality == "draft") num = cupsAddOption("print-quality", "3", num, &opts);
   else if (options.printQuality == "normal") num = cupsAddOption("print-quality", "4", num, &opts);
   else if (options.printQuality == "high") num = cupsAddOption("print-quality", "5", num, &opts);
-  // The pages arrive colour-managed for the printer's profile.
-  num = cupsAddOption("print-color-mode", "color", num, &opts);
+  // The pages arrive colour-managed for the printer's profile; a gray page
+  // asks for gray printing.
+  const char* colorMode = options.colorMode == "monochrome" ? "monochrome" : "color";
+  num = cupsAddOption("print-color-mode", colorMode, num, &opts);
   num = cupsAddOption("cm-calibration", "calibrate", num, &opts);
 
   int jobId = 0;

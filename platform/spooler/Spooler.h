@@ -41,6 +41,9 @@ struct SpoolJobOptions {
   std::string mediaType;        // driver media name, may be empty
   std::string printQuality;     // "draft", "normal" or "high"; may be empty
   bool borderless = false;      // zero margins
+  // IPP print-color-mode of the job: "color", or "monochrome" for a page
+  // printed in gray.
+  std::string colorMode = "color";
   std::string documentFormat = "image/pwg-raster";
 };
 

@@ -267,8 +267,8 @@ TEST_F(PrintPageCases, LandscapePageIsTurnedClockwiseOntoTheSheet) {
 }
 
 TEST_F(PrintPageCases, BackgroundFillsThePrintableAreaOnly) {
-  // Grayscale pages keep their flat colours as they are (the driver makes
-  // the gray); colour types 0 and 3 would match them for the printer.
+  // A grayscale page prints its background gray, as its thumbnail shows it:
+  // (30 R + 59 G + 11 B) / 100, in a one-channel raster.
   PagePlan plan;
   plan.colorType = 1;
   plan.printBack = true;
@@ -286,15 +286,14 @@ TEST_F(PrintPageCases, BackgroundFillsThePrintableAreaOnly) {
   EXPECT_EQ(b.top, oy);
   EXPECT_EQ(b.right, page.info.width - static_cast<uint32_t>(std::lround(m[2] * dpi / 254.0)));
   EXPECT_EQ(b.bottom, page.info.height - static_cast<uint32_t>(std::lround(m[3] * dpi / 254.0)));
-  EXPECT_EQ(page.At(ox + 1, oy + 1, 0), 0x33);
-  EXPECT_EQ(page.At(ox + 1, oy + 1, 1), 0x66);
-  EXPECT_EQ(page.At(ox + 1, oy + 1, 2), 0x99);
+  EXPECT_EQ(page.info.numColors, 1u);
+  EXPECT_EQ(page.At(ox + 1, oy + 1, 0), (0x33 * 30 + 0x66 * 59 + 0x99 * 11) / 100);
 }
 
 TEST_F(PrintPageCases, GalleryWrapPrintsItsSidesAroundTheCanvas) {
   // A 600 x 400 canvas with 150 + 50 units of coloured side on each edge,
-  // placed so the wrap area starts at the printable corner. Grayscale pages
-  // keep flat colours as they are, so the sides print exactly green.
+  // placed so the wrap area starts at the printable corner. On a grayscale
+  // page the green sides and the photograph print in gray.
   PagePlan plan;
   plan.layoutType = 2;
   plan.colorType = 1;
@@ -304,9 +303,9 @@ TEST_F(PrintPageCases, GalleryWrapPrintsItsSidesAroundTheCanvas) {
   plan.h = 400;
   nlohmann::json request = Request(plan);
   auto page = nlohmann::json::parse(testsupport::ReadFile(request[JKEY_PAGE_JSON_PATH]));
-  page[JKEY_GWRAP_VALUE] = {{JKEY_GWRAP_CANVAS_WIDTH, 600}, {JKEY_GWRAP_CANVAS_HEIGHT, 400},
-                            {JKEY_GWRAP_THICKNESS, 150},    {JKEY_GWRAP_EXTENSION, 50},
-                            {JKEY_GWRAP_TRIM_MARK, false},  {JKEY_GWRAP_WRAP_TYPE, 1},
+  page[JKEY_GWRAP_VALUE] = {{JKEY_GWRAP_CANVAS_WIDTH, 600},   {JKEY_GWRAP_CANVAS_HEIGHT, 400},
+                            {JKEY_GWRAP_THICKNESS, 150},      {JKEY_GWRAP_EXTENSION, 50},
+                            {JKEY_GWRAP_TRIM_MARK, false},    {JKEY_GWRAP_WRAP_TYPE, 1},
                             {JKEY_GWRAP_BACK_COLOR, 0x00FF00}};
   testsupport::WriteFile(request[JKEY_PAGE_JSON_PATH], page.dump());
   const auto result = session_.Print(request);
@@ -330,17 +329,15 @@ TEST_F(PrintPageCases, GalleryWrapPrintsItsSidesAroundTheCanvas) {
                                                   {b.right - side / 2, midY},
                                                   {midX, b.top + side / 2},
                                                   {midX, b.bottom - side / 2}};
-  for (const auto& [x, y] : sides) {
-    EXPECT_EQ(printed.At(x, y, 0), 0) << x << "," << y;
-    EXPECT_EQ(printed.At(x, y, 1), 255) << x << "," << y;
-    EXPECT_EQ(printed.At(x, y, 2), 0) << x << "," << y;
-  }
+  for (const auto& [x, y] : sides) EXPECT_EQ(printed.At(x, y, 0), 255 * 59 / 100) << x << "," << y;
   // The photograph fills the canvas: its quadrants at the canvas's quarter points.
   const uint32_t cw = b.right - b.left - 2 * side, ch = b.bottom - b.top - 2 * side;
   for (int q = 0; q < 4; ++q) {
     const uint32_t x = b.left + side + cw * ((q % 2) ? 3 : 1) / 4;
     const uint32_t y = b.top + side + ch * ((q / 2) ? 3 : 1) / 4;
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(printed.At(x, y, c), Quadrant(q, c)) << "q" << q;
+    EXPECT_EQ(printed.At(x, y, 0),
+              (Quadrant(q, 0) * 30 + Quadrant(q, 1) * 59 + Quadrant(q, 2) * 11) / 100)
+        << "q" << q;
   }
 }
 
@@ -365,7 +362,7 @@ TEST_F(PrintPageCases, EveryColorAndLayoutTypePrints) {
     plan.colorType = c.colorType;
     nlohmann::json request = Request(plan);
     auto page = nlohmann::json::parse(testsupport::ReadFile(request[JKEY_PAGE_JSON_PATH]));
-    page[JKEY_TONR_VALUE] = {{JKEY_TONR_GAMMA, 0}, {JKEY_TONR_CONTRAST, 0}};
+    page[JKEY_TONR_VALUE] = {{JKEY_TONR_GAMMA, 180}, {JKEY_TONR_CONTRAST, 0}};
     page[JKEY_CM_OUT_PROFILE_PATH] =
         testsupport::BinaryDir() + "/share/quillot/drivers/3/profiles/PX820_Plain.icc";
     page[JKEY_CM_RENDERING_INTENT] = 2;

@@ -152,15 +152,17 @@ class PrintSession {
 struct PrintedPage {
   platform::PwgPageInfo info;
   std::vector<std::vector<uint8_t>> rows;
-  // Sample (native units) of channel c at (x, y).
+  // Sample (native units) of channel c at (x, y); a gray page answers its
+  // one sample for every channel.
   int At(uint32_t x, uint32_t y, int c) const {
     const auto& row = rows[y];
+    const uint32_t i = info.numColors == 1 ? x : x * 3 + static_cast<uint32_t>(c);
     if (info.bitsPerColor == 16) {
       uint16_t v;
-      std::memcpy(&v, &row[(x * 3 + static_cast<uint32_t>(c)) * 2], 2);
+      std::memcpy(&v, &row[i * 2], 2);
       return v;
     }
-    return row[x * 3 + static_cast<uint32_t>(c)];
+    return row[i];
   }
 };
 
