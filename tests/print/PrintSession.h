@@ -110,6 +110,24 @@ class PrintSession {
     return p;
   }
 
+  // A photograph file decoded as the front end decodes it: full size up to
+  // 2000 pixels, its preview the "_thumb" variant of the decoded raw file
+  // (what a thumbnail draws from). No sample function.
+  Photo DecodeFile(const std::string& name, const std::string& source) {
+    Photo p;
+    p.source = source;
+    testsupport::DecodeOutputs outputs = testsupport::DecodeOutputsIn(work_.path(), name);
+    outputs.preview = outputs.color;
+    const testsupport::DecodedPhoto decoded =
+        testsupport::DecodePhoto(catalog_.Engine(), source, 2000, outputs);
+    EXPECT_TRUE(decoded.ok) << "DecodeImage " << name << ": " << decoded.failure;
+    p.exif = outputs.exif;
+    p.raw = outputs.color;
+    p.width = decoded.width;
+    p.height = decoded.height;
+    return p;
+  }
+
   // Starts PrintPage, polls (cancelling once cancelWhen says so) until the
   // progress reads 100.
   PrintResult Print(const nlohmann::json& request,
