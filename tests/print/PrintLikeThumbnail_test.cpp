@@ -51,9 +51,9 @@ class PrintLikeThumbnail : public ::testing::Test {
                                   {JKEY_RAW_IMAGE_WIDTH, photo_.width},
                                   {JKEY_RAW_IMAGE_HEIGHT, photo_.height}};
     const nlohmann::json element = {
-        {JKEY_IMAGE_LOCATION_X, f.x},       {JKEY_IMAGE_LOCATION_Y, f.y},
-        {JKEY_IMAGE_LOCATION_WIDTH, f.w},   {JKEY_IMAGE_LOCATION_HEIGHT, f.h},
-        {JKEY_IMAGE_ROTATION, 0},           {JKEY_IMAGE_IMAGE, image}};
+        {JKEY_IMAGE_LOCATION_X, f.x},     {JKEY_IMAGE_LOCATION_Y, f.y},
+        {JKEY_IMAGE_LOCATION_WIDTH, f.w}, {JKEY_IMAGE_LOCATION_HEIGHT, f.h},
+        {JKEY_IMAGE_ROTATION, 0},         {JKEY_IMAGE_IMAGE, image}};
     return {{JKEY_PAGE_LAYOUT_TYPE, 0},
             {JKEY_PAGE_COLOR_TYPE, colorType},
             {JKEY_PAGE_PAPER_WIDTH, paperInfo_[JKEY_PRINTER_PAPER_WIDTH]},
@@ -101,9 +101,9 @@ class PrintLikeThumbnail : public ::testing::Test {
     const int dpi = static_cast<int>(page.info.resolutionX);
     const double ox = std::lround(30 * dpi / 254.0);  // the cassette's 3 mm margins
     const double printable = page.info.width - 2 * ox;
-    const double s = (std::floor((ox + printable) * 360.0 / dpi + 0.5) -
-                      std::floor(ox * 360.0 / dpi + 0.5)) /
-                     paperInfo_[JKEY_PRINTER_PAPER_WIDTH].get<double>();
+    const double s =
+        (std::floor((ox + printable) * 360.0 / dpi + 0.5) - std::floor(ox * 360.0 / dpi + 0.5)) /
+        paperInfo_[JKEY_PRINTER_PAPER_WIDTH].get<double>();
     const auto device = [dpi](double v) { return std::floor(v * dpi / 360.0 + 0.5); };
     const double l = std::trunc(f.x * s), t = std::trunc(f.y * s);
     return {ox + device(l), ox + device(t), ox + device(l + std::trunc(f.w * s)),

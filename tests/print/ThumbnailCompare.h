@@ -83,9 +83,11 @@ struct Difference {
 inline Difference Compare(const PrintedPage& page, const Region& printed, const Thumbnail& thumb,
                           const Region& thumbnail, int cols, int rows) {
   const double scale = page.info.bitsPerColor == 16 ? 257.0 : 1.0;
-  const auto a = CellMeans([&](int32_t x, int32_t y, int c) {
-    return page.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y), c);
-  }, scale, printed, cols, rows);
+  const auto a = CellMeans(
+      [&](int32_t x, int32_t y, int c) {
+        return page.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y), c);
+      },
+      scale, printed, cols, rows);
   const auto b = CellMeans([&](int32_t x, int32_t y, int c) { return thumb.At(x, y, c); }, 1.0,
                            thumbnail, cols, rows);
   Difference d;
