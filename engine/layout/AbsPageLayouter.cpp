@@ -391,15 +391,31 @@ bool AbsPageLayouter::PrintBackground(IPrintingDrawer& drawer) {
   return drawer.FillRect(r, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0);
 }
 
-bool AbsPageLayouter::PrintFrameLines(IPrintingDrawer& drawer) {
-  if (!IsPrintFrameLine() || page_ == nullptr) return true;
-  const CVPI::Color c(GetFrameLineColor());
-  const double grow = GetFrameLineThickness() * 5.0;
+LayoutInfo AbsPageLayouter::FramedLocation(const LayoutInfo& image) const {
+  // The thickness is a length of the page document, like the locations.
+  const double grow = std::max(0, GetFrameLineThickness());
+  LayoutInfo framed;
+  framed.location = {image.location.left - grow, image.location.top - grow,
+                     image.location.right + grow, image.location.bottom + grow};
+  return framed;
+}
+
+bool AbsPageLayouter::DrawFrameLines(const CVPI::GLRect& band, uint8_t* bandPixels) {
+  if (!IsPrintFrameLine() || page_ == nullptr || GetFrameLineThickness() <= 0) return true;
+  if (imageDrawer_ == nullptr) return false;
   for (const LayoutInfo& image : page_->images) {
-    LayoutInfo framed;
-    framed.location = {image.location.left - grow, image.location.top - grow,
-                       image.location.right + grow, image.location.bottom + grow};
-    CVPI::GLRect r = PrintDestination(framed);
+    const CVPI::GLRect r = ThumbnailDestination(FramedLocation(image));
+    if (!Overlaps(r.top, r.bottom, band.top, band.bottom)) continue;
+    if (!imageDrawer_->FillRect(r, band, GetFrameLineColor(), bandPixels)) return false;
+  }
+  return true;
+}
+
+bool AbsPageLayouter::PrintFrameLines(IPrintingDrawer& drawer) {
+  if (!IsPrintFrameLine() || page_ == nullptr || GetFrameLineThickness() <= 0) return true;
+  const CVPI::Color c(GetFrameLineColor());
+  for (const LayoutInfo& image : page_->images) {
+    CVPI::GLRect r = PrintDestination(FramedLocation(image));
     if (landscape_) r = RotateForLandscape(r);
     if (!drawer.SetClip(r)) return false;
     const bool ok = drawer.FillRect(r, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0);

@@ -72,6 +72,12 @@ class AbsPageLayouter : public IPageLayouter {
   bool MakeDrawImageInfo(const LayoutInfo& image, const CVPI::GLRect& destination,
                          const CVPI::GLRect& area, DrawImageInfo& info) const;
 
+  // A photograph's location grown by the frame line thickness on every
+  // side (page units): the frame drawn behind it.
+  LayoutInfo FramedLocation(const LayoutInfo& image) const;
+  // Thumbnails: the frames of every photograph, in the frame colour, into
+  // the band (before the photographs are drawn, as the print does).
+  bool DrawFrameLines(const CVPI::GLRect& band, uint8_t* bandPixels);
   // Draws one photograph into the output area (a band of bandPixels).
   bool DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, uint8_t* bandPixels,
                  bool whiteFill);
@@ -128,7 +134,7 @@ class AbsPageLayouter : public IPageLayouter {
   int32_t offsetX_ = 0;
   int32_t offsetY_ = 0;
   bool argbOrder_ = true;
-  CVPI::GLRect margins_;    // insets; origin of photograph locations
+  CVPI::GLRect margins_;  // insets; origin of photograph locations
   CVPI::GLRect printable_;
   CVPI::GLRect third_;
   IImageDrawer* imageDrawer_ = nullptr;

@@ -74,6 +74,7 @@ bool GalleryWrapLayouter::DrawBand(const CVPI::GLRect& band, uint8_t* bandPixels
       return false;
     }
   }
+  if (!DrawFrameLines(band, bandPixels)) return false;
   if (!page_->images.empty()) {
     LayoutInfo& image = page_->images.front();
     SetCurrentImage(&image);

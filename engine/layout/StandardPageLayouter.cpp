@@ -67,6 +67,7 @@ bool StandardPageLayouter::Init(PageInfo* page, bool relative, double scale, boo
 
 bool StandardPageLayouter::DrawBand(const CVPI::GLRect& band, uint8_t* bandPixels) {
   if (page_ == nullptr) return false;
+  if (!DrawFrameLines(band, bandPixels)) return false;
   for (LayoutInfo& image : page_->images) {
     SetCurrentImage(&image);
     const CVPI::GLRect dest = ThumbnailDestination(image);

@@ -145,7 +145,7 @@ TEST_F(PrintHalves, FrameLinesBackgroundAndCancellation) {
   QuietJobContext quiet;
   auto page = Page(0, 8);
   page->printFrameLines = true;
-  page->frameLineThickness = 2;  // a border of 10 units
+  page->frameLineThickness = 10;  // a border of 10 units (page units, here 1:1)
   page->frameLineColor = 0xFF0000;
   page->printBackground = true;
   page->backgroundColor = 0x00FF00;

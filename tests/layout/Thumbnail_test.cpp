@@ -216,6 +216,17 @@ class Thumbnails : public ::testing::Test {
     if (p.printBack) ref.Fill(pm[0], pm[1], ref.out.w - pm[2], ref.out.h - pm[3], p.backColor);
     double margin[4];
     for (int k = 0; k < 4; ++k) margin[k] = p.pageMargins[k] * s + (p.layoutType == 0 ? 0 : pm[k]);
+    // Frame lines: each photograph's location grown by the thickness (page
+    // units), behind every photograph.
+    if (p.frameLines) {
+      for (const Placement& i : p.images) {
+        const double t = p.frameThickness;
+        const double l = std::floor((i.x - t) * s + margin[0] + 0.5);
+        const double top = std::floor((i.y - t) * s + margin[1] + 0.5);
+        ref.Fill(l, top, l + std::floor((i.w + 2 * t) * s + 0.5),
+                 top + std::floor((i.h + 2 * t) * s + 0.5), p.frameColor);
+      }
+    }
     for (const Placement& i : p.images) {
       const Image img = Turn(Raw(i.photo, full), i.rotation);
       JsonParameter exif;
@@ -281,12 +292,16 @@ TempDir* Thumbnails::tmp_ = nullptr;
 RenderhostProcess* Thumbnails::engine_ = nullptr;
 std::map<std::string, Decoded> Thumbnails::photos_;
 
-// Layout types 0, 1 and 3 in gray: the placement must match the reference
-// exactly (single-strip previews), the gray by its formula.
+// Layout types 0, 1 and 3 in gray, with and without frame lines: the
+// placement must match the reference exactly (single-strip previews), the
+// gray by its formula, a frame of 30 page units by 3 pixels at this scale.
 TEST_F(Thumbnails, StandardLayoutsMatchTheReferenceExactly) {
-  for (int layoutType : {0, 1, 3}) {
-    SCOPED_TRACE(layoutType);
-    const Page p = TwoPhotoPage(layoutType, 1);
+  for (int layoutType : {0, 1, 3}) for (bool frames : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "layout " << layoutType << ", frames " << frames);
+    Page p = TwoPhotoPage(layoutType, 1);
+    p.frameLines = frames;
+    p.frameColor = 0xC03020;
+    p.frameThickness = 30;
     const JsonParameter reply = Create(p);
     ASSERT_EQ(reply.GetNumber("RESULT_KEY"), 0);
     EXPECT_EQ(reply.GetInt(JKEY_RAW_IMAGE_WIDTH), 300);

@@ -25,7 +25,11 @@ constexpr double kMaxTolerance = 16.0;
 // A photograph frame on a page, page units (1/360 inch).
 struct Frame {
   double x, y, w, h;
+  Frame Grown(double t) const { return {x - t, y - t, w + 2 * t, h + 2 * t}; }
 };
+
+// Frame lines of the pages: page units, like every other length.
+constexpr int kFrameLine = 60;
 
 class PrintLikeThumbnail : public ::testing::Test {
  protected:
@@ -61,7 +65,9 @@ class PrintLikeThumbnail : public ::testing::Test {
             {JKEY_PAGE_LANDSCAPE, false},
             {JKEY_PRINTER_PAPERINFO, paperInfo_},
             {JKEY_PAGE_PRINT_BACK, false},
-            {JKEY_PAGE_PRINT_FRAME_LINE, false},
+            {JKEY_PAGE_PRINT_FRAME_LINE, true},
+            {JKEY_PAGE_FRAME_LINE_COLOR, 0xC03020},
+            {JKEY_PAGE_FRAME_LINE_THICKNESS, kFrameLine},
             {JKEY_TONR_VALUE,
              {{JKEY_TONR_CIRCLE_X, 30},
               {JKEY_TONR_CIRCLE_Y, -20},
@@ -115,13 +121,17 @@ class PrintLikeThumbnail : public ::testing::Test {
   printtest::Photo photo_;
 };
 
-TEST_F(PrintLikeThumbnail, GrayAndTonedPagesPrintTheirThumbnailsColours) {
-  const Frame frame{100, 150, 1200, 900};
+// Gray and toned pages with frame lines: the photograph and its frame (in
+// page units) print as the thumbnail shows them.
+TEST_F(PrintLikeThumbnail, GrayAndTonedPagesPrintTheirThumbnailsColoursAndFrames) {
+  const Frame photo{100, 150, 1200, 900};
+  // Compared over the photograph, its frame and as much white around it.
+  const Frame frame = photo.Grown(2 * kFrameLine);
   for (int colorType : {1, 2}) {
     SCOPED_TRACE(testing::Message() << "colour type " << colorType);
     printtest::Thumbnail thumb;
     printtest::PrintedPage printed;
-    ASSERT_TRUE(ThumbnailAndPrint(PageDocument(colorType, frame), thumb, printed));
+    ASSERT_TRUE(ThumbnailAndPrint(PageDocument(colorType, photo), thumb, printed));
     // A gray page is a one-channel raster; a toned page keeps its tint.
     EXPECT_EQ(printed.info.numColors, colorType == 1 ? 1u : 3u);
     const Region p = PrintedBox(printed, frame);
