@@ -33,7 +33,8 @@ void ExtendStripEdges(uint8_t* buffer, int32_t width, int32_t height, int32_t us
   const uint64_t stride = static_cast<uint64_t>(width) * bpp;
   for (int32_t y = 0; y < usedH; ++y) {
     uint8_t* row = buffer + y * stride;
-    for (int32_t x = usedW; x < width; ++x) std::memcpy(row + x * bpp, row + (usedW - 1) * bpp, bpp);
+    for (int32_t x = usedW; x < width; ++x)
+      std::memcpy(row + x * bpp, row + (usedW - 1) * bpp, bpp);
   }
   for (int32_t y = usedH; y < height; ++y) {
     std::memcpy(buffer + y * stride, buffer + (usedH - 1) * stride, stride);
@@ -44,11 +45,19 @@ void ExtendStripEdges(uint8_t* buffer, int32_t width, int32_t height, int32_t us
 
 AbsPageLayouter::~AbsPageLayouter() = default;
 
-bool AbsPageLayouter::IsPrintBackground() const { return page_ != nullptr && page_->printBackground; }
-int32_t AbsPageLayouter::GetBackgroundColor() const { return page_ ? page_->backgroundColor : 0xFFFFFF; }
-bool AbsPageLayouter::IsPrintFrameLine() const { return page_ != nullptr && page_->printFrameLines; }
+bool AbsPageLayouter::IsPrintBackground() const {
+  return page_ != nullptr && page_->printBackground;
+}
+int32_t AbsPageLayouter::GetBackgroundColor() const {
+  return page_ ? page_->backgroundColor : 0xFFFFFF;
+}
+bool AbsPageLayouter::IsPrintFrameLine() const {
+  return page_ != nullptr && page_->printFrameLines;
+}
 int32_t AbsPageLayouter::GetFrameLineColor() const { return page_ ? page_->frameLineColor : 0; }
-int32_t AbsPageLayouter::GetFrameLineThickness() const { return page_ ? page_->frameLineThickness : 0; }
+int32_t AbsPageLayouter::GetFrameLineThickness() const {
+  return page_ ? page_->frameLineThickness : 0;
+}
 
 CVPI::GLRect AbsPageLayouter::RotateForLandscape(const CVPI::GLRect& r) const {
   const double h = pageHeight_;
@@ -89,7 +98,8 @@ CVPI::GLRect AbsPageLayouter::PrintDestination(const LayoutInfo& image) const {
   const CVPI::GLRect& loc = image.location;
   const double left = std::trunc(loc.left * scale_) + margins_.left;
   const double top = std::trunc(loc.top * scale_) + margins_.top;
-  return {left, top, left + std::trunc(loc.Width() * scale_), top + std::trunc(loc.Height() * scale_)};
+  return {left, top, left + std::trunc(loc.Width() * scale_),
+          top + std::trunc(loc.Height() * scale_)};
 }
 
 bool AbsPageLayouter::CropSource(const LayoutInfo& image, CVPI::Rect& source) {
@@ -97,7 +107,8 @@ bool AbsPageLayouter::CropSource(const LayoutInfo& image, CVPI::Rect& source) {
   if (info == nullptr || info->width <= 0 || info->height <= 0) return false;
   const int64_t w = info->width;
   const int64_t h = info->height;
-  const double r = image.fullWidth > 0 ? static_cast<double>(image.fullWidth) / static_cast<double>(w) : 1.0;
+  const double r =
+      image.fullWidth > 0 ? static_cast<double>(image.fullWidth) / static_cast<double>(w) : 1.0;
   const CVPI::Rect t = strips::DisplayTrimming(image.trimming, image.rotation);
   auto scaled = [r](int32_t v) {
     const double q = std::floor(std::max(0, v) / r + 0.5);
@@ -125,7 +136,8 @@ bool AbsPageLayouter::MakeDrawImageInfo(const LayoutInfo& image, const CVPI::GLR
   info.textureSpace = {0, 0, image.textureWidth, image.textureHeight};
   const double tw = image.textureWidth;
   const double th = image.textureHeight;
-  info.normalizedSource = {source.left / tw, source.top / th, source.right / tw, source.bottom / th};
+  info.normalizedSource = {source.left / tw, source.top / th, source.right / tw,
+                           source.bottom / th};
   return true;
 }
 
@@ -171,15 +183,19 @@ bool AbsPageLayouter::DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, u
   return true;
 }
 
-std::string AbsPageLayouter::GetSourcePath() const { return current_ ? current_->rawPath : std::string(); }
+std::string AbsPageLayouter::GetSourcePath() const {
+  return current_ ? current_->rawPath : std::string();
+}
 
 std::string AbsPageLayouter::GetTexturePath() const {
   return current_ ? current_->tempImagePath : std::string();
 }
 
 uint64_t AbsPageLayouter::StripBytes(const CVPI::TextureBox& strip) const {
-  const uint64_t w = strip.textureRect.Width() > 0 ? static_cast<uint64_t>(strip.textureRect.Width()) : 0;
-  const uint64_t h = strip.textureRect.Height() > 0 ? static_cast<uint64_t>(strip.textureRect.Height()) : 0;
+  const uint64_t w =
+      strip.textureRect.Width() > 0 ? static_cast<uint64_t>(strip.textureRect.Width()) : 0;
+  const uint64_t h =
+      strip.textureRect.Height() > 0 ? static_cast<uint64_t>(strip.textureRect.Height()) : 0;
   return w * h * 4u * static_cast<uint64_t>(bitDepth_ / 8);
 }
 
@@ -261,9 +277,9 @@ bool AbsPageLayouter::MatchRegionColors(std::unique_ptr<CI::CImageData>& region,
   }
   if (steps.empty()) return true;
   CI::ImageRep image;
-  image.SetInfo(std::make_unique<CI::TImageInfo>(width, height, bitDepth_, 4,
-                                                 argbOrder_ ? CI::TImageInfo::kLayoutARGB
-                                                            : CI::TImageInfo::kLayoutRGBA));
+  image.SetInfo(std::make_unique<CI::TImageInfo>(
+      width, height, bitDepth_, 4,
+      argbOrder_ ? CI::TImageInfo::kLayoutARGB : CI::TImageInfo::kLayoutRGBA));
   image.SetPixels(std::move(region));
   std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(steps);
   if (!matched || matched->GetPixels() == nullptr) return false;
@@ -275,7 +291,8 @@ bool AbsPageLayouter::LoadTexture(CI::ImageRegionDecoder& decoder, CVPI::Texture
   return LoadTextureImpl(decoder, strip, true);
 }
 
-bool AbsPageLayouter::LoadTextureUnmatched(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip) {
+bool AbsPageLayouter::LoadTextureUnmatched(CI::ImageRegionDecoder& decoder,
+                                           CVPI::TextureBox& strip) {
   return LoadTextureImpl(decoder, strip, false);
 }
 
@@ -347,7 +364,8 @@ bool AbsPageLayouter::FinishStrip(CVPI::TextureBox& strip, StripRegion& source, 
   std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes]);
   if (!out) return false;
   std::memset(out.get(), 0, bytes);
-  if (!CI::CopyIntoLarger(std::min(dw, sw), std::min(dh, sh), sw, sh, display, out.get(), sixteen)) {
+  if (!CI::CopyIntoLarger(std::min(dw, sw), std::min(dh, sh), sw, sh, display, out.get(),
+                          sixteen)) {
     return false;
   }
   if (strip.cachePath.empty()) strip.cachePath = page_->Cache().CreateFile();
@@ -357,7 +375,8 @@ bool AbsPageLayouter::FinishStrip(CVPI::TextureBox& strip, StripRegion& source, 
 
 bool AbsPageLayouter::PreparePrint() {
   if (page_ == nullptr) return false;
-  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)};
+  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_),
+                              static_cast<double>(pageHeight_)};
   const int count = static_cast<int>(page_->images.size());
   for (int i = 0; i < count; ++i) {
     LayoutInfo& image = page_->images[static_cast<size_t>(i)];
@@ -366,15 +385,17 @@ bool AbsPageLayouter::PreparePrint() {
     DrawImageInfo info;
     const CVPI::GLRect dest = PrintDestination(image);
     if (!MakeDrawImageInfo(image, dest, pageArea, info)) continue;
-    if (!Overlaps(dest.left, dest.right, 0, pageWidth_) || !Overlaps(dest.top, dest.bottom, 0, pageHeight_)) {
+    if (!Overlaps(dest.left, dest.right, 0, pageWidth_) ||
+        !Overlaps(dest.top, dest.bottom, 0, pageHeight_)) {
       continue;
     }
     if (image.texturesPrepared) continue;
     info.textures = std::move(image.textures);
     const int type = page_->colorSettings ? page_->colorSettings->colorType : -1;
-    const bool ok = (type == PageColorType::kEnhancedFirst || type == PageColorType::kEnhancedSecond)
-                        ? PrepareEnhancedTextures(info)
-                        : PrepareTextures(info);
+    const bool ok =
+        (type == PageColorType::kEnhancedFirst || type == PageColorType::kEnhancedSecond)
+            ? PrepareEnhancedTextures(info)
+            : PrepareTextures(info);
     image.textures = std::move(info.textures);
     if (!ok) return false;
     image.texturesPrepared = true;
@@ -464,7 +485,8 @@ bool AbsPageLayouter::PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& i
 
 bool AbsPageLayouter::PrintImages(IPrintingDrawer& drawer) {
   if (page_ == nullptr) return false;
-  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)};
+  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_),
+                              static_cast<double>(pageHeight_)};
   const int count = static_cast<int>(page_->images.size());
   for (int i = 0; i < count; ++i) {
     LayoutInfo& image = page_->images[static_cast<size_t>(i)];

@@ -49,10 +49,10 @@ bool GalleryWrapLayouter::Init(PageInfo* page, bool relative, double scale, bool
   const double A = RoundHalfUp(std::floor((g.thickness + g.extension) * scale));
   wrapArea_.left = mx + B;
   wrapArea_.top = my + B;
-  wrapArea_.right = std::min(wrapArea_.left + A + std::round(std::floor(g.canvas.Width() * scale)) + A,
-                             printable_.right);
-  wrapArea_.bottom = std::min(wrapArea_.top + A + std::round(std::floor(g.canvas.Height() * scale)) + A,
-                              printable_.bottom);
+  wrapArea_.right = std::min(
+      wrapArea_.left + A + std::round(std::floor(g.canvas.Width() * scale)) + A, printable_.right);
+  wrapArea_.bottom = std::min(
+      wrapArea_.top + A + std::round(std::floor(g.canvas.Height() * scale)) + A, printable_.bottom);
   TakeBitDepthFromFirstImage();
   return true;
 }
@@ -99,21 +99,50 @@ CVPI::GLRect GalleryWrapLayouter::PieceDestination(const MirrorImageInfo& piece)
   const CVPI::GLRect& d = piece.destination;
   const double left = std::floor(d.left * scale_ + margins_.left + 0.5);
   const double top = std::floor(d.top * scale_ + margins_.top + 0.5);
-  return {left, top, left + std::floor(d.Width() * scale_ + 0.5), top + std::floor(d.Height() * scale_ + 0.5)};
+  return {left, top, left + std::floor(d.Width() * scale_ + 0.5),
+          top + std::floor(d.Height() * scale_ + 0.5)};
 }
 
 CVPI::GLRect GalleryWrapLayouter::SnapToFrame(const CVPI::GLRect& r, int32_t position,
                                               const CVPI::GLRect& f) {
   CVPI::GLRect o = r;
   switch (position) {
-    case 0: o.right = f.left; o.bottom = f.top; break;
-    case 1: o.left = f.left; o.right = f.right; o.bottom = f.top; break;
-    case 2: o.left = f.right; o.bottom = f.top; break;
-    case 3: o.top = f.top; o.bottom = f.bottom; o.right = f.left; break;
-    case 4: o.top = f.top; o.bottom = f.bottom; o.left = f.right; break;
-    case 5: o.top = f.bottom; o.right = f.left; break;
-    case 6: o.top = f.bottom; o.left = f.left; o.right = f.right; break;
-    case 7: o.top = f.bottom; o.left = f.right; break;
+    case 0:
+      o.right = f.left;
+      o.bottom = f.top;
+      break;
+    case 1:
+      o.left = f.left;
+      o.right = f.right;
+      o.bottom = f.top;
+      break;
+    case 2:
+      o.left = f.right;
+      o.bottom = f.top;
+      break;
+    case 3:
+      o.top = f.top;
+      o.bottom = f.bottom;
+      o.right = f.left;
+      break;
+    case 4:
+      o.top = f.top;
+      o.bottom = f.bottom;
+      o.left = f.right;
+      break;
+    case 5:
+      o.top = f.bottom;
+      o.right = f.left;
+      break;
+    case 6:
+      o.top = f.bottom;
+      o.left = f.left;
+      o.right = f.right;
+      break;
+    case 7:
+      o.top = f.bottom;
+      o.left = f.right;
+      break;
     default: break;
   }
   return o;
@@ -141,7 +170,8 @@ bool GalleryWrapLayouter::PieceSource(const MirrorImageInfo& piece, const CVPI::
   const double r = std::clamp(right, 0.0, static_cast<double>(width));
   const double b = std::clamp(bottom, 0.0, static_cast<double>(height));
   if (!(l < r) || !(t < b)) return false;
-  source = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)};
+  source = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r),
+            static_cast<int32_t>(b)};
   return true;
 }
 
@@ -163,11 +193,13 @@ bool GalleryWrapLayouter::DrawSides(const CVPI::GLRect& band, uint8_t* bandPixel
     if (dest.IsEmpty() || !Overlaps(dest.top, dest.bottom, band.top, band.bottom)) continue;
     DrawImageInfo info;
     CVPI::Rect source;
-    if (!MakeDrawImageInfo(image, dest, band, info) || !PieceSource(piece, crop, w, h, source)) continue;
+    if (!MakeDrawImageInfo(image, dest, band, info) || !PieceSource(piece, crop, w, h, source))
+      continue;
     info.source = source;
     const double tw = info.textureSpace.Width();
     const double th = info.textureSpace.Height();
-    info.normalizedSource = {source.left / tw, source.top / th, source.right / tw, source.bottom / th};
+    info.normalizedSource = {source.left / tw, source.top / th, source.right / tw,
+                             source.bottom / th};
     info.textures = std::move(strips->second);
     ok = DrawImage(info, band, bandPixels, true);
     strips->second = std::move(info.textures);
@@ -202,12 +234,14 @@ bool GalleryWrapLayouter::PrintBackground(IPrintingDrawer& drawer) {
       r.bottom += half;
     }
     if (landscape_) r = RotateForLandscape(r);
-    if (!drawer.FillRect(r, trim.Red() / 255.0, trim.Green() / 255.0, trim.Blue() / 255.0)) return false;
+    if (!drawer.FillRect(r, trim.Red() / 255.0, trim.Green() / 255.0, trim.Blue() / 255.0))
+      return false;
   }
   if (wrap_->wrapType == 1) {
     const CVPI::Color side(wrap_->sideColor);
     const CVPI::GLRect area = landscape_ ? RotateForLandscape(wrapArea_) : wrapArea_;
-    if (!drawer.FillRect(area, side.Red() / 255.0, side.Green() / 255.0, side.Blue() / 255.0)) return false;
+    if (!drawer.FillRect(area, side.Red() / 255.0, side.Green() / 255.0, side.Blue() / 255.0))
+      return false;
     if (page_ != nullptr && !page_->images.empty()) {
       const CVPI::GLRect f = PrintDestination(page_->images.front());
       if (!drawer.FillRect(landscape_ ? RotateForLandscape(f) : f, 1, 1, 1)) return false;
@@ -240,7 +274,7 @@ bool GalleryWrapLayouter::PrintSide(IPrintingDrawer& drawer, int side, int32_t b
   SetCurrentImage(&image);
   const double E = wrap_->thickness + wrap_->extension;
   const CVPI::GLRect& F = image.location;  // page units from the margin origin
-  CVPI::GLRect area;  // the side bitmap in page units
+  CVPI::GLRect area;                       // the side bitmap in page units
   switch (side) {
     case 0: area = {F.left - E, F.top - E, F.right + E, F.top + E}; break;
     case 1: area = {F.right - E, F.top - E, F.right + E, F.bottom + E}; break;
@@ -260,14 +294,27 @@ bool GalleryWrapLayouter::PrintSide(IPrintingDrawer& drawer, int side, int32_t b
   CVPI::GLRect inner;
   int direction = 0;
   switch (side) {
-    case 0: inner = {0, E, bwd, E + depthY}; direction = 3; break;
-    case 1: inner = {E - depthX, 0, E, bhd}; direction = 0; break;
-    case 2: inner = {0, E - depthY, bwd, E}; direction = 2; break;
-    default: inner = {E, 0, E + depthX, bhd}; direction = 1; break;
+    case 0:
+      inner = {0, E, bwd, E + depthY};
+      direction = 3;
+      break;
+    case 1:
+      inner = {E - depthX, 0, E, bhd};
+      direction = 0;
+      break;
+    case 2:
+      inner = {0, E - depthY, bwd, E};
+      direction = 2;
+      break;
+    default:
+      inner = {E, 0, E + depthX, bhd};
+      direction = 1;
+      break;
   }
   if (wrap_->wrapType == 2 && !memory.SetClip(inner)) return false;
   DrawImageInfo info;
-  const CVPI::GLRect frame{F.left - area.left, F.top - area.top, F.right - area.left, F.bottom - area.top};
+  const CVPI::GLRect frame{F.left - area.left, F.top - area.top, F.right - area.left,
+                           F.bottom - area.top};
   if (MakeDrawImageInfo(image, frame, {0, 0, bwd, bhd}, info)) {
     for (const CVPI::TextureBox& strip : image.textures) {
       if (!PrintStrip(memory, info, strip, frame, {0, 0, bwd, bhd}, false)) return false;
@@ -285,7 +332,8 @@ bool GalleryWrapLayouter::PrintSide(IPrintingDrawer& drawer, int side, int32_t b
                           static_cast<int32_t>(std::floor(inner.bottom + 0.5))};
     if (!r.IsEmpty()) CI::MirrorBorder(pixels.data(), w, h, r, direction, false);
   }
-  if (blurRadius > 0 && !CI::ImageEnhancement(false).GaussianBlur(pixels.data(), w, h, blurRadius)) {
+  if (blurRadius > 0 &&
+      !CI::ImageEnhancement(false).GaussianBlur(pixels.data(), w, h, blurRadius)) {
     return false;
   }
   // Printed clipped to the outer half, placed with the printing rule.
@@ -314,9 +362,9 @@ bool GalleryWrapLayouter::PrintSide(IPrintingDrawer& drawer, int side, int32_t b
   const CVPI::Rect stripRect = landscape_ ? CVPI::Rect{0, 0, h, w} : CVPI::Rect{0, 0, w, h};
   const int32_t background = IsPrintBackground() ? GetBackgroundColor() : 0xFFFFFF;
   if (!drawer.SetClip(clip)) return false;
-  const bool ok = drawer.DrawStrip(dest, sp, stripRect, background,
-                                   {0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)},
-                                   landscape_);
+  const bool ok = drawer.DrawStrip(
+      dest, sp, stripRect, background,
+      {0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)}, landscape_);
   SetCurrentImage(nullptr);
   return drawer.ClearClip() && ok;
 }

@@ -7,9 +7,8 @@ namespace {
 bool Overlaps(double a0, double a1, double b0, double b1) { return a0 < b1 && b0 < a1; }
 }  // namespace
 
-bool StandardPageLayouter::InitPageSize(PageInfo* page, bool relative, double scale,
-                                        bool landscape, bool useDeviceArea,
-                                        CVPI::GLRect& pm) {
+bool StandardPageLayouter::InitPageSize(PageInfo* page, bool relative, double scale, bool landscape,
+                                        bool useDeviceArea, CVPI::GLRect& pm) {
   if (page == nullptr || !CheckScale(scale)) return false;
   page_ = page;
   layoutType_ = page->layoutType;
@@ -49,7 +48,8 @@ bool StandardPageLayouter::Init(PageInfo* page, bool relative, double scale, boo
   if (!InitPageSize(page, relative, scale, landscape, useDeviceArea, pm)) return false;
   const CVPI::GLRect& m = page->pageMargins;
   margins_ = {m.left * scale, m.top * scale, m.right * scale, m.bottom * scale};
-  if (layoutType_ == PageLayoutType::kFromPrintable || layoutType_ == PageLayoutType::kFromPrintableAlt) {
+  if (layoutType_ == PageLayoutType::kFromPrintable ||
+      layoutType_ == PageLayoutType::kFromPrintableAlt) {
     margins_ = {margins_.left + pm.left, margins_.top + pm.top, margins_.right + pm.right,
                 margins_.bottom + pm.bottom};
   }
@@ -58,7 +58,8 @@ bool StandardPageLayouter::Init(PageInfo* page, bool relative, double scale, boo
     pageHeight_ -= static_cast<int32_t>(pm.top + pm.bottom);
     if (pageWidth_ < 1 || pageHeight_ < 1) return false;
     margins_ = {std::max(0.0, margins_.left - pm.left), std::max(0.0, margins_.top - pm.top),
-                std::max(0.0, margins_.right - pm.right), std::max(0.0, margins_.bottom - pm.bottom)};
+                std::max(0.0, margins_.right - pm.right),
+                std::max(0.0, margins_.bottom - pm.bottom)};
     printable_ = {0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)};
   }
   TakeBitDepthFromFirstImage();

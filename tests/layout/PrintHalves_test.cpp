@@ -73,9 +73,18 @@ class PrintHalves : public ::testing::Test {
   // Source pixel of display position (x, y) for a clockwise turn.
   const uint8_t* Expected(int rotation, int x, int y) const {
     int sx = x, sy = y;
-    if (rotation == 90) { sx = y; sy = 479 - x; }
-    if (rotation == 180) { sx = 639 - x; sy = 479 - y; }
-    if (rotation == 270) { sx = 639 - y; sy = x; }
+    if (rotation == 90) {
+      sx = y;
+      sy = 479 - x;
+    }
+    if (rotation == 180) {
+      sx = 639 - x;
+      sy = 479 - y;
+    }
+    if (rotation == 270) {
+      sx = 639 - y;
+      sy = x;
+    }
     return &rgba_[(static_cast<size_t>(sy) * 640 + sx) * 4];
   }
 
@@ -156,11 +165,11 @@ TEST_F(PrintHalves, FrameLinesBackgroundAndCancellation) {
   ASSERT_TRUE(layouter.PreparePrint() && layouter.PrintBackground(drawer) &&
               layouter.PrintFrameLines(drawer) && layouter.PrintImages(drawer));
   auto at = [&](int x, int y) { return drawer.Pixels() + (static_cast<size_t>(y) * 700 + x) * 4; };
-  EXPECT_EQ(at(2, 2)[0], 0xFF);    // unprintable margin stays white
+  EXPECT_EQ(at(2, 2)[0], 0xFF);  // unprintable margin stays white
   EXPECT_EQ(at(2, 2)[1], 0xFF);
-  EXPECT_EQ(at(6, 6)[1], 0xFF);    // background green inside the printable area
+  EXPECT_EQ(at(6, 6)[1], 0xFF);  // background green inside the printable area
   EXPECT_EQ(at(6, 6)[0], 0x00);
-  EXPECT_EQ(at(5, 25)[0], 0xFF);   // frame: 10 units left of the photograph at x = 10
+  EXPECT_EQ(at(5, 25)[0], 0xFF);  // frame: 10 units left of the photograph at x = 10
   EXPECT_EQ(at(5, 25)[1], 0x00);
   EXPECT_EQ(at(12, 15)[0], 0xFF);  // and above it (y = 20)
   EXPECT_EQ(at(12, 8)[0], 0x00);   // above the frame: background
