@@ -94,6 +94,14 @@ CVPI::GLRect AbsPageLayouter::ThumbnailDestination(const LayoutInfo& image) cons
           top + std::floor(loc.Height() * scale_ + 0.5)};
 }
 
+CVPI::GLRect AbsPageLayouter::PrintPaperRect() const {
+  if (page_ == nullptr) return {};
+  const CVPI::GLRect r{paperOrigin_.x, paperOrigin_.y,
+                       paperOrigin_.x + std::trunc(page_->paper.Width() * scale_),
+                       paperOrigin_.y + std::trunc(page_->paper.Height() * scale_)};
+  return landscape_ ? RotateForLandscape(r) : r;
+}
+
 CVPI::GLRect AbsPageLayouter::PrintDestination(const LayoutInfo& image) const {
   const CVPI::GLRect& loc = image.location;
   const double left = std::trunc(loc.left * scale_) + margins_.left;

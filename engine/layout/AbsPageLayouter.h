@@ -60,6 +60,10 @@ class AbsPageLayouter : public IPageLayouter {
   double GetScale() const { return scale_; }
   bool IsARGBOrder() const { return argbOrder_; }
 
+  // Printing: the page's paper {0, 0, paper width, paper height} in layout
+  // units as the printing operations place the page (the paper corner at
+  // the sheet's corner; turned when landscape).
+  CVPI::GLRect PrintPaperRect() const override;
   // Where a photograph lands: the band rule rounds half up, the printing
   // rule truncates.
   CVPI::GLRect ThumbnailDestination(const LayoutInfo& image) const;
@@ -137,6 +141,7 @@ class AbsPageLayouter : public IPageLayouter {
   CVPI::GLRect margins_;  // insets; origin of photograph locations
   CVPI::GLRect printable_;
   CVPI::GLRect third_;
+  GLPoint paperOrigin_;  // the paper's corner in layout units
   IImageDrawer* imageDrawer_ = nullptr;
   int32_t bitDepth_ = 8;
 };

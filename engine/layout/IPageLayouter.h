@@ -68,6 +68,9 @@ class IPageLayouter {
   virtual bool PrintExtras(IPrintingDrawer& drawer) = 0;
   virtual int32_t GetBitDepth() const = 0;
   virtual void SetBitDepth(int32_t bits) = 0;
+  // Printing: where the page's paper lies in layout units (turned when
+  // landscape), the rectangle a borderless print centres on the sheet.
+  virtual CVPI::GLRect PrintPaperRect() const = 0;
 
   JobContext& Context() const { return *context_; }
 

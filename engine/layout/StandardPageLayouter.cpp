@@ -39,6 +39,8 @@ bool StandardPageLayouter::InitPageSize(PageInfo* page, bool relative, double sc
                                   static_cast<double>(d.right), static_cast<double>(d.bottom)};
   }
   printable_ = {pm.left, pm.top, pageWidth_ - pm.right, pageHeight_ - pm.bottom};
+  // Relative to the printable area the paper's corner lies before it.
+  paperOrigin_ = relative ? GLPoint(-pm.left, -pm.top) : GLPoint(0, 0);
   return true;
 }
 

@@ -69,11 +69,21 @@ CGDIPrintingDrawer::CGDIPrintingDrawer(platform::PrintDevice& device, const CVPI
 CGDIPrintingDrawer::~CGDIPrintingDrawer() = default;
 
 int32_t CGDIPrintingDrawer::ToDeviceX(double v) const {
-  return printrules::LayoutToDevice(offsetX_, dpiX_) + printrules::LayoutToDevice(v, dpiX_);
+  return shiftX_ + printrules::LayoutToDevice(offsetX_, dpiX_) +
+         printrules::LayoutToDevice(v, dpiX_);
 }
 
 int32_t CGDIPrintingDrawer::ToDeviceY(double v) const {
-  return printrules::LayoutToDevice(offsetY_, dpiY_) + printrules::LayoutToDevice(v, dpiY_);
+  return shiftY_ + printrules::LayoutToDevice(offsetY_, dpiY_) +
+         printrules::LayoutToDevice(v, dpiY_);
+}
+
+void CGDIPrintingDrawer::ToDevice(const CVPI::GLRect& rect, int32_t& left, int32_t& top,
+                                  int32_t& right, int32_t& bottom) const {
+  left = ToDeviceX(rect.left);
+  top = ToDeviceY(rect.top);
+  right = ToDeviceX(rect.right);
+  bottom = ToDeviceY(rect.bottom);
 }
 
 bool CGDIPrintingDrawer::SetClip(const CVPI::GLRect& rect) {

@@ -51,6 +51,16 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
     offsetX_ = x;
     offsetY_ = y;
   }
+  // Moves everything drawn by whole device pixels (the centring of a
+  // borderless page).
+  void SetDeviceShift(int32_t x, int32_t y) {
+    shiftX_ = x;
+    shiftY_ = y;
+  }
+  // A layout rectangle in device pixels of the drawing origin, as drawing
+  // places it.
+  void ToDevice(const CVPI::GLRect& rect, int32_t& left, int32_t& top, int32_t& right,
+                int32_t& bottom) const;
   int32_t DpiX() const { return dpiX_; }
   int32_t DpiY() const { return dpiY_; }
 
@@ -66,6 +76,8 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
   CVPI::GLRect pageRect_;
   int32_t offsetX_ = 0;
   int32_t offsetY_ = 0;
+  int32_t shiftX_ = 0;
+  int32_t shiftY_ = 0;
   int32_t bitDepth_;
   int32_t dpiX_;
   int32_t dpiY_;

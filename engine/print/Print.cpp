@@ -175,6 +175,18 @@ bool Print::Run(PrintProcessing& job) {
     return Fail(ErrorCode::kDrawing);
   }
   drawer.SetOffset(placement.offsetX, placement.offsetY);
+  if (options.borderless && !placement.virtualPaper) {
+    // The driver's printable area reaches past the sheet by its overspray
+    // and the page is scaled to it: centre the enlarged paper on the sheet
+    // so that opposite edges lose the same amount.
+    printrules::DeviceBox paper;
+    drawer.ToDevice(layouter->PrintPaperRect(), paper.left, paper.top, paper.right, paper.bottom);
+    const printrules::DeviceBox sheet{-setup.originX, -setup.originY,
+                                      setup.widthPixels - setup.originX,
+                                      setup.heightPixels - setup.originY};
+    const printrules::DeviceShift shift = printrules::CentreOnSheet(paper, sheet);
+    drawer.SetDeviceShift(shift.x, shift.y);
+  }
   bool drawn = layouter->PreparePrint() && !context.IsCancelled();
   drawn = drawn && layouter->PrintBackground(drawer) && !context.IsCancelled();
   drawn = drawn && layouter->PrintFrameLines(drawer) && !context.IsCancelled();

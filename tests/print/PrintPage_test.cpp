@@ -208,6 +208,63 @@ TEST(PrintPageBorderless, PhotographCoversTheWholeSheet) {
   }
 }
 
+// A borderless page is enlarged past the sheet by the driver's overspray;
+// the enlargement is centred: a chart filling the page has its centre (the
+// corner where its four quadrants meet) on the sheet's centre, portrait and
+// landscape.
+class PrintPageBorderlessChart : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PrintPageBorderlessChart, ChartCentreLandsOnTheSheetCentre) {
+  const bool landscape = GetParam();
+  PrintSession session;
+  const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+                                                 {JKEY_PRINTER_MEDIA_ID, 9},
+                                                 {JKEY_PRINTER_QUALITY_ID, 3},
+                                                 {JKEY_PRINTER_PAPERSOURCE_ID, 1},
+                                                 {JKEY_PRINTER_BORDER_TYPE, 1}});
+  ASSERT_FALSE(set.is_null());
+  ASSERT_EQ(set[JKEY_PRINTER_BORDER_TYPE], 1);
+  const nlohmann::json paperInfo = session.LastResult()[JKEY_PRINTER_PAPERINFO];
+  const Photo chart =
+      landscape ? session.MakePhoto("chart", 600, 400, 8) : session.MakePhoto("chart", 400, 600, 8);
+  PagePlan plan;
+  plan.landscape = landscape;
+  plan.x = 0;
+  plan.y = 0;
+  plan.w =
+      paperInfo[landscape ? JKEY_PRINTER_PAPER_HEIGHT : JKEY_PRINTER_PAPER_WIDTH].get<double>();
+  plan.h =
+      paperInfo[landscape ? JKEY_PRINTER_PAPER_WIDTH : JKEY_PRINTER_PAPER_HEIGHT].get<double>();
+  const std::string pagePath = session.Work("page.json");
+  testsupport::WriteFile(pagePath, PageDocument(plan, paperInfo, chart).dump());
+  const auto result = session.Print({{JKEY_PAGE_JSON_PATH, pagePath},
+                                     {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+                                     {JKEY_PRINTER_CURRENTSET, set}});
+  ASSERT_EQ(result.code, 0);
+  ASSERT_EQ(result.files.size(), 1u);
+  printtest::PrintedPage page;
+  ASSERT_TRUE(printtest::ReadPrinted(result.files[0], page));
+  const uint32_t w = page.info.width, h = page.info.height;
+  // The first column (on a row through the upper quadrants) and the first
+  // row (on a column through the left ones) that show another quadrant.
+  const auto differs = [&page](uint32_t x0, uint32_t y0, uint32_t x, uint32_t y) {
+    for (int c = 0; c < 3; ++c)
+      if (page.At(x, y, c) != page.At(x0, y0, c)) return true;
+    return false;
+  };
+  uint32_t cx = 0, cy = 0;
+  while (cx < w && !differs(0, h / 4, cx, h / 4)) ++cx;
+  while (cy < h && !differs(w / 4, 0, w / 4, cy)) ++cy;
+  EXPECT_NEAR(static_cast<double>(cx), w / 2.0, 1.0);
+  EXPECT_NEAR(static_cast<double>(cy), h / 2.0, 1.0);
+  // Nothing of the sheet is left white.
+  for (const auto& [x, y] :
+       std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+    EXPECT_NE(page.At(x, y, 0), 255) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PrintPageBorderlessChart, ::testing::Bool());
+
 class PrintPageCases : public ::testing::Test {
  protected:
   void SetUp() override {
