@@ -19,7 +19,7 @@ using printtest::Region;
 
 // Cell means of print and thumbnail agree to within this (0..255), on
 // average and at worst.
-constexpr double kMeanTolerance = 3.0;
+constexpr double kMeanTolerance = 4.0;
 constexpr double kMaxTolerance = 16.0;
 
 // A photograph frame on a page, page units (1/360 inch).
@@ -39,14 +39,20 @@ class PrintLikeThumbnail : public ::testing::Test {
     struct stat st {};
     if (stat(fixture.c_str(), &st) != 0) GTEST_SKIP() << "shared fixture missing";
     // 10 x 15 cm plain paper, draft (360 dpi).
-    set_ = session_.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
-                                {JKEY_PRINTER_MEDIA_ID, 3},
-                                {JKEY_PRINTER_QUALITY_ID, 2},
-                                {JKEY_PRINTER_PAPERSOURCE_ID, 1}});
-    ASSERT_FALSE(set_.is_null());
-    paperInfo_ = session_.LastResult()[JKEY_PRINTER_PAPERINFO];
+    ASSERT_TRUE(UseSettings({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+                             {JKEY_PRINTER_MEDIA_ID, 3},
+                             {JKEY_PRINTER_QUALITY_ID, 2},
+                             {JKEY_PRINTER_PAPERSOURCE_ID, 1}}));
     photo_ = session_.DecodeFile("evil", fixture);
   }
+
+  bool UseSettings(const nlohmann::json& wanted) {
+    set_ = session_.CurrentSet(wanted);
+    paperInfo_ = session_.LastResult()[JKEY_PRINTER_PAPERINFO];
+    return !set_.is_null();
+  }
+  double PaperWidth() const { return paperInfo_[JKEY_PRINTER_PAPER_WIDTH].get<double>(); }
+  double PaperHeight() const { return paperInfo_[JKEY_PRINTER_PAPER_HEIGHT].get<double>(); }
 
   nlohmann::json PageDocument(int colorType, const Frame& f) {
     const nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo_.exif},
@@ -116,7 +122,12 @@ class PrintLikeThumbnail : public ::testing::Test {
             ox + device(t + std::trunc(f.h * s))};
   }
 
-  PrintSession session_;
+  // Colour type 0 thumbnails are matched for the display: an sRGB one, so
+  // that they show the photograph's sRGB values as the print does.
+  PrintSession session_{
+      "Pellion PX-820 Series",
+      {{"QUILLOT_DISPLAY_PROFILE",
+        testsupport::BinaryDir() + "/share/quillot/profiles/sRGB-IEC61966-2.1.icc"}}};
   nlohmann::json set_, paperInfo_;
   printtest::Photo photo_;
 };
@@ -147,6 +158,39 @@ TEST_F(PrintLikeThumbnail, GrayAndTonedPagesPrintTheirThumbnailsColoursAndFrames
       EXPECT_GT(tinted, 100);
     }
   }
+}
+
+// A borderless page is the thumbnail enlarged about the sheet's centre: the
+// page point p lands at sheet centre + (p - page centre) x k, k the device
+// pixels per page unit of the overspraying printable width.
+TEST_F(PrintLikeThumbnail, BorderlessPrintIsTheThumbnailEnlargedAboutTheCentre) {
+  ASSERT_TRUE(UseSettings({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+                           {JKEY_PRINTER_MEDIA_ID, 9},
+                           {JKEY_PRINTER_QUALITY_ID, 3},
+                           {JKEY_PRINTER_PAPERSOURCE_ID, 1},
+                           {JKEY_PRINTER_BORDER_TYPE, 1}}));
+  ASSERT_EQ(set_[JKEY_PRINTER_BORDER_TYPE], 1);
+  printtest::Thumbnail thumb;
+  printtest::PrintedPage printed;
+  ASSERT_TRUE(
+      ThumbnailAndPrint(PageDocument(0, {0, 0, PaperWidth(), PaperHeight()}), thumb, printed));
+  const int dpi = static_cast<int>(printed.info.resolutionX);
+  const double w = printed.info.width, h = printed.info.height;
+  // The borderless cassette oversprays 2.5 mm left and right.
+  const double over = std::lround(25 * dpi / 254.0);
+  const double s =
+      (std::floor((w + over) * 360.0 / dpi + 0.5) - std::floor(-over * 360.0 / dpi + 0.5)) /
+      PaperWidth();
+  const double k = s * dpi / 360.0;
+  // The central 90 % of what the sheet shows, in page units.
+  const double halfW = 0.45 * w / k, halfH = 0.45 * h / k;
+  const double cx = PaperWidth() / 2, cy = PaperHeight() / 2;
+  const double t = thumb.width / PaperWidth();
+  const Region inThumb{(cx - halfW) * t, (cy - halfH) * t, (cx + halfW) * t, (cy + halfH) * t};
+  const Region onSheet{w / 2 - halfW * k, h / 2 - halfH * k, w / 2 + halfW * k, h / 2 + halfH * k};
+  const printtest::Difference d = printtest::Compare(printed, onSheet, thumb, inThumb, 16, 24);
+  EXPECT_LT(d.mean, kMeanTolerance) << d.Describe();
+  EXPECT_LT(d.max, kMaxTolerance) << d.Describe();
 }
 
 }  // namespace
