@@ -193,4 +193,45 @@ TEST_F(PrintLikeThumbnail, BorderlessPrintIsTheThumbnailEnlargedAboutTheCentre) 
   EXPECT_LT(d.max, kMaxTolerance) << d.Describe();
 }
 
+// Gallery wraps of types 2 (mirrored sides and corners) and 3 (the
+// photograph round the edge), without and with shaded sides: the whole wrap
+// area prints as the thumbnail shows it.
+TEST_F(PrintLikeThumbnail, GalleryWrapSidesPrintAsTheThumbnailShowsThem) {
+  // A 900 x 600 canvas, sides of 150 + 60 units; the photograph on the
+  // canvas (type 2) or over the whole wrap area (type 3).
+  constexpr double kCanvasW = 900, kCanvasH = 600, kSide = 210;
+  struct Case {
+    int wrapType, shading;
+  };
+  for (const Case& c : std::vector<Case>{{2, 0}, {3, 0}, {2, 4}, {3, 4}}) {
+    SCOPED_TRACE(testing::Message() << "wrap type " << c.wrapType << ", shading " << c.shading);
+    const Frame photo = c.wrapType == 2 ? Frame{kSide, kSide, kCanvasW, kCanvasH}
+                                        : Frame{0, 0, kCanvasW + 2 * kSide, kCanvasH + 2 * kSide};
+    nlohmann::json page = PageDocument(0, photo);
+    page[JKEY_PAGE_LAYOUT_TYPE] = 2;
+    page[JKEY_PAGE_PRINT_FRAME_LINE] = false;
+    page[JKEY_GWRAP_VALUE] = {
+        {JKEY_GWRAP_CANVAS_WIDTH, kCanvasW}, {JKEY_GWRAP_CANVAS_HEIGHT, kCanvasH},
+        {JKEY_GWRAP_THICKNESS, 150},         {JKEY_GWRAP_EXTENSION, 60},
+        {JKEY_GWRAP_TRIM_MARK, false},       {JKEY_GWRAP_WRAP_TYPE, c.wrapType},
+        {JKEY_GWRAP_SHADING, c.shading}};
+    printtest::Thumbnail thumb;
+    printtest::PrintedPage printed;
+    ASSERT_TRUE(ThumbnailAndPrint(page, thumb, printed));
+    // The wrap area starts at the printable corner on both: the printer
+    // margins (page units) in the thumbnail, the printable origin on paper.
+    const Frame area{0, 0, kCanvasW + 2 * kSide, kCanvasH + 2 * kSide};
+    const double t = thumb.height / PaperHeight();
+    const double mx =
+        std::floor(paperInfo_[JKEY_PRINTER_PAPER_MARGIN_LEFT].get<double>() * t + 0.5);
+    const double my = std::floor(paperInfo_[JKEY_PRINTER_PAPER_MARGIN_TOP].get<double>() * t + 0.5);
+    const Region inThumb{mx + area.x * t, my + area.y * t, mx + (area.x + area.w) * t,
+                         my + (area.y + area.h) * t};
+    const printtest::Difference d =
+        printtest::Compare(printed, PrintedBox(printed, area), thumb, inThumb, 22, 18);
+    EXPECT_LT(d.mean, kMeanTolerance) << d.Describe();
+    EXPECT_LT(d.max, kMaxTolerance) << d.Describe();
+  }
+}
+
 }  // namespace
