@@ -15,10 +15,13 @@ bool StandardPageLayouter::InitPageSize(PageInfo* page, bool relative, double sc
   relative_ = relative;
   scale_ = scale;
   landscape_ = landscape;
-  // Sizes in 64 bits first; anything outside 1..kMaxSide is refused.
+  // Sizes in 64 bits first; anything outside 1..limit is refused. A
+  // thumbnail is one bitmap (kMaxSide); a printed page is never held whole
+  // (the device renders it in bands), so it may be longer.
+  const double limit = useDeviceArea ? kMaxPrintSide : kMaxSide;
   const double w = std::trunc(page->paper.Width() * scale);
   const double h = std::trunc(page->paper.Height() * scale);
-  if (!(w >= 1 && w <= kMaxSide && h >= 1 && h <= kMaxSide)) return false;
+  if (!(w >= 1 && w <= limit && h >= 1 && h <= limit)) return false;
   pageWidth_ = static_cast<int32_t>(w);
   pageHeight_ = static_cast<int32_t>(h);
   const CVPI::GLRect& m = page->printerMargins;
@@ -29,7 +32,7 @@ bool StandardPageLayouter::InitPageSize(PageInfo* page, bool relative, double sc
     int64_t dw = dp.Width();
     int64_t dh = dp.Height();
     if (landscape) std::swap(dw, dh);
-    if (dw < 1 || dh < 1 || dw > kMaxSide || dh > kMaxSide) return false;
+    if (dw < 1 || dh < 1 || dw > limit || dh > limit) return false;
     pageWidth_ = static_cast<int32_t>(dw);
     pageHeight_ = static_cast<int32_t>(dh);
     const CVPI::Rect& d = page->deviceMargins;

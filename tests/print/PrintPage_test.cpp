@@ -4,6 +4,7 @@
 // 1/360 inch to device pixels) and the photographs' own samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/print/PrintSession.h"
@@ -264,6 +265,84 @@ TEST_P(PrintPageBorderlessChart, ChartCentreLandsOnTheSheetCentre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, PrintPageBorderlessChart, ::testing::Bool());
+
+// A roll page longer than the drawing layer's 32767-pixel side (2.5 m of
+// 1/360 inch) on the large-format model at its lowest resolution: the page
+// prints whole, a photograph past 2.3 m lands where the geometry says. The
+// page is gray (one channel) and read back row by row.
+TEST(PrintPageLongRoll, APageLongerThanTheDrawingLimitPrintsWhole) {
+  PrintSession session("Pellion LF-4600");
+  const double width = 2880, height = 35433;  // 203.2 mm x 2.5 m in 1/360 inch
+  const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPERSOURCE_ID, 16},
+                                                 {JKEY_PRINTER_PAPER_SIZE_ID, 10001},
+                                                 {JKEY_PRINTER_PAPER_USERDEF_WIDTH, width},
+                                                 {JKEY_PRINTER_PAPER_USERDEF_HEIGHT, height},
+                                                 {JKEY_PRINTER_MEDIA_ID, 9},
+                                                 {JKEY_PRINTER_QUALITY_ID, 3}});
+  ASSERT_FALSE(set.is_null());
+  const nlohmann::json paperInfo = session.LastResult()[JKEY_PRINTER_PAPERINFO];
+  ASSERT_GT(paperInfo[JKEY_PRINTER_PAPER_HEIGHT].get<double>(), 32767);
+  const Photo photo = session.MakePhoto("quads", 320, 240, 8);
+  PagePlan plan;
+  plan.colorType = 1;
+  plan.x = 400;
+  plan.y = 34000;  // past 32767 layout units
+  plan.w = 1600;
+  plan.h = 1200;
+  const std::string pagePath = session.Work("page.json");
+  testsupport::WriteFile(pagePath, PageDocument(plan, paperInfo, photo).dump());
+  const auto result = session.Print({{JKEY_PAGE_JSON_PATH, pagePath},
+                                     {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+                                     {JKEY_PRINTER_CURRENTSET, set}});
+  ASSERT_EQ(result.code, 0);
+  ASSERT_EQ(result.files.size(), 1u);
+
+  platform::PwgRasterReader reader;
+  platform::PwgPageInfo info;
+  ASSERT_TRUE(reader.Open(result.files[0]) && reader.NextPage(info));
+  const int dpi = static_cast<int>(info.resolutionY);
+  EXPECT_EQ(info.numColors, 1u);
+  EXPECT_EQ(info.height, static_cast<uint32_t>(std::lround(height * dpi / 360.0)));
+  // The rows that hold ink, and the gray of the photograph's quadrants.
+  std::vector<uint8_t> row(info.bytesPerLine);
+  uint32_t first = UINT32_MAX, last = 0;
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> kept;
+  for (uint32_t y = 0; y < info.height; ++y) {
+    ASSERT_TRUE(reader.ReadRow(row.data())) << y;
+    if (std::any_of(row.begin(), row.begin() + info.width, [](uint8_t v) { return v != 255; })) {
+      first = std::min(first, y);
+      last = y;
+      if (kept.empty() || y - kept.back().first >= 50) kept.emplace_back(y, row);
+    }
+  }
+  // Scale to the printable width; the roll's top margin is 3 mm.
+  const std::vector<int> m = SourceMargins("lf4600.json", 16);
+  const double ox = std::lround(m[0] * dpi / 254.0), oy = std::lround(m[1] * dpi / 254.0);
+  const double printable = info.width - ox - std::lround(m[2] * dpi / 254.0);
+  const double s =
+      (std::floor((ox + printable) * 360.0 / dpi + 0.5) - std::floor(ox * 360.0 / dpi + 0.5)) /
+      width;
+  const auto top = static_cast<uint32_t>(oy + ToDevice(std::trunc(plan.y * s), dpi));
+  const auto bottom =
+      static_cast<uint32_t>(oy + ToDevice(std::trunc(plan.y * s) + std::trunc(plan.h * s), dpi));
+  EXPECT_EQ(first, top);
+  EXPECT_EQ(last + 1, bottom);
+  // Upper and lower halves of the photograph show their quadrants' grays.
+  const auto gray = [&photo](int x, int y) {
+    return (photo.samples(x, y, 0) * 30 + photo.samples(x, y, 1) * 59 +
+            photo.samples(x, y, 2) * 11) /
+           100;
+  };
+  const auto left = static_cast<uint32_t>(ox + ToDevice(std::trunc(plan.x * s), dpi));
+  const auto quarter = static_cast<uint32_t>(ToDevice(std::trunc(plan.w * s), dpi) / 4);
+  ASSERT_GE(kept.size(), 4u);
+  const auto& upper = kept[1].second;
+  const auto& lower = kept[kept.size() - 2].second;
+  EXPECT_EQ(upper[left + quarter], gray(0, 0));
+  EXPECT_EQ(upper[left + 3 * quarter], gray(photo.width - 1, 0));
+  EXPECT_EQ(lower[left + quarter], gray(0, photo.height - 1));
+  EXPECT_EQ(lower[left + 3 * quarter], gray(photo.width - 1, photo.height - 1));
+}
 
 class PrintPageCases : public ::testing::Test {
  protected:
