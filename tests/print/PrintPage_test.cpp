@@ -552,6 +552,14 @@ TEST_F(PrintPageCases, BadInputGivesItsCodeAndLeavesNothing) {
          testsupport::WriteFile(r[JKEY_PAGE_JSON_PATH], page.dump());
        },
        0x2000000},
+      {"refused monochrome settings",
+       [](nlohmann::json& r) {
+         auto page = nlohmann::json::parse(testsupport::ReadFile(r[JKEY_PAGE_JSON_PATH]));
+         page[JKEY_PAGE_COLOR_TYPE] = 2;
+         page[JKEY_TONR_VALUE] = {{JKEY_TONR_GAMMA, 0}};  // no such tone type
+         testsupport::WriteFile(r[JKEY_PAGE_JSON_PATH], page.dump());
+       },
+       0x80},
   };
   for (const Case& c : cases) {
     nlohmann::json request = Request(PagePlan());
