@@ -282,7 +282,7 @@ CVPI::GLRect GalleryWrapLayouter::PrintPieceDestination(const MirrorImageInfo& p
 // of the photograph (PieceSource, in the flipped copy's coordinates) in the
 // piece's place (snapped to the photograph's frame when flipped). The part
 // is rendered from the photograph's strips at one pixel per page unit of
-// the piece, in tiles of at most kTile pixels a side; each tile is rendered
+// the piece, in tiles of at most tile_ pixels a side; each tile is rendered
 // with `blur` pixels more of the photograph's crop around it, blurred with
 // that radius (the thumbnail blurs the whole photograph), cut back, flipped
 // and printed into its share of the piece's place.
@@ -300,10 +300,10 @@ bool GalleryWrapLayouter::PrintPiece(IPrintingDrawer& drawer, const MirrorImageI
   const double bh = std::max(1.0, std::floor(piece.destination.Height() + 0.5));
   const double qx = bw / source.Width();  // bitmap pixels per photograph pixel
   const double qy = bh / source.Height();
-  for (double ty = 0; ty < bh; ty += kTile) {
-    for (double tx = 0; tx < bw; tx += kTile) {
-      const double tw = std::min<double>(kTile, bw - tx);
-      const double th = std::min<double>(kTile, bh - ty);
+  for (double ty = 0; ty < bh; ty += tile_) {
+    for (double tx = 0; tx < bw; tx += tile_) {
+      const double tw = std::min<double>(tile_, bw - tx);
+      const double th = std::min<double>(tile_, bh - ty);
       // The tile's part of the photograph in the flipped copy's
       // coordinates, then in the photograph's own.
       CVPI::GLRect part{source.left + tx / qx, source.top + ty / qy, source.left + (tx + tw) / qx,
@@ -359,6 +359,8 @@ bool GalleryWrapLayouter::RenderPiecePart(const LayoutInfo& image, const CVPI::R
   DrawImageInfo info;
   if (MakeDrawImageInfo(image, frame, area, info)) {
     for (const CVPI::TextureBox& strip : image.textures) {
+      // Only the strips that hold rows of the part.
+      if (strip.textureRect.bottom <= grown.top || strip.textureRect.top >= grown.bottom) continue;
       if (!PrintStrip(memory, info, strip, frame, area, false)) return false;
     }
   }

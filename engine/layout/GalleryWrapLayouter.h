@@ -42,8 +42,10 @@ class GalleryWrapLayouter : public StandardPageLayouter {
   CVPI::GLRect PrintPieceDestination(const MirrorImageInfo& piece) const;
 
   // Largest side of a side piece's bitmap in one go: longer pieces are
-  // printed in tiles.
+  // printed in tiles (the drawing layer's bitmaps stay far below its
+  // 32767-pixel limit whatever the page's length).
   static constexpr int32_t kTile = 4096;
+  void SetPieceTile(int32_t pixels) { tile_ = pixels > 0 ? pixels : kTile; }
 
  private:
   bool DrawSides(const CVPI::GLRect& band, uint8_t* bandPixels);
@@ -60,4 +62,5 @@ class GalleryWrapLayouter : public StandardPageLayouter {
   bool drawingSides_ = false;
   int32_t flipKind_ = 0;
   CVPI::GLRect frame_;
+  int32_t tile_ = kTile;
 };

@@ -15,6 +15,7 @@
 
 #include "engine/core/JsonKeys.h"
 #include "engine/image/ImageRegionDecoder.h"
+#include "engine/layout/GalleryWrapLayouter.h"
 #include "engine/layout/ImageInfoGetter.h"
 #include "engine/layout/MemoryPrintingDrawer.h"
 #include "engine/layout/StandardPageLayouter.h"
@@ -185,6 +186,60 @@ TEST_F(PrintHalves, FrameLinesBackgroundAndCancellation) {
   ASSERT_TRUE(stopped.Init(other.get(), true, 1.0, false, true));
   EXPECT_FALSE(stopped.PreparePrint());
   EXPECT_FALSE(stopped.PrintImages(drawer));
+}
+
+// Gallery-wrap sides are printed in tiles so that no bitmap reaches the
+// drawing layer's limit however long the canvas: sides printed in tiles of
+// 200 pixels (with the blur's reach around each) must look like sides
+// printed whole.
+TEST_F(PrintHalves, WrapSidesPrintedInTilesMatchSidesPrintedWhole) {
+  for (int wrapType : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "wrap type " << wrapType);
+    std::vector<uint8_t> printed[2];
+    for (int k = 0; k < 2; ++k) {
+      QuietJobContext quiet;
+      auto page = std::make_unique<PageInfo>(2, 1);
+      page->paper = {0, 0, 1400, 1100};
+      page->devicePaper = {0, 0, 1400, 1100};
+      page->printBackground = false;
+      GalleryWrapInfo& g = *page->galleryWrap;
+      g.canvas = {0, 0, 900, 600};
+      g.thickness = 150;
+      g.extension = 60;
+      g.wrapType = wrapType;
+      g.shading = 4;  // sides blurred by 15 units
+      LayoutInfo image;
+      image.location = {210, 210, 1110, 810};
+      JsonParameter doc;
+      doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
+      doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
+      doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
+      doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
+      image.imageDocument = doc.Serialize();
+      page->images.push_back(std::move(image));
+      GalleryWrapImageInfoGetter getter(true);
+      ASSERT_EQ(getter.ReadImages(JsonParameter(), page.get(), 8), 0);
+      GalleryWrapLayouter layouter(quiet);
+      ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+      layouter.UseRGBAOrder();
+      if (k == 1) layouter.SetPieceTile(200);
+      MemoryPrintingDrawer drawer(1400, 1100);
+      ASSERT_TRUE(layouter.PreparePrint() && layouter.PrintImages(drawer) &&
+                  layouter.PrintExtras(drawer));
+      printed[k].assign(drawer.Pixels(), drawer.Pixels() + 1400 * 1100 * 4);
+    }
+    // The sides are there (the corner piece is not white) and the tiles
+    // join: the same pixels up to rounding where a tile meets the next.
+    EXPECT_NE(printed[0][(20 * 1400 + 20) * 4], 0xFF);
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < printed[0].size(); ++i) {
+      const int d = std::abs(printed[0][i] - printed[1][i]);
+      differing += d > 8;
+      largest = std::max(largest, d);
+    }
+    EXPECT_LT(differing, printed[0].size() / 200) << "largest difference " << largest;
+  }
 }
 
 }  // namespace
