@@ -119,7 +119,8 @@ class PrintDeviceDepth
     : public ::testing::TestWithParam<std::tuple<int, platform::PrintColorSpace>> {};
 
 TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
-  const auto [bits, space] = GetParam();
+  const int bits = std::get<0>(GetParam());
+  const platform::PrintColorSpace space = std::get<1>(GetParam());
   const int ch = platform::ColorChannels(space);
   const uint16_t white = bits == 16 ? 65535 : 255;
   testsupport::TempDir dir;
