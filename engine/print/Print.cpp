@@ -133,8 +133,10 @@ bool Print::Run(PrintProcessing& job) {
   setup.originX = info.leftOffset;
   setup.originY = info.topOffset;
   setup.bitsPerColor = job.BitDepth();
-  // Grayscale, TONR and driver-managed sRGB pages are sRGB; everything else
-  // is already in the printer's own colour space.
+  // The raster type is chosen here: gray pages one sgray channel, toned and
+  // driver-managed sRGB pages sRGB; everything else is already in the
+  // printer's own colour space. An output that takes no gray raster would
+  // get sRGB here, the drawer then writes the gray into three channels.
   const ColorSettings& colors = *page->colorSettings;
   if (grayRaster) {
     setup.colorSpace = platform::PrintColorSpace::kSGray;
