@@ -54,7 +54,7 @@ std::string SystemTempFolder() {
 }
 
 std::string TempFolder() {
-  const std::string system = SystemTempFolder();
+  std::string system = SystemTempFolder();
   OwnFolders& own = Own();
   std::lock_guard<std::mutex> lock(own.mutex);
   if (!own.enabled) return system;
