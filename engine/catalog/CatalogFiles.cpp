@@ -4,7 +4,9 @@
 #include "platform/spooler/FileNameEncoding.h"
 
 std::string MediaCacheFileName(const std::string& printerID, int32_t inkSetID) {
-  return "PRN_" + platform::EncodeFileNamePart(printerID) + "_IK_" + std::to_string(inkSetID) + ".json";
+  // A long queue name is shortened with a hash, within the name limit.
+  return platform::FitFileName("PRN_" + platform::EncodeFileNamePart(printerID),
+                               "_IK_" + std::to_string(inkSetID) + ".json");
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {

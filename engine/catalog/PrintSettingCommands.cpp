@@ -388,7 +388,11 @@ bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind
   ProgressRecord::Instance()->ReportPhase(ProgressPhase::kResolveSettings, 100);
   MediaDatabase::Instance().PublishResolution(state);
   const double resolution = doc.GetNumber(JKEY_PRINTER_TARGETRESOLUTION);
-  if (!(resolution > 0 || resolution < 0) || !std::isfinite(resolution)) return false;
+  // Lengths are multiplied by it: a negative one would give negative sizes.
+  if (!(resolution > 0) || !std::isfinite(resolution)) {
+    RaiseErrorDetail(kOtherFailure, "JKEY_PRINTER_TARGETRESOLUTION must be a positive number");
+    return false;
+  }
   const JsonParameter result = ResultDocument(printers, printer, request, state, derived, resolution);
   const std::string path = doc.GetString(JKEY_PRINTER_JSON_PATH);
   if (path.empty() || !SaveResultAtomically(result, path)) {

@@ -22,7 +22,9 @@ bool ParentOf(const std::string& path, std::string& parent) {
 }  // namespace
 
 std::string QENResourceFileName(const std::string& printerID, int inkSetID) {
-  return "QEN_" + platform::EncodeFileNamePart(printerID) + "_IK_" + std::to_string(inkSetID) + ".json";
+  // A long queue name is shortened with a hash, within the name limit.
+  return platform::FitFileName("QEN_" + platform::EncodeFileNamePart(printerID),
+                               "_IK_" + std::to_string(inkSetID) + ".json");
 }
 
 std::string QENResourceFilePathFor(const std::string& filePath, const std::string& printerID) {

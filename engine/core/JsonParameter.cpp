@@ -8,6 +8,7 @@
 
 #include "engine/core/JsonKeys.h"
 #include "engine/core/JsonText.h"
+#include "platform/files/FileSystem.h"
 
 using nlohmann::json;
 
@@ -62,10 +63,9 @@ int JsonParameter::Parse(std::string_view text) {
 
 int JsonParameter::LoadFile(const std::string& path) {
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return -1;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return -1;
+    std::string bytes;
+    if (platform::ReadRegularFile(path, kMaxFileBytes, bytes) != platform::ReadStatus::kOk)
+      return -1;
     // The text ends at the first zero byte, as in a zero-filled buffer.
     auto zero = bytes.find('\0');
     if (zero != std::string::npos) bytes.resize(zero);

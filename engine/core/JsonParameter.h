@@ -23,7 +23,14 @@ class JsonParameter {
 
   // Whole document.
   int Parse(std::string_view text);           // 0 when the root is an object or array, else -1
-  int LoadFile(const std::string& path);      // 0 or -1
+  // 0 or -1. Only a regular file of at most kMaxFileBytes is read: a FIFO,
+  // a device or a larger file fails at once.
+  int LoadFile(const std::string& path);
+  // JSON files are written by the front end and the engine and hold at most
+  // a few megabytes; a file may carry no more than a request line may
+  // (64 MiB, CommandLoop.cpp), since a page document's content could as
+  // well arrive in a request.
+  static constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
   std::string Serialize() const;              // compact; empty on failure
   bool SaveFile(const std::string& path) const;
   static JsonParameter CopyFrom(const JsonParameter& other);

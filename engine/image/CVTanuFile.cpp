@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/files/DiskFull.h"
+
 namespace CI {
 
 namespace {
@@ -109,6 +111,7 @@ bool CVTanuFileOut::Write(const void* buffer, uint32_t length) {
     ssize_t put = ::write(fd_, bytes + done, length - done);
     if (put < 0) {
       if (errno == EINTR) continue;
+      platform::NoteFileError(errno);
       good_ = false;
       return false;
     }

@@ -8,12 +8,12 @@
 
 #include "engine/core/JsonKeys.h"
 #include "engine/core/UtilPosix.h"
-#include "engine/image/PixelOps.h"
-#include "platform/draw/Canvas.h"
 #include "engine/image/CVTanuFile.h"
+#include "engine/image/PixelOps.h"
 #include "engine/layout/AbsPageLayouter.h"
 #include "engine/layout/IPageLayouter.h"
 #include "engine/layout/StripGeometry.h"
+#include "platform/draw/Canvas.h"
 
 namespace {
 
@@ -62,10 +62,12 @@ bool AbsImageInfoGetter::CutFilledStrips(const uint8_t* argb, int32_t width, int
   return true;
 }
 
-int AbsImageInfoGetter::ReadImages(const JsonParameter& document, PageInfo* page, int32_t bitDepth) {
+int AbsImageInfoGetter::ReadImages(const JsonParameter& document, PageInfo* page,
+                                   int32_t bitDepth) {
   if (page == nullptr) return -1;
   bitDepth_ = bitDepth == 16 ? 16 : 8;
   for (LayoutInfo& image : page->images) {
+    if (cancelled_ && cancelled_()) return -1;
     if (ReadOne(*page, image) != 0) return -1;
     if (PrepareWrap(page) != 0) return -1;
     // The strips hold the pixels from here on; the decoded copy would only
@@ -95,14 +97,16 @@ int AbsImageInfoGetter::ReadOne(PageInfo& page, LayoutInfo& image) {
   if (turned) std::swap(w, h);
   image.rawPath = doc.GetString(JKEY_DST_RAW_IMAGE_PATH);
   const int colorType = page.colorSettings ? page.colorSettings->colorType : 0;
-  const bool enhanced = colorType == PageColorType::kEnhancedFirst || colorType == PageColorType::kEnhancedSecond;
+  const bool enhanced =
+      colorType == PageColorType::kEnhancedFirst || colorType == PageColorType::kEnhancedSecond;
 
   if (printing_) {
     if (!SizeUsable(w) || !SizeUsable(h)) return -1;
     image.fullWidth = static_cast<int32_t>(std::clamp<int64_t>(fullW, 0, INT32_MAX));
     image.fullHeight = static_cast<int32_t>(std::clamp<int64_t>(fullH, 0, INT32_MAX));
     image.tempImagePath = doc.GetString(JKEY_TMP_IMAGE_PATH);
-    if (BuildPrintTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h), image.rotation) != 0) {
+    if (BuildPrintTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                           image.rotation) != 0) {
       return -1;
     }
     image.colorMatch->Read(doc, colorType);
@@ -117,10 +121,11 @@ int AbsImageInfoGetter::ReadOne(PageInfo& page, LayoutInfo& image) {
   if (!SizeUsable(w) || !SizeUsable(h)) return -1;
   image.fullWidth = static_cast<int32_t>(std::clamp<int64_t>(fullW, 0, INT32_MAX));
   image.fullHeight = static_cast<int32_t>(std::clamp<int64_t>(fullH, 0, INT32_MAX));
-  const int sampled = enhanced ? BuildSampledTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h)) : 0;
+  const int sampled =
+      enhanced ? BuildSampledTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h)) : 0;
   if (sampled < 0) return -1;
-  if (sampled == 0 &&
-      BuildPreviewTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h), image.rotation) != 0) {
+  if (sampled == 0 && BuildPreviewTextures(image, static_cast<int32_t>(w), static_cast<int32_t>(h),
+                                           image.rotation) != 0) {
     return -1;
   }
   if (enhanced) image.colorMatch->imageProfilePath = exif_->GetString(JKEY_EXIF_PROFILE_PATH);
@@ -143,12 +148,13 @@ int AbsImageInfoGetter::BuildPreviewTextures(LayoutInfo& image, int32_t width, i
   if (rot > 0) {
     const uint64_t bytes = rawInfo.ImageBytes();
     auto turnedPixels = std::make_unique<CI::CImageData>(static_cast<uint32_t>(bytes));
-    if (turnedPixels->Data() == nullptr ||
-        !CI::RotateImage(rawW, rawH, 4, rep->GetPixels()->Data(), turnedPixels->Data(), rot, false)) {
+    if (turnedPixels->Data() == nullptr || !CI::RotateImage(rawW, rawH, 4, rep->GetPixels()->Data(),
+                                                            turnedPixels->Data(), rot, false)) {
       return -1;
     }
     rep->SetPixels(std::move(turnedPixels));
-    rep->SetInfo(std::make_unique<CI::TImageInfo>(width, height, 8, 4, CI::TImageInfo::kLayoutARGB));
+    rep->SetInfo(
+        std::make_unique<CI::TImageInfo>(width, height, 8, 4, CI::TImageInfo::kLayoutARGB));
   }
   std::vector<CVPI::TextureBox> strips;
   if (!CutFilledStrips(rep->GetPixels()->Data(), width, height, rotation, strips)) return -1;
@@ -166,7 +172,8 @@ int AbsImageInfoGetter::BuildSampledTextures(LayoutInfo& image, int32_t width, i
   const int32_t rot = LayoutInfo::NormalizeRotation(image.rotation);
   // The crop as the layouter will take it.
   LayoutInfo probe;
-  probe.decodedImageInfo = std::make_unique<CI::TImageInfo>(width, height, 8, 4, CI::TImageInfo::kLayoutARGB);
+  probe.decodedImageInfo =
+      std::make_unique<CI::TImageInfo>(width, height, 8, 4, CI::TImageInfo::kLayoutARGB);
   probe.fullWidth = image.fullWidth;
   probe.trimming = image.trimming;
   probe.rotation = image.rotation;
@@ -183,29 +190,45 @@ int AbsImageInfoGetter::BuildSampledTextures(LayoutInfo& image, int32_t width, i
   const int32_t rawH = turned ? width : height;
   CI::CVTanuFileIn in;
   const uint64_t rowBytes = static_cast<uint64_t>(rawW) * 4u;
-  if (!in.Open(image.rawPath) || !in.FitsIn32Bits() || in.Size() < rowBytes * static_cast<uint64_t>(rawH)) {
+  if (!in.Open(image.rawPath) || !in.FitsIn32Bits() ||
+      in.Size() < rowBytes * static_cast<uint64_t>(rawH)) {
     return -1;
   }
   // Display pixel (px, py) lives at raw (x, y).
   const auto rawOf = [&](int64_t px, int64_t py, int64_t& x, int64_t& y) {
     switch (rot) {
-      case 90: x = py; y = rawH - 1 - px; break;
-      case 180: x = rawW - 1 - px; y = rawH - 1 - py; break;
-      case 270: x = rawW - 1 - py; y = px; break;
-      default: x = px; y = py; break;
+      case 90:
+        x = py;
+        y = rawH - 1 - px;
+        break;
+      case 180:
+        x = rawW - 1 - px;
+        y = rawH - 1 - py;
+        break;
+      case 270:
+        x = rawW - 1 - py;
+        y = px;
+        break;
+      default:
+        x = px;
+        y = py;
+        break;
     }
   };
   std::vector<int64_t> cols(static_cast<size_t>(D));
   std::vector<int64_t> rows(static_cast<size_t>(Dh));
-  for (int32_t d = 0; d < D; ++d) cols[d] = crop.left + platform::draw::NearestSourceIndex(d, crop.Width(), D);
-  for (int32_t d = 0; d < Dh; ++d) rows[d] = crop.top + platform::draw::NearestSourceIndex(d, crop.Height(), Dh);
+  for (int32_t d = 0; d < D; ++d)
+    cols[d] = crop.left + platform::draw::NearestSourceIndex(d, crop.Width(), D);
+  for (int32_t d = 0; d < Dh; ++d)
+    rows[d] = crop.top + platform::draw::NearestSourceIndex(d, crop.Height(), Dh);
   std::vector<uint8_t> out(static_cast<size_t>(D) * Dh * 4u);
   std::vector<uint8_t> line(rowBytes);
   int64_t loaded = -1;
   // Raw rows are read once each, in the order the turn visits them.
   const auto pixel = [&](int64_t x, int64_t y, uint8_t* dst) {
     if (y != loaded) {
-      if (!in.ReadAt(static_cast<uint64_t>(y) * rowBytes, line.data(), static_cast<uint32_t>(rowBytes)) ||
+      if (!in.ReadAt(static_cast<uint64_t>(y) * rowBytes, line.data(),
+                     static_cast<uint32_t>(rowBytes)) ||
           in.LastReadCount() != rowBytes) {
         return false;
       }
@@ -234,7 +257,8 @@ int AbsImageInfoGetter::BuildSampledTextures(LayoutInfo& image, int32_t width, i
   if (!CutFilledStrips(out.data(), D, Dh, 0, strips)) return -1;
   // The sampled image stands for the photograph: its crop is all of it.
   image.decodedImage.reset();
-  image.decodedImageInfo = std::make_unique<CI::TImageInfo>(D, Dh, 8, 4, CI::TImageInfo::kLayoutARGB);
+  image.decodedImageInfo =
+      std::make_unique<CI::TImageInfo>(D, Dh, 8, 4, CI::TImageInfo::kLayoutARGB);
   image.textures = std::move(strips);
   image.textureWidth = D;
   image.textureHeight = static_cast<int32_t>(strips::TextureHeight(Dh));
@@ -259,8 +283,9 @@ int AbsImageInfoGetter::BuildPrintTextures(LayoutInfo& image, int32_t width, int
   return 0;
 }
 
-int32_t GalleryWrapImageInfoGetter::PreviewBlurRadius(const GalleryWrapInfo& g, const LayoutInfo& image,
-                                                      int32_t width, int32_t height) {
+int32_t GalleryWrapImageInfoGetter::PreviewBlurRadius(const GalleryWrapInfo& g,
+                                                      const LayoutInfo& image, int32_t width,
+                                                      int32_t height) {
   const double n = g.SideBlurRadius();
   double cw = g.canvas.Width();
   double ch = g.canvas.Height();
@@ -325,8 +350,8 @@ int GalleryWrapImageInfoGetter::PrepareWrap(PageInfo* page) {
       const int32_t radius = PreviewBlurRadius(g, image, w, h);
       std::unique_ptr<CI::ImageRep> blurred = CI::MakeBlurredCopy(*image.decodedImage, radius);
       if (!blurred || blurred->GetPixels() == nullptr) return -1;
-      const std::vector<int32_t> kinds = g.wrapType == 2 ? std::vector<int32_t>{1, 2, 3}
-                                                         : std::vector<int32_t>{0};
+      const std::vector<int32_t> kinds =
+          g.wrapType == 2 ? std::vector<int32_t>{1, 2, 3} : std::vector<int32_t>{0};
       for (int32_t kind : kinds) {
         CI::CImageData copy(*blurred->GetPixels());
         if (kind & 1) CI::FlipHorizontal(copy.Data(), w, h, false);
@@ -342,7 +367,9 @@ int GalleryWrapImageInfoGetter::PrepareWrap(PageInfo* page) {
 }
 
 std::unique_ptr<IImageInfoGetter> CreateImageInfoGetter(int layoutType, bool printing) {
-  if (layoutType == PageLayoutType::kGalleryWrap) return std::make_unique<GalleryWrapImageInfoGetter>(printing);
-  if (PageLayoutType::IsKnown(layoutType)) return std::make_unique<StandardImageInfoGetter>(printing);
+  if (layoutType == PageLayoutType::kGalleryWrap)
+    return std::make_unique<GalleryWrapImageInfoGetter>(printing);
+  if (PageLayoutType::IsKnown(layoutType))
+    return std::make_unique<StandardImageInfoGetter>(printing);
   return nullptr;
 }

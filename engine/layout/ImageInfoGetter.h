@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/core/JsonParameter.h"
@@ -32,6 +33,11 @@ class IImageInfoGetter {
   // read, lets a standard page keep of a large raw file only the pixels
   // the thumbnail samples.
   virtual void SetThumbnailScale(double /*scale*/) {}
+  // Asked before each photograph; ReadImages fails once it answers true.
+  void SetCancelCheck(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
+
+ protected:
+  std::function<bool()> cancelled_;
 };
 
 class AbsImageInfoGetter : public IImageInfoGetter {

@@ -8,6 +8,7 @@
 #include "engine/layout/LayoutChange.h"
 #include "engine/layout/PageInfoGetter.h"
 #include "engine/layout/PrintColorSteps.h"
+#include "platform/files/FileSystem.h"
 
 PageDrawer::~PageDrawer() = default;
 
@@ -22,7 +23,33 @@ IDrawer* PageDrawer::Drawer() {
 
 int PageDrawer::ReadPageDocument(const std::string& path, JsonParameter& document) {
   page_.reset();
-  if (path.empty() || document.LoadFile(path) != 0 || !document.IsObjectRoot()) return -1;
+  const auto cancelled = [this] { return PreparationCancelled(); };
+  std::string text;
+  const platform::ReadStatus status =
+      platform::ReadRegularFile(path, kMaxPageDocumentBytes, text, cancelled);
+  if (status != platform::ReadStatus::kOk) {
+    if (status != platform::ReadStatus::kCancelled) {
+      RaiseErrorDetail(ErrorCode::kPagePreparation,
+                       "page document '" + path + "': " + platform::DescribeReadStatus(status));
+    }
+    return -1;
+  }
+  // The text ends at the first zero byte, as in a zero-filled buffer.
+  if (const std::size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+  if (document.Parse(text) != 0 || !document.IsObjectRoot()) {
+    RaiseErrorDetail(ErrorCode::kPagePreparation,
+                     "page document '" + path + "': not a JSON object");
+    return -1;
+  }
+  std::string().swap(text);
+  std::string fault;
+  const PlacementCheck placed = ScreenPlacedPhotographs(document, cancelled, fault);
+  if (placed != PlacementCheck::kOk) {
+    if (placed == PlacementCheck::kInvalid) {
+      RaiseErrorDetail(ErrorCode::kPagePreparation, "page document '" + path + "': " + fault);
+    }
+    return -1;
+  }
   const int layoutType = document.GetInt(JKEY_PAGE_LAYOUT_TYPE);
   const int colorType = document.GetInt(JKEY_PAGE_COLOR_TYPE);
   if (!document.IsNumber(JKEY_PAGE_LAYOUT_TYPE) || !PageLayoutType::IsKnown(layoutType)) return -1;
@@ -54,6 +81,7 @@ int PageDrawer::PreparePage(const std::string& path, JsonParameter& document) {
                                       width, height)) {
     images->SetThumbnailScale(scale);
   }
+  if (images) images->SetCancelCheck([this] { return PreparationCancelled(); });
   if (!images || images->ReadImages(document, page_.get(), bitDepth_) != 0) return fail();
   if (IsPrinting() && !CheckProfiles()) return fail();
   return 0;

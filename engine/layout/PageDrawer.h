@@ -20,10 +20,19 @@ class PageDrawer : public IPublicFunction {
   ~PageDrawer() override;
 
   virtual bool IsPrinting() const = 0;
-  // Parses the page document file into `document` and creates a fresh page
-  // model from its layout and colour types. -1 for a file that cannot be
-  // parsed, or a layout type or colour type the engine does not know.
+  // Parses the page document file into `document`, screens its placed
+  // photographs (ScreenPlacedPhotographs, PageInfoGetter.h) and creates a
+  // fresh page model from its layout and colour types. -1 for a file that
+  // is not a regular file of at most kMaxPageDocumentBytes or cannot be
+  // parsed, a faulty photograph element, a layout type or colour type the
+  // engine does not know, or a cancelled job.
   virtual int ReadPageDocument(const std::string& path, JsonParameter& document);
+  // Page documents are read whole; the bound is the one of any JSON file
+  // (JsonParameter::kMaxFileBytes, 64 MiB, the request line's bound).
+  static constexpr uint64_t kMaxPageDocumentBytes = JsonParameter::kMaxFileBytes;
+  // Whether the command's work is to stop (a print job's cancel request);
+  // asked while the page document is read and the photographs prepared.
+  virtual bool PreparationCancelled() const { return false; }
   // Page preparation: read the page document, (thumbnails) its
   // JKEY_PAGE_THUMBNAIL object, the page, the photographs and (printing)
   // check the profiles. On failure raises 0x200000 unless a code is set.

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/JsonParameter.h"
 #include "engine/layout/PageInfo.h"
@@ -54,6 +55,26 @@ class GalleryWrapPageInfoGetter : public StandardPageInfoGetter {
   GalleryWrapPageInfoGetter() : StandardPageInfoGetter(PageLayoutType::kGalleryWrap) {}
   int ReadPage(const JsonParameter& document, PageInfo* page) override;
 };
+
+// Checks the placed photographs of a parsed page document before anything
+// is read from them, and keeps only those that can show on the page.
+//
+// Every element of JKEY_PAGE_IMAGE_LAYOUT_LIST must be an object with the
+// numbers JKEY_IMAGE_LOCATION_X, _Y, _WIDTH and _HEIGHT (finite, within
+// kMaxPageUnits, width and height above 0: a frame without area shows
+// nothing and is a fault of the document), the number JKEY_IMAGE_ROTATION
+// and the object JKEY_IMAGE_IMAGE; trimming keys, when present, are numbers.
+// A misspelt or missing key would otherwise read as 0 and print a blank or
+// wrong page that reports success.
+//
+// Elements whose frame lies wholly outside the paper (with room for the page
+// and printer margins and the frame lines) can never be drawn; they are
+// removed from the document, so that a page costs the work of what it
+// shows, not of how many photographs it places. Gallery-wrap pages and
+// pages on virtual paper keep every element.
+enum class PlacementCheck { kOk, kInvalid, kCancelled };
+PlacementCheck ScreenPlacedPhotographs(JsonParameter& document,
+                                       const std::function<bool()>& cancelled, std::string& reason);
 
 // 2 -> GalleryWrapPageInfoGetter, 0/1/3 -> StandardPageInfoGetter, else none.
 std::unique_ptr<IPageInfoGetter> CreatePageInfoGetter(int layoutType);

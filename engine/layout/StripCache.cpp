@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/core/UtilPosix.h"
+#include "platform/files/FileSystem.h"
 
 StripCache::~StripCache() { RemoveAll(); }
 
@@ -27,20 +28,9 @@ bool StripCache::HasSize(const std::string& path, uint64_t bytes) {
 }
 
 bool StripCache::Write(const std::string& path, const uint8_t* bytes, uint64_t length) {
-  bool ok = false;
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-      out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(length));
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
-  }
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::resize_file(path, 0, ec);
-  }
-  return ok;
+  // A full temporary folder is noted there (platform/files/DiskFull.h), so
+  // the job can say so rather than that the page could not be drawn.
+  return platform::OverwriteFile(path, bytes, length);
 }
 
 bool StripCache::Read(const std::string& path, uint8_t* bytes, uint64_t length) {

@@ -19,8 +19,11 @@
 #include "engine/print/PrintRules.h"
 #include "engine/print/Printer.h"
 #include "platform/disk/DiskSpace.h"
+#include "platform/files/DiskFull.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TempFiles.h"
+#include "platform/spooler/AtomicFile.h"
+#include "platform/spooler/FileNameEncoding.h"
 
 namespace {
 
@@ -30,12 +33,6 @@ constexpr int32_t kChangeKindPrint = 2;
 bool Fail(uint32_t code) {
   RaiseErrorDetail(code);
   return false;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return std::string();
-  return path.substr(0, slash + 1);
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -64,10 +61,12 @@ PrintProcessing::PrintProcessing(std::string name, CommandCallback callback)
 
 PrintProcessing::~PrintProcessing() { CleanUp(); }
 
-int32_t PrintProcessing::PageBitDepth(const JsonParameter& pageDocument) {
+int32_t PrintProcessing::PageBitDepth(const JsonParameter& pageDocument,
+                                      const std::function<bool()>& cancelled) {
   std::vector<JsonParameter> elements;
   pageDocument.GetDocumentList(JKEY_PAGE_IMAGE_LAYOUT_LIST, elements);
   for (const JsonParameter& element : elements) {
+    if (cancelled && cancelled()) return 8;
     JsonParameter image;
     JsonParameter exif;
     if (!element.GetObject(JKEY_IMAGE_IMAGE, image)) continue;
@@ -91,8 +90,7 @@ bool PrintProcessing::SetUp(const JsonParameter& request) {
   if (!ParameterConditioner(settings, request_, changeKind, true) || request_.queueName.empty()) {
     return Fail(ErrorCode::kPrintSettingsUnreadable);
   }
-  JsonParameter page;
-  if (page.LoadFile(request.GetString(JKEY_PAGE_JSON_PATH)) == 0) SetBitDepth(PageBitDepth(page));
+  // The print depth is taken from the page document when it is read.
   progress->ReportPhase(ProgressPhase::kReadSettings, 100);
   if (context_.IsCancelled()) return false;
 
@@ -126,7 +124,10 @@ bool PrintProcessing::SetUp(const JsonParameter& request) {
 
 bool PrintProcessing::RewriteUserPaper(const std::string& pagePath) {
   JsonParameter page;
-  if (page.LoadFile(pagePath) != 0 || !page.IsObjectRoot()) return false;
+  if (page.LoadFile(pagePath) != 0 || !page.IsObjectRoot()) {
+    LogErrorReason(ErrorCode::kPagePreparation, "page document '" + pagePath + "' unreadable");
+    return false;
+  }
   const bool landscape = page.Has(JKEY_PAGE_LANDSCAPE) && page.GetBool(JKEY_PAGE_LANDSCAPE);
   double width = request_.userWidth.value;
   double height = request_.userHeight.value;
@@ -138,14 +139,13 @@ bool PrintProcessing::RewriteUserPaper(const std::string& pagePath) {
   if (landscape) std::swap(width, height);
   page.SetNumber(JKEY_PAGE_PAPER_WIDTH, width);
   page.SetNumber(JKEY_PAGE_PAPER_HEIGHT, height);
-  // Written beside the page document and renamed over it, so a failure
-  // never leaves a torn page document.
-  std::string folder = FolderOf(pagePath);
-  if (folder.empty()) folder = "./";
-  const std::string temp = platform::CreateUniqueFile(folder, ".page-");
-  if (temp.empty()) return false;
-  if (!page.SaveFile(temp) || std::rename(temp.c_str(), pagePath.c_str()) != 0) {
-    platform::RemoveFilePath(temp);
+  // Written beside the page document, with its permissions, and renamed
+  // over it, so a failure never leaves a torn page document and the front
+  // end's file keeps who may read and write it.
+  if (!platform::ReplaceFileKeepingMode(pagePath, page.Serialize())) {
+    LogErrorReason(
+        ErrorCode::kPagePreparation,
+        "page document '" + pagePath + "' could not be rewritten for the user-defined paper");
     return false;
   }
   return true;
@@ -153,11 +153,21 @@ bool PrintProcessing::RewriteUserPaper(const std::string& pagePath) {
 
 int PrintProcessing::ReadPageDocument(const std::string& path, JsonParameter& document) {
   if (PageDrawer::ReadPageDocument(path, document) != 0) return -1;
-  if (!document.Has(JKEY_PAGE_PAPER_WIDTH) || !document.Has(JKEY_PAGE_PAPER_HEIGHT) ||
-      !document.IsArray(JKEY_PAGE_IMAGE_LAYOUT_LIST) || !document.Has(JKEY_PAGE_COLOR_TYPE)) {
+  for (const char* key : {JKEY_PAGE_PAPER_WIDTH, JKEY_PAGE_PAPER_HEIGHT, JKEY_PAGE_COLOR_TYPE}) {
+    if (!document.Has(key)) {
+      RaiseErrorDetail(ErrorCode::kPagePreparation,
+                       "page document '" + path + "': " + key + " missing");
+      return -1;
+    }
+  }
+  if (!document.IsArray(JKEY_PAGE_IMAGE_LAYOUT_LIST)) {
+    RaiseErrorDetail(ErrorCode::kPagePreparation,
+                     "page document '" + path + "': " + JKEY_PAGE_IMAGE_LAYOUT_LIST + " missing");
     return -1;
   }
-  if (!RewriteImageDocuments(document)) return -1;
+  // Of the photographs that can show on the page.
+  SetBitDepth(PageBitDepth(document, [this] { return PreparationCancelled(); }));
+  if (PreparationCancelled() || !RewriteImageDocuments(document)) return -1;
   return 0;
 }
 
@@ -167,22 +177,32 @@ bool PrintProcessing::RewriteImageDocuments(JsonParameter& document) {
   const int colorType = document.GetInt(JKEY_PAGE_COLOR_TYPE);
   std::vector<JsonParameter> images;
   for (JsonParameter& element : elements) {
+    if (PreparationCancelled()) return false;
     JsonParameter image;
     if (!element.GetObject(JKEY_IMAGE_IMAGE, image)) return Fail(ErrorCode::kImageDecode);
     const std::string source = image.GetString(JKEY_ORIGINAL_IMAGE_PATH);
-    const std::string oldRaw = image.GetString(JKEY_DST_RAW_IMAGE_PATH);
     JsonParameter exif;
     if (source.empty() || exif.LoadFile(image.GetString(JKEY_EXIF_JSON_PATH)) != 0) {
       return Fail(ErrorCode::kImageDecode);
     }
     image.SetString(JKEY_DST_RAW_IMAGE_PATH, source);
     image.SetString(JKEY_EXIF_PROFILE_PATH, exif.GetString(JKEY_EXIF_PROFILE_PATH));
-    // The temporary name is created, not only chosen, in the folder that
-    // receives it, and removed with the job.
-    std::string folder = FolderOf(oldRaw);
-    if (folder.empty() || !platform::IsDirectory(folder)) folder = platform::TempFolder();
-    const std::string temp = platform::CreateUniqueFile(folder, FileNameOf(source) + "-");
-    if (temp.empty()) return Fail(ErrorCode::kImageDecode);
+    // The temporary name is created, not only chosen, in the engine's own
+    // temporary folder, and removed with the job (or, after a kill, with
+    // the folder by the next engine). A long photograph name is shortened
+    // so that the name fits the file system whatever the photograph is
+    // called.
+    const std::string prefix =
+        platform::FitFileName(FileNameOf(source), "-", platform::kMaxFileNameBytes - 6);
+    const std::string temp =
+        prefix.empty() ? std::string() : platform::CreateUniqueFile(platform::TempFolder(), prefix);
+    if (temp.empty()) {
+      RaiseErrorDetail(
+          platform::DiskFullCount() != diskFullBefore_ ? ErrorCode::kDiskSpace
+                                                       : ErrorCode::kImageDecode,
+          "temporary name for '" + source + "' could not be created in " + platform::TempFolder());
+      return false;
+    }
     temporaryFiles_.push_back(temp);
     image.SetString(JKEY_TMP_IMAGE_PATH, temp);
     if (colorType == 3) {
@@ -311,6 +331,7 @@ void PrintProcessing::CleanUp() {
 
 int32_t PrintProcessing::PrintPage(JsonParameter& request) {
   ProgressRecord* progress = ProgressRecord::Instance();
+  diskFullBefore_ = platform::DiskFullCount();
   bool ok = SetUp(request);
   if (ok) {
     JsonParameter document;
@@ -330,6 +351,14 @@ int32_t PrintProcessing::PrintPage(JsonParameter& request) {
     ok = false;
     if (context_.IsCancelled()) {
       ClearErrorDetail();
+    } else if (platform::DiskFullCount() != diskFullBefore_) {
+      // A write of this job found its volume full (the temporary folder,
+      // the spool folder): whichever step noticed it first, the page failed
+      // for want of disk space.
+      ClearErrorDetail();
+      RaiseErrorDetail(
+          ErrorCode::kDiskSpace,
+          "a volume filled up during the print (temporary folder " + platform::TempFolder() + ")");
     } else {
       RaiseErrorDetail(ErrorCode::kPrintJobFailed);
     }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,13 +39,15 @@ class PrintProcessing : public PageDrawer {
   ~PrintProcessing() override;
   bool IsPrinting() const override { return true; }
   int ReadPageDocument(const std::string& path, JsonParameter& document) override;
+  bool PreparationCancelled() const override { return context_.IsCancelled(); }
 
   // The whole job body; 0 or -1.
   int32_t PrintPage(JsonParameter& request);
 
   // Print depth of a page document: 16 when any photograph's EXIF document
-  // has 16 bits per colour.
-  static int32_t PageBitDepth(const JsonParameter& pageDocument);
+  // has 16 bits per colour. Stops (8) once cancelled answers true.
+  static int32_t PageBitDepth(const JsonParameter& pageDocument,
+                              const std::function<bool()>& cancelled = {});
 
   // Read by the printing routine.
   JobContext& Context() { return context_; }
@@ -73,8 +76,9 @@ class PrintProcessing : public PageDrawer {
   ResolutionState state_;
   double scale_ = 0;
   std::string documentName_;
-  std::vector<std::string> temporaryFiles_;  // exclusive base names of full-size decodes
+  std::vector<std::string> temporaryFiles_;  // exclusive names of full-size decodes
   bool handedOff_ = false;
+  uint64_t diskFullBefore_ = 0;  // platform::DiskFullCount() at the job's start
 };
 
 int32_t PrintPageCallback(IPublicFunction& command, JsonParameter& doc);

@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <new>
 #include <vector>
+
+#include "platform/files/DiskFull.h"
 
 namespace platform {
 
@@ -71,6 +76,35 @@ bool CreateOrTruncate(const std::string& path) {
   return close(fd) == 0;
 }
 
+bool OverwriteFile(const std::string& path, const void* data, uint64_t size) {
+  if (path.empty()) return false;
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    NoteFileError(errno);
+    return false;
+  }
+  const auto* p = static_cast<const uint8_t*>(data);
+  bool ok = true;
+  while (ok && size > 0) {
+    const ssize_t n = write(fd, p, static_cast<std::size_t>(std::min<uint64_t>(size, SSIZE_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) NoteFileError(errno);
+    if (n <= 0) {
+      ok = false;
+    } else {
+      p += n;
+      size -= static_cast<uint64_t>(n);
+    }
+  }
+  // What was written is given back at once when the write failed.
+  if (!ok && ftruncate(fd, 0) != 0) ok = false;
+  if (close(fd) != 0) {
+    NoteFileError(errno);
+    ok = false;
+  }
+  return ok;
+}
+
 bool RemoveFilePath(const std::string& path) { return !path.empty() && unlink(path.c_str()) == 0; }
 
 std::FILE* OpenStream(const std::string& path, const std::string& mode) {
@@ -83,6 +117,64 @@ std::FILE* OpenStream(const std::string& path, const std::string& mode) {
   if (m.empty()) return nullptr;
   m.push_back('e');
   return std::fopen(path.c_str(), m.c_str());
+}
+
+ReadStatus ReadRegularFile(const std::string& path, uint64_t maxBytes, std::string& bytes,
+                           const std::function<bool()>& cancelled) {
+  bytes.clear();
+  if (path.empty()) return ReadStatus::kCannotOpen;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ReadStatus::kCannotOpen;
+  struct stat st {};
+  ReadStatus status = ReadStatus::kOk;
+  if (fstat(fd, &st) != 0)
+    status = ReadStatus::kReadError;
+  else if (!S_ISREG(st.st_mode))
+    status = ReadStatus::kNotRegular;
+  else if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes)
+    status = ReadStatus::kTooLarge;
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  try {
+    if (status == ReadStatus::kOk) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // A file that grows while it is read stops at the bound all the same.
+    while (status == ReadStatus::kOk) {
+      if (cancelled && cancelled()) {
+        status = ReadStatus::kCancelled;
+        break;
+      }
+      const std::size_t old = bytes.size();
+      const uint64_t room = maxBytes - old;
+      const std::size_t want = room < kChunk ? static_cast<std::size_t>(room) + 1 : kChunk;
+      bytes.resize(old + want);
+      const ssize_t n = read(fd, bytes.data() + old, want);
+      if (n < 0 && errno == EINTR) {
+        bytes.resize(old);
+        continue;
+      }
+      if (n < 0) status = ReadStatus::kReadError;
+      bytes.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+      if (n == 0) break;
+      if (bytes.size() > maxBytes) status = ReadStatus::kTooLarge;
+    }
+  } catch (const std::bad_alloc&) {
+    status = ReadStatus::kReadError;
+  }
+  close(fd);
+  if (status != ReadStatus::kOk) std::string().swap(bytes);
+  return status;
+}
+
+const char* DescribeReadStatus(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::kOk: return "read";
+    case ReadStatus::kCannotOpen: return "cannot be opened";
+    case ReadStatus::kNotRegular: return "not a regular file";
+    case ReadStatus::kTooLarge: return "too large";
+    case ReadStatus::kReadError: return "read error";
+    case ReadStatus::kCancelled: return "cancelled";
+  }
+  return "";
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files/DiskFull.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TempFiles.h"
 
@@ -53,6 +54,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) NoteFileError(errno);
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);

@@ -12,18 +12,18 @@
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
 
-TEST(TempFilesTest, TempFolderFollowsTmpdirWithTrailingSlash) {
+TEST(TempFilesTest, SystemTempFolderFollowsTmpdirWithTrailingSlash) {
   {
     ScopedEnv env("TMPDIR", "/some/where");
-    EXPECT_EQ(platform::TempFolder(), "/some/where/");
+    EXPECT_EQ(platform::SystemTempFolder(), "/some/where/");
   }
   {
     ScopedEnv env("TMPDIR", "/some/where/");
-    EXPECT_EQ(platform::TempFolder(), "/some/where/");
+    EXPECT_EQ(platform::SystemTempFolder(), "/some/where/");
   }
   {
     ScopedEnv env("TMPDIR", "");
-    EXPECT_EQ(platform::TempFolder(), "/tmp/");
+    EXPECT_EQ(platform::SystemTempFolder(), "/tmp/");
   }
 }
 

@@ -52,13 +52,15 @@ class PrintSession {
                         std::map<std::string, std::string> env = {})
       : catalog_(QueuesJson(driver), WithTmp(std::move(env))) {}
 
-  // Files the engine left in its temporary folder.
+  // Files the engine left in its temporary folder (the engine's own folder
+  // inside it lives as long as the engine).
   std::vector<std::string> EngineTemporaryFiles() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(engineTmp_.path()))
-      out.push_back(e.path().string());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(engineTmp_.path()))
+      if (!e.is_directory()) out.push_back(e.path().string());
     return out;
   }
+  const std::string& EngineTemporaryFolder() const { return engineTmp_.path(); }
 
   static std::string QueuesJson(const std::string& driver) {
     return nlohmann::json{

@@ -67,6 +67,8 @@ std::optional<JsonParameter> RenderhostProcess::PollUntilDone(const std::string&
   return ParseReplyLine(outcome.last.line);
 }
 
+int RenderhostProcess::Pid() const { return static_cast<int>(engine_->Pid()); }
+
 void RenderhostProcess::CloseReplies() { engine_->CloseOutput(); }
 
 int RenderhostProcess::CloseAndWait(int timeoutMs) { return engine_->Wait(timeoutMs); }

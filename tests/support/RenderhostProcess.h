@@ -50,6 +50,9 @@ class RenderhostProcess {
   // Closes standard input and waits for the exit status (-1 on timeout).
   int CloseAndWait(int timeoutMs = 30000);
 
+  // The engine's process id (for tests that kill it).
+  int Pid() const;
+
   static std::string FormEncode(const std::string& text);
   // The decoded line; empty when a '%' is not followed by two hex digits.
   static std::string PercentDecode(const std::string& line);

@@ -1,9 +1,10 @@
 // Fuzzes the page-document readers: the bytes are parsed as a page
-// document and read by the reader its layout type picks, then laid out for
+// document, its placed photographs checked and screened, and read by the reader its layout type picks, then laid out for
 // a thumbnail (layout, colour, trimming, rotations and gallery-wrap values
 // all come from the input).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/core/JobContext.h"
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int layoutType = document.GetInt(JKEY_PAGE_LAYOUT_TYPE);
   const int colorType = document.GetInt(JKEY_PAGE_COLOR_TYPE);
   if (!PageLayoutType::IsKnown(layoutType) || colorType < 0 || colorType > 5) return 0;
+  std::string fault;
+  if (ScreenPlacedPhotographs(document, {}, fault) != PlacementCheck::kOk) return 0;
   PageInfo page(layoutType, colorType);
   auto reader = CreatePageInfoGetter(layoutType);
   if (!reader || reader->ReadPage(document, &page) != 0) return 0;
