@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/spooler/IppSpooler.h"
 #include "platform/spooler/Spooler.h"
 
 namespace platform {
@@ -14,9 +15,12 @@ std::string DefaultFolderSpoolerPath() {
 std::unique_ptr<Spooler> OpenSpooler() {
   const char* choice = std::getenv("QUILLOT_SPOOLER");
   if (choice && std::strcmp(choice, "cups") == 0) return OpenCupsSpooler();
-  if (choice && std::strncmp(choice, "folder:", 7) == 0) return OpenFolderSpooler(choice + 7);
+  if (choice && std::strncmp(choice, "ipp:", 4) == 0) return OpenIppSpooler(choice + 4);
+  // Folder queues may name a driverless printer by its URI.
+  if (choice && std::strncmp(choice, "folder:", 7) == 0)
+    return std::make_unique<UriQueueSpooler>(OpenFolderSpooler(choice + 7));
   if (CupsSchedulerAnswers(300)) return OpenCupsSpooler();
-  return OpenFolderSpooler(DefaultFolderSpoolerPath());
+  return std::make_unique<UriQueueSpooler>(OpenFolderSpooler(DefaultFolderSpoolerPath()));
 }
 
 }  // namespace platform
