@@ -54,7 +54,7 @@ SpoolQueue QueueOf(const cups_dest_t& dest) {
     // nothing (some libcups versions write "Printer" for every printer).
     q.driverless = true;
     q.printerUri = q.port;
-    q.driverName = kDriverlessDriverName;
+    q.driverName = DriverlessModelName(q.printerUri);
   }
   return q;
 }

@@ -12,7 +12,7 @@ void MarkDriverless(SpoolQueue& q) {
   if (!IsIppUri(q.port)) return;
   q.driverless = true;
   q.printerUri = q.port;
-  q.driverName = kDriverlessDriverName;
+  q.driverName = DriverlessModelName(q.printerUri);
 }
 
 }  // namespace
@@ -26,6 +26,12 @@ bool RasterConstraints::AcceptsResolution(int32_t x, int32_t y) const {
 }
 
 RasterConstraints Spooler::RasterFor(const std::string&) { return {}; }
+
+std::string DriverlessModelName(const std::string& uri) {
+  SpoolFailure failure;
+  std::optional<DriverlessPrinter> p = QueryPrinterState(uri, failure);
+  return p && !p->makeAndModel.empty() ? p->makeAndModel : std::string(kDriverlessDriverName);
+}
 
 RasterConstraints DriverlessRaster(const std::string& uri) {
   RasterConstraints out;
@@ -58,7 +64,9 @@ std::optional<SpoolQueue> IppSpooler::Queue() {
   q.printerName = q.name;
   q.port = uri_;
   q.isDefault = true;
-  MarkDriverless(q);
+  q.driverless = true;
+  q.printerUri = uri_;
+  q.driverName = p->makeAndModel.empty() ? std::string(kDriverlessDriverName) : p->makeAndModel;
   return q;
 }
 

@@ -12,8 +12,8 @@
 namespace platform {
 
 // The one queue of the "ipp:" back end: named after the printer
-// (printer-info, else printer-name, else the URI's host), driver name
-// kDriverlessDriverName.
+// (printer-info, else printer-name, else the URI's host), its driver name
+// the printer's make and model.
 class IppSpooler final : public Spooler {
  public:
   explicit IppSpooler(std::string uri) : uri_(std::move(uri)) {}
@@ -45,8 +45,10 @@ class UriQueueSpooler final : public Spooler {
   std::unique_ptr<Spooler> inner_;
 };
 
-// The driver name of every driverless queue.
+// The driver name of a driverless queue is the printer's own
+// printer-make-and-model; this one when the printer does not answer.
 inline constexpr char kDriverlessDriverName[] = "IPP Everywhere";
+std::string DriverlessModelName(const std::string& uri);
 
 // Raster constraints of the printer at uri (empty when it does not answer).
 RasterConstraints DriverlessRaster(const std::string& uri);
