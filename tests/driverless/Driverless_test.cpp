@@ -13,16 +13,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/driverless/TestPrinter.h"
-#include "tests/print/PrintSession.h"
+#include "tests/driverless/DriverlessSession.h"
 #include "tests/spooler/PrivateCups.h"
 
 namespace {
 
+using drivertest::DriverlessSession;
+using drivertest::Route;
 using drivertest::TestPrinter;
 using nlohmann::json;
-
-enum class Route { kIppBackEnd, kQueueUri, kCups };
 
 std::string RouteName(Route r) {
   return r == Route::kIppBackEnd ? "IppBackEnd" : r == Route::kQueueUri ? "QueueUri" : "Cups";
@@ -80,118 +79,29 @@ class Driverless : public ::testing::TestWithParam<Route> {
   void SetUp() override {
     if (!shared->printer.Ready()) GTEST_SKIP() << shared->printer.Reason();
     if (GetParam() == Route::kCups && !shared->cupsQueue) GTEST_SKIP() << shared->cupsReason;
-    std::map<std::string, std::string> env = {{"QUILLOT_IPP_TIMEOUT_MS", "5000"}, {"QUILLOT_LOG", "1"}};
-    if (GetParam() == Route::kIppBackEnd) env["QUILLOT_SPOOLER"] = "ipp:" + shared->printer.Uri();
-    if (GetParam() == Route::kCups) {
-      env["QUILLOT_SPOOLER"] = "cups";
-      env["CUPS_SERVER"] = shared->cups.Socket();
-    }
-    session_ = std::make_unique<printtest::PrintSession>("unused", env);
-    if (GetParam() == Route::kQueueUri)
-      testsupport::WriteFile(session_->Catalog().Folder() + "/queues.json",
-                             json{{"queues", {{{"name", "PhotoJet"}, {"uri", shared->printer.Uri()}}}}}.dump());
-    queue_ = GetParam() == Route::kCups ? "Photo" : "PhotoJet";
+    dialog_ = std::make_unique<DriverlessSession>(GetParam(), shared->printer.Uri(), shared->cups.Socket());
   }
 
-  // The printer's job records made since the test began.
-  std::map<int, drivertest::JobRecord> NewJobs() {
-    std::map<int, drivertest::JobRecord> jobs = shared->printer.Jobs();
-    for (auto it = jobs.begin(); it != jobs.end();) it = it->first <= lastJob_ ? jobs.erase(it) : std::next(it);
-    return jobs;
-  }
-
-  // The dialog's settings for the queue with `wanted` applied (kind 3).
-  json Settings(const json& wanted) {
-    json set = session_->CurrentSet();
-    if (set.is_null()) return set;
-    set[JKEY_PRINTER_QUEUE_NAME] = queue_;
-    for (auto it = wanted.begin(); it != wanted.end(); ++it) set[it.key()] = it.value();
-    auto reply = session_->Catalog().Create(session_->Catalog().Request(3, set));
-    lastResult_ = reply.result;
-    return reply.result.is_null() ? json() : reply.result[JKEY_PRINTER_CURRENTSET];
-  }
-
-  // A page filling the paper with one photograph, printed.
-  printtest::PrintResult PrintPage(const json& set, int colorType, int bits) {
-    const json paper = lastResult_[JKEY_PRINTER_PAPERINFO];
-    const printtest::Photo photo = session_->MakePhoto("quads", 320, 240, bits);
-    const json image = {{JKEY_EXIF_JSON_PATH, photo.exif},           {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
-                        {JKEY_ORIGINAL_IMAGE_PATH, photo.source},    {JKEY_RAW_IMAGE_WIDTH, photo.width},
-                        {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
-    const json element = {{JKEY_IMAGE_LOCATION_X, 0},
-                          {JKEY_IMAGE_LOCATION_Y, 0},
-                          {JKEY_IMAGE_LOCATION_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
-                          {JKEY_IMAGE_LOCATION_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
-                          {JKEY_IMAGE_ROTATION, 0},
-                          {JKEY_IMAGE_IMAGE, image}};
-    const json page = {{JKEY_PAGE_LAYOUT_TYPE, 0},
-                       {JKEY_PAGE_COLOR_TYPE, colorType},
-                       {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
-                       {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
-                       {JKEY_PAGE_LANDSCAPE, false},
-                       {JKEY_PRINTER_PAPERINFO, paper},
-                       {JKEY_PAGE_PRINT_BACK, false},
-                       {JKEY_PAGE_BACK_COLOR, 0xFFFFFF},
-                       {JKEY_PAGE_PRINT_FRAME_LINE, false},
-                       {JKEY_PAGE_IMAGE_LAYOUT_LIST, {element}}};
-    json pageDoc = page;
-    // Profile-managed colour matches to the media profile the catalogue named.
-    if (colorType == 3) {
-      pageDoc[JKEY_CM_OUT_PROFILE_PATH] = set[JKEY_ICC_PROFILE_PATH];
-      pageDoc[JKEY_CM_RENDERING_INTENT] = 0;
-    }
-    const std::string pagePath = session_->Work("page.json");
-    testsupport::WriteFile(pagePath, pageDoc.dump());
-    lastJob_ = shared->printer.Jobs().empty() ? 0 : shared->printer.Jobs().rbegin()->first;
-    return session_->Print({{JKEY_PAGE_JSON_PATH, pagePath},
-                            {JKEY_PRINTER_VEX_FOLDER, session_->Catalog().Vex()},
-                            {JKEY_PRINTER_CURRENTSET, set}});
-  }
-
-  // The one job the printer checked since the last print (CUPS delivers it
-  // after the engine's job ended: wait, bounded, for its record).
-  drivertest::JobRecord CheckedJob() {
-    for (int i = 0; i < 1000; ++i) {
-      auto jobs = NewJobs();
-      if (!jobs.empty()) {
-        EXPECT_EQ(jobs.size(), 1u);
-        return jobs.begin()->second;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "the printer checked no job\n" << testsupport::ReadFile(shared->printer.Folder() + "/printer.log");
-    return {};
-  }
-
-  static std::vector<std::string> Names(const json& list) {
-    std::vector<std::string> out;
-    for (const json& e : list) out.push_back(e[JKEY_PRINTER_NAME]);
-    return out;
-  }
-
-  std::unique_ptr<printtest::PrintSession> session_;
-  std::string queue_;
-  json lastResult_;
-  int lastJob_ = 0;
+  std::unique_ptr<DriverlessSession> dialog_;
 };
 
 TEST_P(Driverless, ListsThePrintersOwnPapersMediaTraysAndQualities) {
-  const json set = session_->CurrentSet();
+  const json set = dialog_->List();
   ASSERT_FALSE(set.is_null());
-  EXPECT_EQ(set[JKEY_PRINTER_QUEUE_NAME], queue_);
+  EXPECT_EQ(set[JKEY_PRINTER_QUEUE_NAME], dialog_->Queue());
   // The identity comes from the printer, not from a PPD's model name.
   EXPECT_EQ(set[JKEY_PRINTER_MODEL_NAME], "Velloran PhotoJet 6");
-  EXPECT_EQ(Names(set[JKEY_PRINTER_PAPER_SIZE_LIST]),
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_PAPER_SIZE_LIST]),
             (std::vector<std::string>{"10 x 15 cm (4 x 6 in)", "13 x 18 cm (5 x 7 in)", "A4 210 x 297 mm",
                                       "Letter 8 1/2 x 11 in", "A3 297 x 420 mm"}));
   // The printer's custom size range: 88.9 mm to 329 mm wide, up to 1.5 m long.
-  const json custom = session_->LastResult()[JKEY_PRINTER_PAPER_USERDEF_INFO];
+  const json custom = dialog_->LastResult()[JKEY_PRINTER_PAPER_USERDEF_INFO];
   EXPECT_GT(custom[JKEY_PRINTER_PAPER_USERDEF_MAX_HEIGHT].get<double>(),
             10 * custom[JKEY_PRINTER_PAPER_USERDEF_MIN_HEIGHT].get<double>());
-  EXPECT_EQ(Names(set[JKEY_PRINTER_MEDIA_LIST]),
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_MEDIA_LIST]),
             (std::vector<std::string>{"Glossy Photo Paper", "Matte Photo Paper", "Plain Paper"}));
-  EXPECT_EQ(Names(set[JKEY_PRINTER_PAPERSOURCE_LIST]), (std::vector<std::string>{"Main Tray", "Photo Tray"}));
-  EXPECT_EQ(Names(set[JKEY_PRINTER_QUALITY_LIST]), (std::vector<std::string>{"Draft", "Normal", "High"}));
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_PAPERSOURCE_LIST]), (std::vector<std::string>{"Main Tray", "Photo Tray"}));
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_QUALITY_LIST]), (std::vector<std::string>{"Draft", "Normal", "High"}));
   EXPECT_EQ(set[JKEY_PRINTER_SUPPORT_BORDERLESS], 1);
   // The printer's own ICC profile is the media profile.
   const std::string profile = set[JKEY_ICC_PROFILE_PATH];
@@ -199,10 +109,10 @@ TEST_P(Driverless, ListsThePrintersOwnPapersMediaTraysAndQualities) {
   EXPECT_EQ(testsupport::ReadFile(profile),
             testsupport::ReadFile(testsupport::BinaryDir() + "/share/quillot/profiles/sRGB-IEC61966-2.1.icc"));
   // The 4x6 in paper is offered borderless, on the photo tray.
-  const json borderless = Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_BORDER_TYPE, 1}});
+  const json borderless = dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_BORDER_TYPE, 1}});
   ASSERT_FALSE(borderless.is_null());
   EXPECT_EQ(borderless[JKEY_PRINTER_BORDER_TYPE], 1);
-  const json paper = lastResult_[JKEY_PRINTER_PAPERINFO];
+  const json paper = dialog_->LastResult()[JKEY_PRINTER_PAPERINFO];
   EXPECT_EQ(paper[JKEY_PRINTER_PAPER_MARGIN_LEFT], 0);
   EXPECT_EQ(paper[JKEY_PRINTER_PAPER_MARGIN_TOP], 0);
 }
@@ -219,7 +129,10 @@ struct PrintCase {
   const char* colorMode;
 };
 
-TEST_P(Driverless, PrintsPagesThePrinterAccepts) {
+// Printing goes through a queue: named by URI, or CUPS'.
+class DriverlessPrint : public Driverless {};
+
+TEST_P(DriverlessPrint, PrintsPagesThePrinterAccepts) {
   const PrintCase cases[] = {
       {"borderless 4x6 in glossy colour",
        {{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_MEDIA_ID, 1}, {JKEY_PRINTER_BORDER_TYPE, 1},
@@ -241,14 +154,14 @@ TEST_P(Driverless, PrintsPagesThePrinterAccepts) {
        3, 16, "srgb_16", "300x300", {"x-dimension=21590", "y-dimension=27940", "media-type=photographic-matte"},
        "draft", "color"},
   };
-  if (GetParam() == Route::kIppBackEnd) GTEST_SKIP() << "printed through the queue routes";
   for (const PrintCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const json set = Settings(c.settings);
+    const json set = dialog_->Settings(c.settings);
     ASSERT_FALSE(set.is_null());
-    const printtest::PrintResult result = PrintPage(set, c.colorType, c.bits);
+    const int before = drivertest::LastJob(shared->printer);
+    const printtest::PrintResult result = dialog_->PrintPage(set, c.colorType, c.bits);
     ASSERT_EQ(result.code, 0);
-    const drivertest::JobRecord job = CheckedJob();
+    const drivertest::JobRecord job = drivertest::NextCheckedJob(shared->printer, before);
     EXPECT_EQ(job.count("verdict") ? job.at("verdict") : "", "ok");
     if (job.empty()) continue;
     EXPECT_EQ(job.at("type"), c.type);
@@ -257,11 +170,35 @@ TEST_P(Driverless, PrintsPagesThePrinterAccepts) {
       EXPECT_NE(job.at("IPP_MEDIA_COL").find(member), std::string::npos) << job.at("IPP_MEDIA_COL");
     EXPECT_EQ(job.at("IPP_PRINT_QUALITY"), c.quality);
     EXPECT_EQ(job.at("IPP_PRINT_COLOR_MODE"), c.colorMode);
-    EXPECT_TRUE(session_->EngineTemporaryFiles().empty());
+    EXPECT_TRUE(dialog_->Session().EngineTemporaryFiles().empty());
   }
 }
 
+// Straight to the printer: the engine follows the job there to its end.
+class DriverlessStraight : public Driverless {};
+
+TEST_P(DriverlessStraight, CancelMidJobCancelsThePrintersJob) {  const json set = dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_MEDIA_ID, 1}});
+  ASSERT_FALSE(set.is_null());
+  const int before = drivertest::LastJob(shared->printer);
+  // The printer takes its time over the job; the print is cancelled once
+  // the printer has the whole page.
+  testsupport::WriteFile(shared->printer.Checks() + "/slow", "");
+  const printtest::PrintResult result = dialog_->PrintPage(
+      set, 3, 8, [&](int, int) { return drivertest::LastJob(shared->printer) > before; });
+  std::filesystem::remove(shared->printer.Checks() + "/slow");
+  EXPECT_EQ(result.code, 0);  // a cancelled print ends without an error code
+  const int job = drivertest::LastJob(shared->printer);
+  ASSERT_GT(job, before);
+  std::string state;
+  for (int i = 0; i < 500 && (state = shared->printer.JobStates()[job]) != "canceled"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(state, "canceled");
+}
+
+auto Name = [](const auto& info) { return RouteName(info.param); };
 INSTANTIATE_TEST_SUITE_P(Routes, Driverless, ::testing::Values(Route::kIppBackEnd, Route::kQueueUri, Route::kCups),
-                         [](const auto& info) { return RouteName(info.param); });
+                         Name);
+INSTANTIATE_TEST_SUITE_P(Routes, DriverlessPrint, ::testing::Values(Route::kQueueUri, Route::kCups), Name);
+INSTANTIATE_TEST_SUITE_P(Routes, DriverlessStraight, ::testing::Values(Route::kQueueUri), Name);
 
 }  // namespace

@@ -11,7 +11,7 @@
 // steer the printer for fault tests:
 //   stop  : its text is a printer-state-reason the printer reports (e.g.
 //           media-empty-error); the job then waits for cancellation
-//   slow  : the job takes up to 20 s, so a test can cancel it midway
+//   slow  : the job takes 3 s more, so a test can cancel it midway
 #include <unistd.h>
 
 #include <chrono>
@@ -155,11 +155,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "STATE: +%s\n", stop.c_str());
     std::fflush(stderr);
     // The printer waits for paper; the client is expected to cancel.
-    std::this_thread::sleep_for(std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     std::fprintf(stderr, "ERROR: raster check: stopped (%s)\n", stop.c_str());
     return 1;
   }
-  std::fprintf(stderr, "STATE: -media-empty-error,media-jam-error\n");
+  std::fprintf(stderr, "STATE: -media-empty,media-jam\n");
   std::map<std::string, std::string> record;
   const std::string verdict = argc > 1 ? Check(argv[1], record) : "no document";
   for (const char* name : {"IPP_MEDIA_COL", "IPP_PRINT_QUALITY", "IPP_PRINT_COLOR_MODE", "IPP_COPIES",
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     std::rename((dir + "/" + job + ".tmp").c_str(), (dir + "/" + job + ".txt").c_str());
   }
   if (!dir.empty() && ::access((dir + "/slow").c_str(), F_OK) == 0)
-    std::this_thread::sleep_for(std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
   if (!verdict.empty()) {
     std::fprintf(stderr, "ERROR: raster check: %s\n", verdict.c_str());
     return 1;
