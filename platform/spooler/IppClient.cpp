@@ -272,7 +272,7 @@ bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std
   return ok;
 }
 
-std::string StoppingReason(const DriverlessPrinter& printer) {
+std::string StoppingReason(const DriverlessPrinter& printer, bool duringJob) {
   static const std::pair<const char*, const char*> kReasons[] = {
       {"media-empty", "out of paper"},       {"media-jam", "paper jam"},
       {"media-needed", "paper needed"},      {"door-open", "a door is open"},
@@ -286,8 +286,12 @@ std::string StoppingReason(const DriverlessPrinter& printer) {
     for (const char* suffix : {"-error", "-warning", "-report"}) {
       const std::size_t n = std::strlen(suffix);
       if (base.size() > n && base.compare(base.size() - n, n, suffix) == 0) {
-        if (std::strcmp(suffix, "-error") != 0) base.clear();
-        else base.resize(base.size() - n);
+        // A warning while our job runs means the job waits on it.
+        const bool counts = std::strcmp(suffix, "-error") == 0 || (duringJob && std::strcmp(suffix, "-warning") == 0);
+        if (counts)
+          base.resize(base.size() - n);
+        else
+          base.clear();
         break;
       }
     }

@@ -38,7 +38,8 @@ bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std
                       std::string& bytes, std::string& error);
 
 // Sentences for printer-state-reasons that stop a job ("media-empty" ->
-// "out of paper"); empty for reasons that do not.
-std::string StoppingReason(const DriverlessPrinter& printer);
+// "out of paper"); empty for reasons that do not. Reports never count;
+// warnings count only while our job is at the printer (it waits on them).
+std::string StoppingReason(const DriverlessPrinter& printer, bool duringJob);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 namespace platform {
 namespace {
 
+constexpr int kPrinterIdle = 3;
 constexpr int kJobPending = 3, kJobCanceled = 7, kJobAborted = 8, kJobCompleted = 9;
 constexpr std::chrono::milliseconds kPollInterval(100);
 
@@ -109,6 +110,7 @@ class IppSpoolJob final : public SpoolJob {
   // Polls the printer's job until it completes, fails or is cancelled.
   bool FollowToEnd() {
     ipp::Connection poll(uri_);
+    int idlePolls = 0;
     for (;;) {
       if (options_.cancelled && options_.cancelled()) {
         CancelAtPrinter(uri_, jobId_);
@@ -154,12 +156,23 @@ class IppSpoolJob final : public SpoolJob {
       // job rather than leaving it waiting unseen.
       SpoolFailure ignored;
       if (std::optional<DriverlessPrinter> printer = QueryPrinterState(uri_, ignored)) {
-        const std::string stopping = StoppingReason(*printer);
+        const std::string stopping = StoppingReason(*printer, true);
         if (!stopping.empty()) {
           CancelAtPrinter(uri_, jobId_);
           failure_ = {"the printer at " + uri_ + " stopped: " + stopping, false};
           state_ = kDone;
           return false;
+        }
+        // Our job waiting at an idle printer is stuck there.
+        if (state == kJobPending && printer->state == kPrinterIdle) {
+          if (++idlePolls * kPollInterval.count() > IppTimeoutMs()) {
+            CancelAtPrinter(uri_, jobId_);
+            failure_ = {"the printer at " + uri_ + " left job " + std::to_string(jobId_) + " waiting", false};
+            state_ = kDone;
+            return false;
+          }
+        } else {
+          idlePolls = 0;
         }
       }
       std::this_thread::sleep_for(kPollInterval);
@@ -185,7 +198,7 @@ std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOpti
       failure = {"the printer at " + uri + " cannot be used: " + reason, false};
       return nullptr;
     }
-    if (const std::string stopping = StoppingReason(*printer); !stopping.empty()) {
+    if (const std::string stopping = StoppingReason(*printer, false); !stopping.empty()) {
       failure = {"the printer at " + uri + " cannot print: " + stopping, false};
       return nullptr;
     }
