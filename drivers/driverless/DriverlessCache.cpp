@@ -108,7 +108,7 @@ std::string ModelDescriptionFor(const std::string& uri, const std::string& folde
   const std::string base = folder + "/" + Hash(uri);
   const std::string path = base + ".json";
   platform::SpoolFailure failure;
-  std::optional<platform::DriverlessPrinter> state = platform::QueryPrinterState(uri, failure);
+  std::optional<platform::DriverlessPrinter> state = platform::QueryPrinterIdentity(uri, failure);
   if (!state) {
     // Offline: the last description still lists the printer.
     if (CurrentDescription(path, {}, 0, true)) return path;

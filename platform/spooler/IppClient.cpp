@@ -1,6 +1,9 @@
 #include "platform/spooler/IppClient.h"
 
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/spooler/IppConnection.h"
@@ -203,6 +206,30 @@ std::optional<DriverlessPrinter> QueryDriverlessPrinter(const std::string& uri, 
 
 std::optional<DriverlessPrinter> QueryPrinterState(const std::string& uri, SpoolFailure& failure) {
   return Query(uri, kStateAttributes, false, failure);
+}
+
+std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri, SpoolFailure& failure) {
+  struct Answer {
+    std::chrono::steady_clock::time_point at;
+    DriverlessPrinter printer;
+  };
+  static std::mutex lock;
+  static std::map<std::string, Answer> answers;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = answers.find(uri);
+    if (it != answers.end() && now - it->second.at < std::chrono::seconds(2)) return it->second.printer;
+  }
+  std::optional<DriverlessPrinter> p = QueryPrinterState(uri, failure);
+  std::lock_guard<std::mutex> guard(lock);
+  if (p) {
+    if (answers.size() > 64) answers.clear();
+    answers[uri] = {now, *p};
+  } else {
+    answers.erase(uri);
+  }
+  return p;
 }
 
 bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std::size_t maxBytes, std::string& bytes,

@@ -32,6 +32,11 @@ std::optional<DriverlessPrinter> QueryDriverlessPrinter(const std::string& uri, 
 // printer-is-accepting-jobs are asked.
 std::optional<DriverlessPrinter> QueryPrinterState(const std::string& uri, SpoolFailure& failure);
 
+// The same, answered from the last answer of this process when it is at
+// most two seconds old: for naming and describing a printer, which the
+// engine asks many times while it lists printers and walks their settings.
+std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri, SpoolFailure& failure);
+
 // A file the printer serves over HTTP(S), e.g. a printer-icc-profiles URL.
 // Only URLs on the printer's own host are fetched; at most maxBytes.
 bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std::size_t maxBytes,

@@ -29,7 +29,7 @@ RasterConstraints Spooler::RasterFor(const std::string&) { return {}; }
 
 std::string DriverlessModelName(const std::string& uri) {
   SpoolFailure failure;
-  std::optional<DriverlessPrinter> p = QueryPrinterState(uri, failure);
+  std::optional<DriverlessPrinter> p = QueryPrinterIdentity(uri, failure);
   return p && !p->makeAndModel.empty() ? p->makeAndModel : std::string(kDriverlessDriverName);
 }
 
@@ -49,7 +49,7 @@ std::optional<SpoolQueue> IppSpooler::Queue() {
     return std::nullopt;
   }
   SpoolFailure failure;
-  std::optional<DriverlessPrinter> p = QueryPrinterState(uri_, failure);
+  std::optional<DriverlessPrinter> p = QueryPrinterIdentity(uri_, failure);
   if (!p) {
     lastFailure_ = failure;
     return std::nullopt;
