@@ -118,11 +118,8 @@ def write_photo(path):
     """A 3000 x 2000 RGB TIFF of smooth gradients (uncompressed)."""
     w, h = 3000, 2000
     import struct
-    rows = bytearray()
-    for y in range(h):
-        rows += bytes((x * 255 // w, y * 255 // h, (x + y) * 255 // (w + h)) [i % 3] for x in range(w) for i in range(3)) \
-            if False else bytes([(x * 255 // w) if c == 0 else (y * 255 // h) if c == 1 else 128
-                                 for x in range(w) for c in range(3)])
+    row = bytes(v for x in range(w) for v in (x * 255 // w, 128, 255 - x * 255 // w))
+    rows = b"".join(row[y % 7:] + row[:y % 7] for y in range(h))
     entries = [(256, 4, w), (257, 4, h), (258, 3, 8), (259, 3, 1), (262, 3, 2), (273, 4, 8), (277, 3, 3),
                (278, 4, h), (279, 4, len(rows)), (284, 3, 1)]
     ifd_offset = 8 + len(rows)
@@ -152,16 +149,18 @@ def print_pages(build, mode, pages):
             e.settings(dict(base(d, vex), JKEY_PRINTER_CHANGED_PARAM=0))
             # The same model for the folder queue: the printer's description.
             cache = os.path.join(d, "cache/quillot/driverless")
-            model = json.load(open(os.path.join(cache, os.listdir(cache)[0]) if not os.listdir(cache)[0].endswith(
-                ".icc") else os.path.join(cache, sorted(os.listdir(cache))[-1])))
+            name = [n for n in os.listdir(cache) if n.endswith(".json")][0]
+            model = json.load(open(os.path.join(cache, name)))
             model["drivers"] = ["PhotoJet File"]
             with open(os.path.join(drivers, "3/models/photojet-file.json"), "w") as f:
                 json.dump(model, f)
             photo = os.path.join(d, "photo.tif")
             write_photo(photo)
-            decoded = e.call("DecodeImage", {"JKEY_SRC_IMAGE_PATH": photo, "JKEY_RAW_MAX_SIZE": 2000,
-                                             "JKEY_DST_RAW_IMAGE_PATH": d + "/c.raw", "JKEY_GRAY_RAW_IMAGE_PATH":
-                                             d + "/g.raw", "JKEY_EXIF_JSON_PATH": d + "/exif.json"})
+            decoded = e.call("DecodeImage", {"JKEY_ORIGINAL_IMAGE_PATH": photo, "JKEY_RAW_MAX_SIZE": 2000,
+                                             "JKEY_COLOR_RAW_IMAGE_PATH": d + "/c.raw",
+                                             "JKEY_GRAY_RAW_IMAGE_PATH": d + "/g.raw",
+                                             "JKEY_EXIF_JSON_PATH": d + "/exif.json",
+                                             "JKEY_DST_RAW_IMAGE_PATH": d + "/p.raw"})
             requests = {}
             for key, queue in (("ipp", "PhotoJet"), ("folder", "PhotoJet File")):
                 wanted = {"JKEY_PRINTER_QUEUE_NAME": queue, "JKEY_PRINTER_PAPER_SIZE_ID": 1,

@@ -175,7 +175,7 @@ int AddDriverOptions(const SpoolJobOptions& options, int num, cups_option_t** op
 // Options of a job for a driverless queue, from the printer's own lists.
 bool DriverlessOptions(const std::string& printerUri, const SpoolJobOptions& options, int& num,
                        cups_option_t** opts, SpoolFailure& failure) {
-  std::optional<DriverlessPrinter> printer = QueryDriverlessPrinter(printerUri, failure);
+  std::optional<DriverlessPrinter> printer = RecentDriverlessPrinter(printerUri, failure);
   std::string reason;
   if (!printer || !CheckDriverlessPrinter(*printer, reason)) {
     if (printer) failure = {"the printer at " + printerUri + " cannot be used: " + reason, false};

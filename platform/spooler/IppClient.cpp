@@ -208,28 +208,42 @@ std::optional<DriverlessPrinter> QueryPrinterState(const std::string& uri, Spool
   return Query(uri, kStateAttributes, false, failure);
 }
 
-std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri, SpoolFailure& failure) {
+namespace {
+
+// Answers of this process, kept two seconds, per URI and kind of question.
+std::optional<DriverlessPrinter> Recent(const std::string& uri, bool full, SpoolFailure& failure) {
   struct Answer {
     std::chrono::steady_clock::time_point at;
     DriverlessPrinter printer;
   };
   static std::mutex lock;
-  static std::map<std::string, Answer> answers;
+  static std::map<std::pair<std::string, bool>, Answer> answers;
+  const auto key = std::make_pair(uri, full);
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> guard(lock);
-    auto it = answers.find(uri);
+    auto it = answers.find(key);
     if (it != answers.end() && now - it->second.at < std::chrono::seconds(2)) return it->second.printer;
   }
-  std::optional<DriverlessPrinter> p = QueryPrinterState(uri, failure);
+  std::optional<DriverlessPrinter> p = full ? QueryDriverlessPrinter(uri, failure) : QueryPrinterState(uri, failure);
   std::lock_guard<std::mutex> guard(lock);
   if (p) {
     if (answers.size() > 64) answers.clear();
-    answers[uri] = {now, *p};
+    answers[key] = {now, *p};
   } else {
-    answers.erase(uri);
+    answers.erase(key);
   }
   return p;
+}
+
+}  // namespace
+
+std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri, SpoolFailure& failure) {
+  return Recent(uri, false, failure);
+}
+
+std::optional<DriverlessPrinter> RecentDriverlessPrinter(const std::string& uri, SpoolFailure& failure) {
+  return Recent(uri, true, failure);
 }
 
 bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std::size_t maxBytes, std::string& bytes,

@@ -36,6 +36,8 @@ std::optional<DriverlessPrinter> QueryPrinterState(const std::string& uri, Spool
 // most two seconds old: for naming and describing a printer, which the
 // engine asks many times while it lists printers and walks their settings.
 std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri, SpoolFailure& failure);
+// The description, likewise (the raster choice and the job's start).
+std::optional<DriverlessPrinter> RecentDriverlessPrinter(const std::string& uri, SpoolFailure& failure);
 
 // A file the printer serves over HTTP(S), e.g. a printer-icc-profiles URL.
 // Only URLs on the printer's own host are fetched; at most maxBytes.

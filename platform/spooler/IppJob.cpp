@@ -110,7 +110,7 @@ class IppSpoolJob final : public SpoolJob {
   // Polls the printer's job until it completes, fails or is cancelled.
   bool FollowToEnd() {
     ipp::Connection poll(uri_);
-    int idlePolls = 0;
+    int idlePolls = 0, polls = 0;
     for (;;) {
       if (options_.cancelled && options_.cancelled()) {
         CancelAtPrinter(uri_, jobId_);
@@ -175,7 +175,10 @@ class IppSpoolJob final : public SpoolJob {
           idlePolls = 0;
         }
       }
-      std::this_thread::sleep_for(kPollInterval);
+      // Quick polls first (a small job ends within milliseconds), then
+      // every kPollInterval.
+      std::this_thread::sleep_for(polls < 10 ? kPollInterval / 10 : kPollInterval);
+      ++polls;
     }
   }
 
@@ -191,7 +194,7 @@ class IppSpoolJob final : public SpoolJob {
 
 std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOptions& options, SpoolFailure& failure) {
   try {
-    std::optional<DriverlessPrinter> printer = QueryDriverlessPrinter(uri, failure);
+    std::optional<DriverlessPrinter> printer = RecentDriverlessPrinter(uri, failure);
     if (!printer) return nullptr;
     std::string reason;
     if (!CheckDriverlessPrinter(*printer, reason)) {

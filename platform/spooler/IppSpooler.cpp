@@ -36,7 +36,7 @@ std::string DriverlessModelName(const std::string& uri) {
 RasterConstraints DriverlessRaster(const std::string& uri) {
   RasterConstraints out;
   SpoolFailure failure;
-  if (std::optional<DriverlessPrinter> p = QueryDriverlessPrinter(uri, failure)) {
+  if (std::optional<DriverlessPrinter> p = RecentDriverlessPrinter(uri, failure)) {
     out.resolutions = p->resolutions;
     out.types = p->rasterTypes;
   }
