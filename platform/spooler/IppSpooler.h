@@ -40,6 +40,7 @@ class UriQueueSpooler final : public Spooler {
   std::unique_ptr<SpoolJob> StartJob(const std::string& queueName, const SpoolJobOptions& options) override;
   const char* Kind() const override { return inner_->Kind(); }
   RasterConstraints RasterFor(const std::string& queueName) override;
+  Spooler& Backend() override { return inner_->Backend(); }
 
  private:
   std::unique_ptr<Spooler> inner_;

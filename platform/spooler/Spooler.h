@@ -102,6 +102,8 @@ class Spooler {
   // What the queue's printer accepts as raster (driverless printers only;
   // otherwise empty lists).
   virtual RasterConstraints RasterFor(const std::string& queueName);
+  // The back end itself, when this spooler wraps one.
+  virtual Spooler& Backend() { return *this; }
   // Why the last StartJob failed.
   const SpoolFailure& LastFailure() const { return lastFailure_; }
 
