@@ -43,19 +43,22 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 
 // The description at path when it was made from this uuid and
 // configuration time (uuid empty: any).
-bool CurrentDescription(const std::string& path, const std::string& uuid, int64_t changeTime, bool any) {
+bool CurrentDescription(const std::string& path, const std::string& uuid, int64_t changeTime,
+                        bool any) {
   std::string text;
   if (!ReadFile(path, text)) return false;
   const json root = json::parse(text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) return false;
   if (any) return true;
-  return root.value("ippUuid", std::string()) == uuid && root.value("ippConfigChangeTime", int64_t(-1)) == changeTime;
+  return root.value("ippUuid", std::string()) == uuid &&
+         root.value("ippConfigChangeTime", int64_t(-1)) == changeTime;
 }
 
 // The printer's first ICC profile, stored beside the description; empty
 // when it publishes none or it cannot be used (the reason is logged by the
 // caller through `note`).
-std::string FetchProfile(const platform::DriverlessPrinter& p, const std::string& path, std::string& note) {
+std::string FetchProfile(const platform::DriverlessPrinter& p, const std::string& path,
+                         std::string& note) {
   for (const platform::IppProfileRef& ref : p.profiles) {
     std::string bytes, error;
     if (!platform::FetchPrinterFile(p.uri, ref.url, kMaxProfileBytes, bytes, error)) {
@@ -76,11 +79,12 @@ std::string FetchProfile(const platform::DriverlessPrinter& p, const std::string
 }
 
 std::string StandardProfile(const platform::DriverlessPrinter& p) {
-  const bool srgb = std::any_of(p.rasterTypes.begin(), p.rasterTypes.end(), [](const std::string& t) {
-    return t.rfind("srgb_", 0) == 0 || t.rfind("sgray_", 0) == 0;
-  });
-  return platform::color::StandardProfilePath(srgb ? platform::color::StandardColorSpace::kSRGB
-                                                   : platform::color::StandardColorSpace::kAdobeRGB);
+  const bool srgb = std::any_of(
+      p.rasterTypes.begin(), p.rasterTypes.end(),
+      [](const std::string& t) { return t.rfind("srgb_", 0) == 0 || t.rfind("sgray_", 0) == 0; });
+  return platform::color::StandardProfilePath(srgb
+                                                  ? platform::color::StandardColorSpace::kSRGB
+                                                  : platform::color::StandardColorSpace::kAdobeRGB);
 }
 
 }  // namespace
@@ -96,11 +100,14 @@ std::string CacheFolder() {
 bool IsRgbIccProfile(const std::string& bytes) {
   if (bytes.size() < 132) return false;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  const uint32_t size = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-  return size == bytes.size() && std::memcmp(b + 36, "acsp", 4) == 0 && std::memcmp(b + 16, "RGB ", 4) == 0;
+  const uint32_t size =
+      (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+  return size == bytes.size() && std::memcmp(b + 36, "acsp", 4) == 0 &&
+         std::memcmp(b + 16, "RGB ", 4) == 0;
 }
 
-std::string ModelDescriptionFor(const std::string& uri, const std::string& folder, std::string& reason) {
+std::string ModelDescriptionFor(const std::string& uri, const std::string& folder,
+                                std::string& reason) {
   if (folder.empty()) {
     reason = "no cache folder (HOME and XDG_CACHE_HOME are unset)";
     return {};
@@ -117,7 +124,8 @@ std::string ModelDescriptionFor(const std::string& uri, const std::string& folde
   }
   if (CurrentDescription(path, state->uuid, state->configChangeTime, false)) return path;
 
-  std::optional<platform::DriverlessPrinter> printer = platform::QueryDriverlessPrinter(uri, failure);
+  std::optional<platform::DriverlessPrinter> printer =
+      platform::QueryDriverlessPrinter(uri, failure);
   if (!printer) {
     reason = failure.reason;
     return {};
@@ -133,7 +141,8 @@ std::string ModelDescriptionFor(const std::string& uri, const std::string& folde
   std::string profile = FetchProfile(*printer, base + ".icc", note);
   if (profile.empty()) profile = StandardProfile(*printer);
   if (!note.empty()) reason = note;  // logged by the caller, not fatal
-  const std::string version = "IPP " + Hash(printer->uuid).substr(0, 8) + " " + std::to_string(printer->configChangeTime);
+  const std::string version =
+      "IPP " + Hash(printer->uuid).substr(0, 8) + " " + std::to_string(printer->configChangeTime);
   json description = DescribePrinterModel(*printer, profile, version);
   description["ippUri"] = uri;
   description["ippUuid"] = printer->uuid;

@@ -19,7 +19,8 @@ std::string CacheFolder();
 
 // Path of the current model description of the printer at uri, made or
 // refreshed as needed; empty with a reason when there is none.
-std::string ModelDescriptionFor(const std::string& uri, const std::string& folder, std::string& reason);
+std::string ModelDescriptionFor(const std::string& uri, const std::string& folder,
+                                std::string& reason);
 
 // The largest ICC profile taken from a printer.
 inline constexpr std::size_t kMaxProfileBytes = 8u << 20;

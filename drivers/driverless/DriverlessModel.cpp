@@ -55,7 +55,9 @@ std::string Number(double value) {
 
 struct SizeKey {
   int width, height;
-  bool operator<(const SizeKey& o) const { return width != o.width ? width < o.width : height < o.height; }
+  bool operator<(const SizeKey& o) const {
+    return width != o.width ? width < o.width : height < o.height;
+  }
 };
 
 int Resolution(const DriverlessPrinter& p, int quality) {
@@ -75,18 +77,22 @@ std::pair<int, int> ResolutionPair(const DriverlessPrinter& p, int quality) {
 }
 
 bool Lists(const std::vector<std::string>& list, const std::string& prefix) {
-  return std::any_of(list.begin(), list.end(), [&](const std::string& v) { return v.rfind(prefix, 0) == 0; });
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& v) { return v.rfind(prefix, 0) == 0; });
 }
 
 }  // namespace
 
 std::string SizeName(int width, int height) {
   if (const KnownSize* k = Known(width, height)) return k->name;
-  if (width % 254 == 0 && height % 254 == 0) return Number(width / 2540.0) + " x " + Number(height / 2540.0) + " in";
-  return Number(std::round(width / 10.0) / 10.0) + " x " + Number(std::round(height / 10.0) / 10.0) + " mm";
+  if (width % 254 == 0 && height % 254 == 0)
+    return Number(width / 2540.0) + " x " + Number(height / 2540.0) + " in";
+  return Number(std::round(width / 10.0) / 10.0) + " x " +
+         Number(std::round(height / 10.0) / 10.0) + " mm";
 }
 
-json DescribePrinterModel(const DriverlessPrinter& p, const std::string& profilePath, const std::string& driverVersion) {
+json DescribePrinterModel(const DriverlessPrinter& p, const std::string& profilePath,
+                          const std::string& driverVersion) {
   json m;
   m["displayName"] = p.makeAndModel;
   m["drivers"] = json::array({"IPP Everywhere"});
@@ -111,10 +117,13 @@ json DescribePrinterModel(const DriverlessPrinter& p, const std::string& profile
     if (sizeIds.count(key)) continue;
     const KnownSize* k = Known(e.width, e.height);
     int id = k && k->id && !usedIds.count(k->id) ? k->id : 0;
-    while (id == 0 || usedIds.count(id) || id == kSizeUserDefined) id = id == 0 ? nextId++ : nextId++;
+    while (id == 0 || usedIds.count(id) || id == kSizeUserDefined)
+      id = id == 0 ? nextId++ : nextId++;
     usedIds.insert(id);
     sizeIds[key] = id;
-    sizes.push_back({{"id", id}, {"name", SizeName(e.width, e.height)}, {"width", Tenths(e.width)},
+    sizes.push_back({{"id", id},
+                     {"name", SizeName(e.width, e.height)},
+                     {"width", Tenths(e.width)},
                      {"height", Tenths(e.height)}});
   }
   const bool custom = !p.customSizes.empty();
@@ -126,57 +135,58 @@ json DescribePrinterModel(const DriverlessPrinter& p, const std::string& profile
   if (trays.empty()) trays.push_back("auto");
   // Entries that name a tray belong to it; when none of them names a
   // listed tray, every tray takes every entry.
-  bool entriesNameTrays =
-      std::any_of(p.media.begin(), p.media.end(), [](const IppMediaEntry& e) { return !e.source.empty(); });
+  bool entriesNameTrays = std::any_of(p.media.begin(), p.media.end(),
+                                      [](const IppMediaEntry& e) { return !e.source.empty(); });
   json sources = json::array();
   int defaultSource = 0;
   for (int pass = 0; pass < 2 && sources.empty(); ++pass, entriesNameTrays = false)
-  for (std::size_t i = 0; i < trays.size() && i < 99; ++i) {
-    const int id = static_cast<int>(i) + 1;
-    std::vector<int> bordered, borderless;
-    int left = 0, top = 0, right = 0, bottom = 0;
-    for (const IppMediaEntry& e : p.media) {
-      if (entriesNameTrays && !e.source.empty() && e.source != trays[i]) continue;
-      const int size = sizeIds[{e.width, e.height}];
-      std::vector<int>& list = e.Borderless() ? borderless : bordered;
-      if (std::find(list.begin(), list.end(), size) == list.end()) list.push_back(size);
-      if (!e.Borderless()) {
-        left = std::max(left, e.left);
-        top = std::max(top, e.top);
-        right = std::max(right, e.right);
-        bottom = std::max(bottom, e.bottom);
+    for (std::size_t i = 0; i < trays.size() && i < 99; ++i) {
+      const int id = static_cast<int>(i) + 1;
+      std::vector<int> bordered, borderless;
+      int left = 0, top = 0, right = 0, bottom = 0;
+      for (const IppMediaEntry& e : p.media) {
+        if (entriesNameTrays && !e.source.empty() && e.source != trays[i]) continue;
+        const int size = sizeIds[{e.width, e.height}];
+        std::vector<int>& list = e.Borderless() ? borderless : bordered;
+        if (std::find(list.begin(), list.end(), size) == list.end()) list.push_back(size);
+        if (!e.Borderless()) {
+          left = std::max(left, e.left);
+          top = std::max(top, e.top);
+          right = std::max(right, e.right);
+          bottom = std::max(bottom, e.bottom);
+        }
       }
-    }
-    if (bordered.empty() && borderless.empty()) continue;
-    const std::string name = platform::MediaSourceDisplayName(trays[i]);
-    json plain = {{"id", id}, {"name", name}};
-    if (bordered.empty()) {
-      // A tray with only borderless sizes is the borderless source itself.
-      plain["sizes"] = borderless;
-      plain["margins"] = {0, 0, 0, 0};
-      sources.push_back(plain);
-    } else {
-      if (custom) bordered.push_back(kSizeUserDefined);
-      plain["sizes"] = bordered;
-      plain["margins"] = {TenthsUp(left), TenthsUp(top), TenthsUp(right), TenthsUp(bottom)};
-      if (custom) {
-        const platform::IppSizeRange& r = p.customSizes.front();
-        plain["userSize"] = {{"minWidth", Tenths(r.minWidth)},
-                             {"minHeight", Tenths(r.minHeight)},
-                             {"maxWidth", Tenths(r.maxWidth)},
-                             {"maxHeight", Tenths(r.maxHeight)}};
+      if (bordered.empty() && borderless.empty()) continue;
+      const std::string name = platform::MediaSourceDisplayName(trays[i]);
+      json plain = {{"id", id}, {"name", name}};
+      if (bordered.empty()) {
+        // A tray with only borderless sizes is the borderless source itself.
+        plain["sizes"] = borderless;
+        plain["margins"] = {0, 0, 0, 0};
+        sources.push_back(plain);
+      } else {
+        if (custom) bordered.push_back(kSizeUserDefined);
+        plain["sizes"] = bordered;
+        plain["margins"] = {TenthsUp(left), TenthsUp(top), TenthsUp(right), TenthsUp(bottom)};
+        if (custom) {
+          const platform::IppSizeRange& r = p.customSizes.front();
+          plain["userSize"] = {{"minWidth", Tenths(r.minWidth)},
+                               {"minHeight", Tenths(r.minHeight)},
+                               {"maxWidth", Tenths(r.maxWidth)},
+                               {"maxHeight", Tenths(r.maxHeight)}};
+        }
+        if (trays[i].find("roll") != std::string::npos) plain["attributes"] = 2;
+        if (!borderless.empty()) plain["borderlessVariant"] = 100 + id;
+        sources.push_back(plain);
+        if (!borderless.empty())
+          sources.push_back({{"id", 100 + id},
+                             {"name", name + " (Borderless)"},
+                             {"sizes", borderless},
+                             {"margins", {0, 0, 0, 0}}});
       }
-      if (trays[i].find("roll") != std::string::npos) plain["attributes"] = 2;
-      if (!borderless.empty()) plain["borderlessVariant"] = 100 + id;
-      sources.push_back(plain);
-      if (!borderless.empty())
-        sources.push_back({{"id", 100 + id},
-                           {"name", name + " (Borderless)"},
-                           {"sizes", borderless},
-                           {"margins", {0, 0, 0, 0}}});
+      if (defaultSource == 0 || (p.defaultMedia && p.defaultMedia->source == trays[i]))
+        defaultSource = id;
     }
-    if (defaultSource == 0 || (p.defaultMedia && p.defaultMedia->source == trays[i])) defaultSource = id;
-  }
   m["sources"] = sources;
 
   // Media and qualities.
@@ -185,7 +195,9 @@ json DescribePrinterModel(const DriverlessPrinter& p, const std::string& profile
   for (int q : p.qualities) {
     const auto res = ResolutionPair(p, q);
     qualities.push_back({{"id", q},
-                         {"name", q == 3 ? "Draft" : q == 5 ? "High" : "Normal"},
+                         {"name", q == 3   ? "Draft"
+                                  : q == 5 ? "High"
+                                           : "Normal"},
                          {"resolution", {res.first, res.second}}});
     qualityIds.push_back(q);
   }
@@ -204,7 +216,8 @@ json DescribePrinterModel(const DriverlessPrinter& p, const std::string& profile
     if (!profilePath.empty()) entry["profile"] = profilePath;
     media.push_back(entry);
     mediaIds.push_back(id);
-    if (defaultMedia == 0 || (p.defaultMedia && p.defaultMedia->type == types[i])) defaultMedia = id;
+    if (defaultMedia == 0 || (p.defaultMedia && p.defaultMedia->type == types[i]))
+      defaultMedia = id;
   }
   m["media"] = media;
   json inks = json::array({{{"id", 1}, {"name", "Color"}, {"media", mediaIds}}});
@@ -219,13 +232,15 @@ json DescribePrinterModel(const DriverlessPrinter& p, const std::string& profile
   for (const json& s : sources)
     if (s["id"] == defaultSource) source = &s;
   if (p.defaultMedia)
-    if (auto it = sizeIds.find({p.defaultMedia->width, p.defaultMedia->height}); it != sizeIds.end())
+    if (auto it = sizeIds.find({p.defaultMedia->width, p.defaultMedia->height});
+        it != sizeIds.end())
       for (const json& s : (*source)["sizes"])
         if (s == it->second) defaultSize = it->second;
   if (defaultSize == 0) defaultSize = (*source)["sizes"][0].get<int>();
-  const int defaultQuality =
-      std::find(qualityIds.begin(), qualityIds.end(), 4) != qualityIds.end() ? 4 : qualityIds.front();
-  m["defaults"] = {{"source", defaultSource}, {"size", defaultSize}, {"ink", 1},
+  const int defaultQuality = std::find(qualityIds.begin(), qualityIds.end(), 4) != qualityIds.end()
+                                 ? 4
+                                 : qualityIds.front();
+  m["defaults"] = {{"source", defaultSource}, {"size", defaultSize},       {"ink", 1},
                    {"media", defaultMedia},   {"quality", defaultQuality}, {"copies", 1}};
   return m;
 }

@@ -37,7 +37,8 @@ inline constexpr int kSizeA4 = 1, kSizeLetter = 9, kSizeUserDefined = 256;
 // The description of a checked printer (CheckDriverlessPrinter).
 // driverVersion changes whenever the printer's configuration does, so the
 // engine's media caches of the printer are rebuilt.
-nlohmann::json DescribePrinterModel(const platform::DriverlessPrinter& printer, const std::string& profilePath,
+nlohmann::json DescribePrinterModel(const platform::DriverlessPrinter& printer,
+                                    const std::string& profilePath,
                                     const std::string& driverVersion);
 
 // A readable name of a size in 1/100 mm ("A4 210 x 297 mm").

@@ -15,17 +15,19 @@
 
 namespace {
 
-bool DescribeDriverless(const std::string& printerName, std::optional<refdriver::PrinterModel>& model,
-                        int32_t& code) {
+bool DescribeDriverless(const std::string& printerName,
+                        std::optional<refdriver::PrinterModel>& model, int32_t& code) {
   std::optional<platform::SpoolQueue> queue;
   try {
-    if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler()) queue = spooler->FindQueue(printerName);
+    if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler())
+      queue = spooler->FindQueue(printerName);
   } catch (...) {
   }
   if (!queue || !queue->driverless) return false;
   try {
     std::string reason;
-    const std::string path = driverless::ModelDescriptionFor(queue->printerUri, driverless::CacheFolder(), reason);
+    const std::string path =
+        driverless::ModelDescriptionFor(queue->printerUri, driverless::CacheFolder(), reason);
     if (!reason.empty()) platform::LogLibraryMessage("driverless", printerName + ": " + reason);
     if (path.empty()) {
       code = VexResult::kUnsupportedPrinter;

@@ -34,7 +34,8 @@ int32_t DriverInstance::Bind(const std::u16string& printerName, VEX_PRINTERTYPEW
   lists_.clear();
   listBuffers_.clear();
   int32_t code = 0;
-  std::optional<PrinterModel> found = ModelForPrinter(vextext::ToUtf8(printerName), ModuleFolder() + "models", code);
+  std::optional<PrinterModel> found =
+      ModelForPrinter(vextext::ToUtf8(printerName), ModuleFolder() + "models", code);
   if (!found) return code;
   model_ = std::make_unique<PrinterModel>(std::move(*found));
   if (int32_t injected = Injected("VEX_PrinterSpecifiesW")) {

@@ -101,7 +101,8 @@ int32_t DriverInstance::GetExtensionStringList(int32_t kind, int32_t id,
   if (entry.first.empty()) {
     // A profile given as an absolute path lies outside the module's folder.
     const bool absolute = media->profile.front() == '/';
-    entry.first.push_back(vextext::ToUtf16(absolute ? media->profile : ModuleFolder() + "profiles/" + media->profile));
+    entry.first.push_back(vextext::ToUtf16(
+        absolute ? media->profile : ModuleFolder() + "profiles/" + media->profile));
     entry.second.clear();
     for (const std::u16string& s : entry.first) entry.second.push_back(s.c_str());
   }

@@ -16,8 +16,8 @@ std::vector<ModelProvider>& Providers() {
 
 void RegisterModelProvider(ModelProvider provider) { Providers().push_back(provider); }
 
-std::optional<PrinterModel> ModelForPrinter(const std::string& printerName, const std::string& modelsFolder,
-                                            int32_t& code) {
+std::optional<PrinterModel> ModelForPrinter(const std::string& printerName,
+                                            const std::string& modelsFolder, int32_t& code) {
   for (ModelProvider provider : Providers()) {
     std::optional<PrinterModel> model;
     if (provider(printerName, model, code)) return model;

@@ -12,8 +12,8 @@
 #include "engine/print/DriverSettings.h"
 #include "engine/print/PrintProcessing.h"
 #include "engine/print/PrintRules.h"
-#include "engine/print/RasterFit.h"
 #include "engine/print/Printer.h"
+#include "engine/print/RasterFit.h"
 #include "engine/print/SpoolJobSink.h"
 #include "platform/printdevice/PrintDevice.h"
 #include "platform/spooler/Spooler.h"
@@ -141,9 +141,10 @@ bool Print::Run(PrintProcessing& job) {
   // A driverless printer takes sRGB: the page was matched to its profile.
   if (fit.space == "srgb") setup.colorSpace = platform::PrintColorSpace::kSRGB;
   if (!constraints.AcceptsResolution(setup.resolutionX, setup.resolutionY)) {
-    RaiseErrorDetail(ErrorCode::kPrintJobFailed, printer->QueueName() + ": the printer does not list " +
-                                                     std::to_string(setup.resolutionX) + "x" +
-                                                     std::to_string(setup.resolutionY) + " dpi for raster pages");
+    RaiseErrorDetail(ErrorCode::kPrintJobFailed,
+                     printer->QueueName() + ": the printer does not list " +
+                         std::to_string(setup.resolutionX) + "x" +
+                         std::to_string(setup.resolutionY) + " dpi for raster pages");
     return false;
   }
   setup.copies = options.copies;
@@ -164,8 +165,10 @@ bool Print::Run(PrintProcessing& job) {
   std::unique_ptr<platform::SpoolJob> spoolJob = spooler->StartJob(printer->QueueName(), options);
   if (!spoolJob) {
     const platform::SpoolFailure& failure = spooler->LastFailure();
-    RaiseErrorDetail(failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
-                     printer->QueueName() + ": " + (failure.reason.empty() ? "the job was not started" : failure.reason));
+    RaiseErrorDetail(
+        failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
+        printer->QueueName() + ": " +
+            (failure.reason.empty() ? "the job was not started" : failure.reason));
     return false;
   }
   SpoolJobSink sink(*spoolJob);
@@ -207,8 +210,9 @@ bool Print::Run(PrintProcessing& job) {
     device.Abort();
     spoolJob->Cancel();
     if (context.IsCancelled()) return false;
-    RaiseErrorDetail(failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
-                     printer->QueueName() + ": " + (failure.reason.empty() ? "the job failed" : failure.reason));
+    RaiseErrorDetail(
+        failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
+        printer->QueueName() + ": " + (failure.reason.empty() ? "the job failed" : failure.reason));
     return false;
   }
   job.SetHandedOff();

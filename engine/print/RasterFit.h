@@ -17,4 +17,5 @@ struct RasterFit {
   std::string reason;  // why not ok
 };
 
-RasterFit FitRaster(const platform::RasterConstraints& constraints, bool grayPage, int32_t wantedBits);
+RasterFit FitRaster(const platform::RasterConstraints& constraints, bool grayPage,
+                    int32_t wantedBits);

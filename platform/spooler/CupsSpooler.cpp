@@ -17,15 +17,16 @@ namespace {
 std::optional<int64_t> ConfigChangeTime(const std::string& name) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[1024];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/printers/%s",
-                   name.c_str());
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                "printer-config-change-time");
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   std::optional<int64_t> value;
   if (response) {
-    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-config-change-time", IPP_TAG_INTEGER))
+    if (ipp_attribute_t* a =
+            ippFindAttribute(response, "printer-config-change-time", IPP_TAG_INTEGER))
       value = ippGetInteger(a, 0);
     ippDelete(response);
   }
@@ -61,7 +62,8 @@ SpoolQueue QueueOf(const cups_dest_t& dest) {
 
 class CupsSpoolJob final : public SpoolJob {
  public:
-  CupsSpoolJob(cups_dest_t* dest, cups_dinfo_t* info, int jobId) : dest_(dest), info_(info), jobId_(jobId) {}
+  CupsSpoolJob(cups_dest_t* dest, cups_dinfo_t* info, int jobId)
+      : dest_(dest), info_(info), jobId_(jobId) {}
   ~CupsSpoolJob() override {
     Cancel();
     cupsFreeDestInfo(info_);
@@ -70,7 +72,8 @@ class CupsSpoolJob final : public SpoolJob {
   bool Write(const void* data, size_t size) override {
     if (state_ != kOpen) return false;
     if (size == 0) return true;
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(data), size) !=
+        HTTP_STATUS_CONTINUE) {
       failed_ = true;
       return false;
     }
@@ -163,11 +166,15 @@ int AddDriverOptions(const SpoolJobOptions& options, int num, cups_option_t** op
     col += "}";
     num = cupsAddOption("media-col", col.c_str(), num, &opts);
   }
-  if (options.printQuality == "draft") num = cupsAddOption("print-quality", "3", num, &opts);
-  else if (options.printQuality == "normal") num = cupsAddOption("print-quality", "4", num, &opts);
-  else if (options.printQuality == "high") num = cupsAddOption("print-quality", "5", num, &opts);
+  if (options.printQuality == "draft")
+    num = cupsAddOption("print-quality", "3", num, &opts);
+  else if (options.printQuality == "normal")
+    num = cupsAddOption("print-quality", "4", num, &opts);
+  else if (options.printQuality == "high")
+    num = cupsAddOption("print-quality", "5", num, &opts);
   // The pages arrive colour-managed for the printer's profile.
-  num = cupsAddOption("print-color-mode", options.colorMode.empty() ? "color" : options.colorMode.c_str(), num, &opts);
+  num = cupsAddOption("print-color-mode",
+                      options.colorMode.empty() ? "color" : options.colorMode.c_str(), num, &opts);
   num = cupsAddOption("cm-calibration", "calibrate", num, &opts);
   return num;
 }
@@ -182,9 +189,9 @@ bool DriverlessOptions(const std::string& printerUri, const SpoolJobOptions& opt
     return false;
   }
   DriverlessJobAttributes a;
-  if (!ResolveJobAttributes(*printer, options.paperWidthTenthMm, options.paperHeightTenthMm, options.borderless,
-                            options.mediaType, options.mediaSource, options.printQuality, options.colorMode,
-                            options.copies, a, reason)) {
+  if (!ResolveJobAttributes(*printer, options.paperWidthTenthMm, options.paperHeightTenthMm,
+                            options.borderless, options.mediaType, options.mediaSource,
+                            options.printQuality, options.colorMode, options.copies, a, reason)) {
     failure = {"the printer at " + printerUri + " refuses the job: " + reason, false};
     return false;
   }
@@ -197,7 +204,8 @@ bool DriverlessOptions(const std::string& printerUri, const SpoolJobOptions& opt
 
 }  // namespace
 
-std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName, const SpoolJobOptions& options) {
+std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName,
+                                                const SpoolJobOptions& options) {
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.c_str(), nullptr);
   if (!dest) {
     lastFailure_ = {"no CUPS queue " + queueName + ": " + cupsLastErrorString(), true};
@@ -232,9 +240,10 @@ std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName, co
   if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &jobId, title.c_str(), num, opts) <=
           IPP_STATUS_OK_EVENTS_COMPLETE &&
       jobId > 0) {
-    const char* format = options.documentFormat.empty() ? "image/pwg-raster" : options.documentFormat.c_str();
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, title.c_str(), format, 0, nullptr, 1) ==
-        HTTP_STATUS_CONTINUE) {
+    const char* format =
+        options.documentFormat.empty() ? "image/pwg-raster" : options.documentFormat.c_str();
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, title.c_str(), format, 0,
+                              nullptr, 1) == HTTP_STATUS_CONTINUE) {
       job = std::make_unique<CupsSpoolJob>(dest, info, jobId);
       dest = nullptr;
       info = nullptr;
@@ -261,8 +270,8 @@ bool CupsSchedulerAnswers(int timeoutMs) {
   RefreshServerName();
   const char* server = cupsServer();
   if (!server || !*server) return false;
-  http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, timeoutMs,
-                              nullptr);
+  http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
+                              1, timeoutMs, nullptr);
   if (!http) return false;
   httpClose(http);
   return true;

@@ -20,7 +20,8 @@ class CupsSpooler final : public Spooler {
   bool EnumerateQueues(std::vector<SpoolQueue>& queues) override;
   std::optional<SpoolQueue> FindQueue(const std::string& name) override;
   std::optional<std::string> DefaultQueueName() override;
-  std::unique_ptr<SpoolJob> StartJob(const std::string& queueName, const SpoolJobOptions& options) override;
+  std::unique_ptr<SpoolJob> StartJob(const std::string& queueName,
+                                     const SpoolJobOptions& options) override;
   const char* Kind() const override { return "cups"; }
   RasterConstraints RasterFor(const std::string& queueName) override;
 };

@@ -39,13 +39,27 @@ const std::map<std::string, std::string>& TypeNames() {
 
 const std::map<std::string, std::string>& SourceNames() {
   static const std::map<std::string, std::string> names = {
-      {"auto", "Automatic"},      {"main", "Main Tray"},     {"alternate", "Alternate Tray"},
-      {"manual", "Manual Feed"},  {"by-pass-tray", "Bypass Tray"}, {"photo", "Photo Tray"},
-      {"disc", "Disc Tray"},      {"envelope", "Envelope Feed"}, {"large-capacity", "Large Capacity Tray"},
-      {"rear", "Rear Feed"},      {"top", "Top Tray"},       {"bottom", "Bottom Tray"},
-      {"middle", "Middle Tray"},  {"side", "Side Tray"},     {"roll-1", "Roll 1"},
-      {"roll-2", "Roll 2"},       {"main-roll", "Roll Paper"}, {"alternate-roll", "Alternate Roll"},
-      {"tray-1", "Tray 1"},       {"tray-2", "Tray 2"},      {"tray-3", "Tray 3"},
+      {"auto", "Automatic"},
+      {"main", "Main Tray"},
+      {"alternate", "Alternate Tray"},
+      {"manual", "Manual Feed"},
+      {"by-pass-tray", "Bypass Tray"},
+      {"photo", "Photo Tray"},
+      {"disc", "Disc Tray"},
+      {"envelope", "Envelope Feed"},
+      {"large-capacity", "Large Capacity Tray"},
+      {"rear", "Rear Feed"},
+      {"top", "Top Tray"},
+      {"bottom", "Bottom Tray"},
+      {"middle", "Middle Tray"},
+      {"side", "Side Tray"},
+      {"roll-1", "Roll 1"},
+      {"roll-2", "Roll 2"},
+      {"main-roll", "Roll Paper"},
+      {"alternate-roll", "Alternate Roll"},
+      {"tray-1", "Tray 1"},
+      {"tray-2", "Tray 2"},
+      {"tray-3", "Tray 3"},
       {"tray-4", "Tray 4"},
   };
   return names;
@@ -80,7 +94,8 @@ bool CheckDriverlessPrinter(DriverlessPrinter& p, std::string& reason) {
   std::size_t refused = 0;
   for (const IppMediaEntry& e : p.media) {
     if (e.left < 0 || e.right < 0 || e.top < 0 || e.bottom < 0 ||
-        static_cast<int64_t>(e.left) + e.right >= e.width || static_cast<int64_t>(e.top) + e.bottom >= e.height) {
+        static_cast<int64_t>(e.left) + e.right >= e.width ||
+        static_cast<int64_t>(e.top) + e.bottom >= e.height) {
       ++refused;
       continue;
     }
@@ -90,22 +105,24 @@ bool CheckDriverlessPrinter(DriverlessPrinter& p, std::string& reason) {
   std::set<std::pair<int32_t, int32_t>> sizes;
   for (const IppMediaEntry& e : p.media) sizes.insert({e.width, e.height});
   if (p.media.empty()) {
-    reason = refused ? "every media-col-database entry has margins larger than its page" : "no media listed";
+    reason = refused ? "every media-col-database entry has margins larger than its page"
+                     : "no media listed";
     return false;
   }
   if (sizes.size() > kMaxPrinterSizes) {
-    reason = "lists " + std::to_string(sizes.size()) + " media sizes (at most " + std::to_string(kMaxPrinterSizes) +
-             " are taken)";
+    reason = "lists " + std::to_string(sizes.size()) + " media sizes (at most " +
+             std::to_string(kMaxPrinterSizes) + " are taken)";
     return false;
   }
   if (p.resolutions.empty()) {
     reason = "no pwg-raster-document-resolution-supported";
     return false;
   }
-  const bool rgb = std::any_of(p.rasterTypes.begin(), p.rasterTypes.end(), [](const std::string& t) {
-    return t == "srgb_8" || t == "srgb_16" || t == "adobe-rgb_8" || t == "adobe-rgb_16" || t == "sgray_8" ||
-           t == "sgray_16";
-  });
+  const bool rgb =
+      std::any_of(p.rasterTypes.begin(), p.rasterTypes.end(), [](const std::string& t) {
+        return t == "srgb_8" || t == "srgb_16" || t == "adobe-rgb_8" || t == "adobe-rgb_16" ||
+               t == "sgray_8" || t == "sgray_16";
+      });
   if (!rgb) {
     reason = "no sRGB, Adobe RGB or sGray raster type in pwg-raster-document-type-supported";
     return false;
@@ -117,7 +134,8 @@ bool CheckDriverlessPrinter(DriverlessPrinter& p, std::string& reason) {
 }
 
 std::string MediaTypeDisplayName(const DriverlessPrinter& printer, const std::string& keyword) {
-  if (auto it = printer.typeNames.find(keyword); it != printer.typeNames.end() && !it->second.empty())
+  if (auto it = printer.typeNames.find(keyword);
+      it != printer.typeNames.end() && !it->second.empty())
     return it->second;
   if (auto it = TypeNames().find(keyword); it != TypeNames().end()) return it->second;
   return SpellOut(keyword);
@@ -140,8 +158,9 @@ std::string MediaSourceKeyword(const DriverlessPrinter& printer, const std::stri
   return {};
 }
 
-std::optional<IppMediaEntry> MatchMediaEntry(const DriverlessPrinter& printer, int32_t width, int32_t height,
-                                             bool borderless, const std::string& source) {
+std::optional<IppMediaEntry> MatchMediaEntry(const DriverlessPrinter& printer, int32_t width,
+                                             int32_t height, bool borderless,
+                                             const std::string& source) {
   const IppMediaEntry* best = nullptr;
   int bestScore = -1;
   for (const IppMediaEntry& e : printer.media) {
@@ -167,46 +186,57 @@ std::optional<IppMediaEntry> MatchMediaEntry(const DriverlessPrinter& printer, i
 std::string DriverlessJobAttributes::MediaColOption() const {
   std::string col = "{media-size={x-dimension=" + std::to_string(media.width) +
                     " y-dimension=" + std::to_string(media.height) + "}";
-  col += " media-bottom-margin=" + std::to_string(media.bottom) + " media-left-margin=" + std::to_string(media.left) +
-         " media-right-margin=" + std::to_string(media.right) + " media-top-margin=" + std::to_string(media.top);
+  col += " media-bottom-margin=" + std::to_string(media.bottom) +
+         " media-left-margin=" + std::to_string(media.left) +
+         " media-right-margin=" + std::to_string(media.right) +
+         " media-top-margin=" + std::to_string(media.top);
   // Keywords are checked printable ASCII without spaces or quotes.
   if (!mediaSource.empty()) col += " media-source=" + mediaSource;
   if (!mediaType.empty()) col += " media-type=" + mediaType;
   return col + "}";
 }
 
-bool ResolveJobAttributes(const DriverlessPrinter& printer, int32_t paperWidthTenthMm, int32_t paperHeightTenthMm,
-                          bool borderless, const std::string& mediaName, const std::string& sourceName,
-                          const std::string& qualityKeyword, const std::string& colorMode, int32_t copies,
+bool ResolveJobAttributes(const DriverlessPrinter& printer, int32_t paperWidthTenthMm,
+                          int32_t paperHeightTenthMm, bool borderless, const std::string& mediaName,
+                          const std::string& sourceName, const std::string& qualityKeyword,
+                          const std::string& colorMode, int32_t copies,
                           DriverlessJobAttributes& out, std::string& reason) {
   out = DriverlessJobAttributes();
   // A borderless source is named after its tray.
   std::string source = sourceName;
   static const std::string kBorderlessSuffix = " (Borderless)";
   if (source.size() > kBorderlessSuffix.size() &&
-      source.compare(source.size() - kBorderlessSuffix.size(), kBorderlessSuffix.size(), kBorderlessSuffix) == 0)
+      source.compare(source.size() - kBorderlessSuffix.size(), kBorderlessSuffix.size(),
+                     kBorderlessSuffix) == 0)
     source.resize(source.size() - kBorderlessSuffix.size());
   out.mediaSource = MediaSourceKeyword(printer, source);
   out.mediaType = MediaTypeKeyword(printer, mediaName);
-  std::optional<IppMediaEntry> entry = MatchMediaEntry(printer, paperWidthTenthMm * 10, paperHeightTenthMm * 10,
-                                                       borderless, out.mediaSource);
+  std::optional<IppMediaEntry> entry = MatchMediaEntry(
+      printer, paperWidthTenthMm * 10, paperHeightTenthMm * 10, borderless, out.mediaSource);
   if (!entry) {
     reason = "the printer lists no " + std::string(borderless ? "borderless " : "") + "media of " +
-             std::to_string(paperWidthTenthMm / 10.0) + " x " + std::to_string(paperHeightTenthMm / 10.0) + " mm";
+             std::to_string(paperWidthTenthMm / 10.0) + " x " +
+             std::to_string(paperHeightTenthMm / 10.0) + " mm";
     return false;
   }
   out.media = *entry;
-  const int32_t q = qualityKeyword == "draft" ? 3 : qualityKeyword == "high" ? 5 : qualityKeyword.empty() ? 0 : 4;
-  if (q != 0 && std::find(printer.qualities.begin(), printer.qualities.end(), q) != printer.qualities.end())
+  const int32_t q = qualityKeyword == "draft"  ? 3
+                    : qualityKeyword == "high" ? 5
+                    : qualityKeyword.empty()   ? 0
+                                               : 4;
+  if (q != 0 &&
+      std::find(printer.qualities.begin(), printer.qualities.end(), q) != printer.qualities.end())
     out.quality = q;
   const std::string mode = colorMode.empty() ? "color" : colorMode;
-  if (printer.colorModes.empty() ||
-      std::find(printer.colorModes.begin(), printer.colorModes.end(), mode) != printer.colorModes.end())
+  if (printer.colorModes.empty() || std::find(printer.colorModes.begin(), printer.colorModes.end(),
+                                              mode) != printer.colorModes.end())
     out.colorMode = mode;
   out.copies = std::clamp(copies, 1, std::max(1, printer.copiesMax));
   return true;
 }
 
-std::string RasterTypeKeyword(const std::string& space, int32_t bits) { return space + "_" + std::to_string(bits); }
+std::string RasterTypeKeyword(const std::string& space, int32_t bits) {
+  return space + "_" + std::to_string(bits);
+}
 
 }  // namespace platform

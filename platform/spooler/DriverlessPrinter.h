@@ -87,9 +87,9 @@ std::string MediaSourceKeyword(const DriverlessPrinter& printer, const std::stri
 // points or tenths of a millimetre finds its listed entry), borderless or
 // not, preferring the source's own entries. None when the printer lists no
 // such size.
-std::optional<IppMediaEntry> MatchMediaEntry(const DriverlessPrinter& printer, int32_t widthHundredthMm,
-                                             int32_t heightHundredthMm, bool borderless,
-                                             const std::string& source);
+std::optional<IppMediaEntry> MatchMediaEntry(const DriverlessPrinter& printer,
+                                             int32_t widthHundredthMm, int32_t heightHundredthMm,
+                                             bool borderless, const std::string& source);
 
 // The job attributes of a driverless job, resolved against the printer's
 // lists: the media-col entry exactly as listed (zero margins for a
@@ -107,9 +107,10 @@ struct DriverlessJobAttributes {
 
 // False with a reason when the printer lists no entry for the job's size.
 // Names it does not list (media, source) are left out of the job.
-bool ResolveJobAttributes(const DriverlessPrinter& printer, int32_t paperWidthTenthMm, int32_t paperHeightTenthMm,
-                          bool borderless, const std::string& mediaName, const std::string& sourceName,
-                          const std::string& qualityKeyword, const std::string& colorMode, int32_t copies,
+bool ResolveJobAttributes(const DriverlessPrinter& printer, int32_t paperWidthTenthMm,
+                          int32_t paperHeightTenthMm, bool borderless, const std::string& mediaName,
+                          const std::string& sourceName, const std::string& qualityKeyword,
+                          const std::string& colorMode, int32_t copies,
                           DriverlessJobAttributes& out, std::string& reason);
 
 // A PWG raster type keyword: "<space>_<bits>".

@@ -14,16 +14,36 @@ namespace {
 using ipp::StringValue;
 
 // Every attribute the description is built from.
-const char* const kDescriptionAttributes[] = {
-    "printer-make-and-model", "printer-uuid", "printer-config-change-time", "media-col-database", "media-col-ready",
-    "media-col-default", "media-size-supported", "media-source-supported", "media-type-supported",
-    "print-quality-supported", "pwg-raster-document-resolution-supported", "pwg-raster-document-type-supported",
-    "print-color-mode-supported", "document-format-supported", "copies-supported", "printer-icc-profiles",
-    "printer-state", "printer-state-reasons", "printer-is-accepting-jobs", "printer-name", "printer-info"};
+const char* const kDescriptionAttributes[] = {"printer-make-and-model",
+                                              "printer-uuid",
+                                              "printer-config-change-time",
+                                              "media-col-database",
+                                              "media-col-ready",
+                                              "media-col-default",
+                                              "media-size-supported",
+                                              "media-source-supported",
+                                              "media-type-supported",
+                                              "print-quality-supported",
+                                              "pwg-raster-document-resolution-supported",
+                                              "pwg-raster-document-type-supported",
+                                              "print-color-mode-supported",
+                                              "document-format-supported",
+                                              "copies-supported",
+                                              "printer-icc-profiles",
+                                              "printer-state",
+                                              "printer-state-reasons",
+                                              "printer-is-accepting-jobs",
+                                              "printer-name",
+                                              "printer-info"};
 
-const char* const kStateAttributes[] = {"printer-uuid", "printer-config-change-time", "printer-state",
-                                        "printer-state-reasons", "printer-is-accepting-jobs",
-                                        "printer-make-and-model", "printer-name", "printer-info"};
+const char* const kStateAttributes[] = {"printer-uuid",
+                                        "printer-config-change-time",
+                                        "printer-state",
+                                        "printer-state-reasons",
+                                        "printer-is-accepting-jobs",
+                                        "printer-make-and-model",
+                                        "printer-name",
+                                        "printer-info"};
 
 bool Keyword(const std::string& k) {
   if (k.empty() || k.size() > kMaxKeywordBytes) return false;
@@ -70,9 +90,12 @@ std::optional<IppMediaEntry> MediaEntry(ipp_t* col) {
   e.right = MemberInt(col, "media-right-margin", 0);
   e.top = MemberInt(col, "media-top-margin", 0);
   e.bottom = MemberInt(col, "media-bottom-margin", 0);
-  if (!Margin(e.left) || !Margin(e.right) || !Margin(e.top) || !Margin(e.bottom)) return std::nullopt;
-  std::string source = StringValue(ippFindAttribute(col, "media-source", IPP_TAG_ZERO), 0, kMaxKeywordBytes + 1);
-  std::string type = StringValue(ippFindAttribute(col, "media-type", IPP_TAG_ZERO), 0, kMaxKeywordBytes + 1);
+  if (!Margin(e.left) || !Margin(e.right) || !Margin(e.top) || !Margin(e.bottom))
+    return std::nullopt;
+  std::string source =
+      StringValue(ippFindAttribute(col, "media-source", IPP_TAG_ZERO), 0, kMaxKeywordBytes + 1);
+  std::string type =
+      StringValue(ippFindAttribute(col, "media-type", IPP_TAG_ZERO), 0, kMaxKeywordBytes + 1);
   if (Keyword(source)) e.source = source;
   if (Keyword(type)) e.type = type;
   e.info = StringValue(ippFindAttribute(col, "media-info", IPP_TAG_ZERO), 0, kMaxNameBytes);
@@ -83,7 +106,8 @@ std::vector<IppMediaEntry> MediaEntries(ipp_t* r, const char* name) {
   std::vector<IppMediaEntry> out;
   ipp_attribute_t* a = ippFindAttribute(r, name, IPP_TAG_BEGIN_COLLECTION);
   for (int i = 0, n = Count(a); i < n; ++i)
-    if (std::optional<IppMediaEntry> e = MediaEntry(ippGetCollection(a, i))) out.push_back(std::move(*e));
+    if (std::optional<IppMediaEntry> e = MediaEntry(ippGetCollection(a, i)))
+      out.push_back(std::move(*e));
   return out;
 }
 
@@ -91,13 +115,16 @@ void ReadState(ipp_t* r, DriverlessPrinter& p) {
   p.uuid = StringValue(ippFindAttribute(r, "printer-uuid", IPP_TAG_URI), 0, 127);
   if (ipp_attribute_t* a = ippFindAttribute(r, "printer-config-change-time", IPP_TAG_INTEGER))
     p.configChangeTime = ippGetInteger(a, 0);
-  if (ipp_attribute_t* a = ippFindAttribute(r, "printer-state", IPP_TAG_ENUM)) p.state = ippGetInteger(a, 0);
+  if (ipp_attribute_t* a = ippFindAttribute(r, "printer-state", IPP_TAG_ENUM))
+    p.state = ippGetInteger(a, 0);
   p.stateReasons = Keywords(r, "printer-state-reasons");
   if (ipp_attribute_t* a = ippFindAttribute(r, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
     p.acceptingJobs = ippGetBoolean(a, 0) != 0;
-  p.makeAndModel = StringValue(ippFindAttribute(r, "printer-make-and-model", IPP_TAG_ZERO), 0, kMaxNameBytes);
+  p.makeAndModel =
+      StringValue(ippFindAttribute(r, "printer-make-and-model", IPP_TAG_ZERO), 0, kMaxNameBytes);
   p.name = StringValue(ippFindAttribute(r, "printer-info", IPP_TAG_ZERO), 0, kMaxNameBytes);
-  if (p.name.empty()) p.name = StringValue(ippFindAttribute(r, "printer-name", IPP_TAG_ZERO), 0, kMaxNameBytes);
+  if (p.name.empty())
+    p.name = StringValue(ippFindAttribute(r, "printer-name", IPP_TAG_ZERO), 0, kMaxNameBytes);
 }
 
 void ReadDescription(ipp_t* r, DriverlessPrinter& p) {
@@ -115,24 +142,28 @@ void ReadDescription(ipp_t* r, DriverlessPrinter& p) {
       IppSizeRange range;
       range.minWidth = ippGetRange(x, 0, &range.maxWidth);
       range.minHeight = ippGetRange(y, 0, &range.maxHeight);
-      if (Length(range.minWidth) && Length(range.maxWidth) && Length(range.minHeight) && Length(range.maxHeight) &&
-          range.minWidth <= range.maxWidth && range.minHeight <= range.maxHeight && p.customSizes.size() < 16)
+      if (Length(range.minWidth) && Length(range.maxWidth) && Length(range.minHeight) &&
+          Length(range.maxHeight) && range.minWidth <= range.maxWidth &&
+          range.minHeight <= range.maxHeight && p.customSizes.size() < 16)
         p.customSizes.push_back(range);
     }
   }
   p.sources = Keywords(r, "media-source-supported");
   p.types = Keywords(r, "media-type-supported");
   for (const IppMediaEntry& e : p.media)
-    if (!e.type.empty() && !e.info.empty() && !p.typeNames.count(e.type)) p.typeNames[e.type] = e.info;
+    if (!e.type.empty() && !e.info.empty() && !p.typeNames.count(e.type))
+      p.typeNames[e.type] = e.info;
   if (ipp_attribute_t* a = ippFindAttribute(r, "print-quality-supported", IPP_TAG_ENUM)) {
     for (int i = 0, n = Count(a); i < n; ++i) {
       const int q = ippGetInteger(a, i);
-      if (q >= 3 && q <= 5 && std::find(p.qualities.begin(), p.qualities.end(), q) == p.qualities.end())
+      if (q >= 3 && q <= 5 &&
+          std::find(p.qualities.begin(), p.qualities.end(), q) == p.qualities.end())
         p.qualities.push_back(q);
     }
     std::sort(p.qualities.begin(), p.qualities.end());
   }
-  if (ipp_attribute_t* a = ippFindAttribute(r, "pwg-raster-document-resolution-supported", IPP_TAG_RESOLUTION)) {
+  if (ipp_attribute_t* a =
+          ippFindAttribute(r, "pwg-raster-document-resolution-supported", IPP_TAG_RESOLUTION)) {
     for (int i = 0, n = Count(a); i < n; ++i) {
       ipp_res_t units = IPP_RES_PER_INCH;
       int y = 0;
@@ -142,10 +173,12 @@ void ReadDescription(ipp_t* r, DriverlessPrinter& p) {
         y = static_cast<int>(y * 2.54 + 0.5);
       }
       // Resolutions a photo page can be rendered at.
-      if (x >= 72 && x <= 2400 && y >= 72 && y <= 2400 && p.resolutions.size() < 32) p.resolutions.emplace_back(x, y);
+      if (x >= 72 && x <= 2400 && y >= 72 && y <= 2400 && p.resolutions.size() < 32)
+        p.resolutions.emplace_back(x, y);
     }
     std::sort(p.resolutions.begin(), p.resolutions.end());
-    p.resolutions.erase(std::unique(p.resolutions.begin(), p.resolutions.end()), p.resolutions.end());
+    p.resolutions.erase(std::unique(p.resolutions.begin(), p.resolutions.end()),
+                        p.resolutions.end());
   }
   p.rasterTypes = Keywords(r, "pwg-raster-document-type-supported");
   p.colorModes = Keywords(r, "print-color-mode-supported");
@@ -167,16 +200,16 @@ void ReadDescription(ipp_t* r, DriverlessPrinter& p) {
 }
 
 template <std::size_t N>
-std::optional<DriverlessPrinter> Query(const std::string& uri, const char* const (&names)[N], bool full,
-                                       SpoolFailure& failure) {
+std::optional<DriverlessPrinter> Query(const std::string& uri, const char* const (&names)[N],
+                                       bool full, SpoolFailure& failure) {
   ipp::Connection connection(uri);
   if (!connection.Ok()) {
     failure = connection.Failure();
     return std::nullopt;
   }
   ipp_t* request = connection.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(N), nullptr,
-                names);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(N), nullptr, names);
   ipp_t* response = connection.Do(request, "Get-Printer-Attributes");
   if (!response) {
     failure = connection.Failure();
@@ -200,7 +233,8 @@ std::optional<DriverlessPrinter> Query(const std::string& uri, const char* const
 
 }  // namespace
 
-std::optional<DriverlessPrinter> QueryDriverlessPrinter(const std::string& uri, SpoolFailure& failure) {
+std::optional<DriverlessPrinter> QueryDriverlessPrinter(const std::string& uri,
+                                                        SpoolFailure& failure) {
   return Query(uri, kDescriptionAttributes, true, failure);
 }
 
@@ -223,9 +257,11 @@ std::optional<DriverlessPrinter> Recent(const std::string& uri, bool full, Spool
   {
     std::lock_guard<std::mutex> guard(lock);
     auto it = answers.find(key);
-    if (it != answers.end() && now - it->second.at < std::chrono::seconds(2)) return it->second.printer;
+    if (it != answers.end() && now - it->second.at < std::chrono::seconds(2))
+      return it->second.printer;
   }
-  std::optional<DriverlessPrinter> p = full ? QueryDriverlessPrinter(uri, failure) : QueryPrinterState(uri, failure);
+  std::optional<DriverlessPrinter> p =
+      full ? QueryDriverlessPrinter(uri, failure) : QueryPrinterState(uri, failure);
   std::lock_guard<std::mutex> guard(lock);
   if (p) {
     if (answers.size() > 64) answers.clear();
@@ -238,22 +274,24 @@ std::optional<DriverlessPrinter> Recent(const std::string& uri, bool full, Spool
 
 }  // namespace
 
-std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri, SpoolFailure& failure) {
+std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri,
+                                                      SpoolFailure& failure) {
   return Recent(uri, false, failure);
 }
 
-std::optional<DriverlessPrinter> RecentDriverlessPrinter(const std::string& uri, SpoolFailure& failure) {
+std::optional<DriverlessPrinter> RecentDriverlessPrinter(const std::string& uri,
+                                                         SpoolFailure& failure) {
   return Recent(uri, true, failure);
 }
 
-bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std::size_t maxBytes, std::string& bytes,
-                      std::string& error) {
+bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std::size_t maxBytes,
+                      std::string& bytes, std::string& error) {
   bytes.clear();
   char scheme[32], user[256], host[256], resource[1024];
   int port = 0;
-  if (url.size() > 1023 || httpSeparateURI(HTTP_URI_CODING_ALL, url.c_str(), scheme, sizeof(scheme), user,
-                                           sizeof(user), host, sizeof(host), &port, resource,
-                                           sizeof(resource)) < HTTP_URI_STATUS_OK) {
+  if (url.size() > 1023 ||
+      httpSeparateURI(HTTP_URI_CODING_ALL, url.c_str(), scheme, sizeof(scheme), user, sizeof(user),
+                      host, sizeof(host), &port, resource, sizeof(resource)) < HTTP_URI_STATUS_OK) {
     error = "not a URL: " + url.substr(0, 200);
     return false;
   }
@@ -267,13 +305,15 @@ bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std
     error = "refused a file from another host than the printer's: " + url.substr(0, 200);
     return false;
   }
-  http_t* http = httpConnect2(host, port, nullptr, AF_UNSPEC, secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED,
-                              1, IppTimeoutMs(), nullptr);
+  http_t* http = httpConnect2(host, port, nullptr, AF_UNSPEC,
+                              secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                              IppTimeoutMs(), nullptr);
   if (!http) {
     error = "cannot connect to " + url;
     return false;
   }
-  httpSetTimeout(http, IppTimeoutMs() / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
+  httpSetTimeout(
+      http, IppTimeoutMs() / 1000.0, [](http_t*, void*) { return 0; }, nullptr);
   bool ok = false;
   httpClearFields(http);
   if (httpGet(http, resource) == 0) {
@@ -315,10 +355,14 @@ bool FetchPrinterFile(const std::string& printerUri, const std::string& url, std
 
 std::string StoppingReason(const DriverlessPrinter& printer, bool duringJob) {
   static const std::pair<const char*, const char*> kReasons[] = {
-      {"media-empty", "out of paper"},       {"media-jam", "paper jam"},
-      {"media-needed", "paper needed"},      {"door-open", "a door is open"},
-      {"cover-open", "the cover is open"},   {"marker-supply-empty", "out of ink"},
-      {"input-tray-missing", "a paper tray is missing"}, {"paused", "the printer is paused"},
+      {"media-empty", "out of paper"},
+      {"media-jam", "paper jam"},
+      {"media-needed", "paper needed"},
+      {"door-open", "a door is open"},
+      {"cover-open", "the cover is open"},
+      {"marker-supply-empty", "out of ink"},
+      {"input-tray-missing", "a paper tray is missing"},
+      {"paused", "the printer is paused"},
       {"shutdown", "the printer is shutting down"}};
   std::string out;
   for (const std::string& reason : printer.stateReasons) {
@@ -328,7 +372,8 @@ std::string StoppingReason(const DriverlessPrinter& printer, bool duringJob) {
       const std::size_t n = std::strlen(suffix);
       if (base.size() > n && base.compare(base.size() - n, n, suffix) == 0) {
         // A warning while our job runs means the job waits on it.
-        const bool counts = std::strcmp(suffix, "-error") == 0 || (duringJob && std::strcmp(suffix, "-warning") == 0);
+        const bool counts = std::strcmp(suffix, "-error") == 0 ||
+                            (duringJob && std::strcmp(suffix, "-warning") == 0);
         if (counts)
           base.resize(base.size() - n);
         else
@@ -337,7 +382,8 @@ std::string StoppingReason(const DriverlessPrinter& printer, bool duringJob) {
       }
     }
     for (const auto& [keyword, text] : kReasons)
-      if (base == keyword) out += (out.empty() ? "" : ", ") + std::string(text) + " (" + reason + ")";
+      if (base == keyword)
+        out += (out.empty() ? "" : ", ") + std::string(text) + " (" + reason + ")";
   }
   return out;
 }

@@ -25,7 +25,8 @@ bool IsIppUri(const std::string& uri);
 
 // The printer's description (Get-Printer-Attributes), read and bounded;
 // not yet checked (CheckDriverlessPrinter).
-std::optional<DriverlessPrinter> QueryDriverlessPrinter(const std::string& uri, SpoolFailure& failure);
+std::optional<DriverlessPrinter> QueryDriverlessPrinter(const std::string& uri,
+                                                        SpoolFailure& failure);
 
 // The identity a cached description is keyed by, and the state: only
 // printer-uuid, printer-config-change-time, printer-state(-reasons) and
@@ -35,9 +36,11 @@ std::optional<DriverlessPrinter> QueryPrinterState(const std::string& uri, Spool
 // The same, answered from the last answer of this process when it is at
 // most two seconds old: for naming and describing a printer, which the
 // engine asks many times while it lists printers and walks their settings.
-std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri, SpoolFailure& failure);
+std::optional<DriverlessPrinter> QueryPrinterIdentity(const std::string& uri,
+                                                      SpoolFailure& failure);
 // The description, likewise (the raster choice and the job's start).
-std::optional<DriverlessPrinter> RecentDriverlessPrinter(const std::string& uri, SpoolFailure& failure);
+std::optional<DriverlessPrinter> RecentDriverlessPrinter(const std::string& uri,
+                                                         SpoolFailure& failure);
 
 // A file the printer serves over HTTP(S), e.g. a printer-icc-profiles URL.
 // Only URLs on the printer's own host are fetched; at most maxBytes.

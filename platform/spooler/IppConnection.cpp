@@ -22,8 +22,8 @@ bool IsIppUri(const std::string& uri) {
   if (uri.empty() || uri.size() > 1023) return false;
   char scheme[32], user[256], host[256], resource[1024];
   int port = 0;
-  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof(scheme), user, sizeof(user), host,
-                      sizeof(host), &port, resource, sizeof(resource)) < HTTP_URI_STATUS_OK)
+  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof(scheme), user, sizeof(user),
+                      host, sizeof(host), &port, resource, sizeof(resource)) < HTTP_URI_STATUS_OK)
     return false;
   return (std::strcmp(scheme, "ipp") == 0 || std::strcmp(scheme, "ipps") == 0) && host[0] != 0;
 }
@@ -48,16 +48,18 @@ Connection::Connection(const std::string& uri) : uri_(uri) {
   }
   char scheme[32], user[256], host[256], resource[1024];
   int port = 0;
-  httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof(scheme), user, sizeof(user), host, sizeof(host),
-                  &port, resource, sizeof(resource));
+  httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof(scheme), user, sizeof(user),
+                  host, sizeof(host), &port, resource, sizeof(resource));
   host_ = host;
   resource_ = resource[0] ? resource : "/ipp/print";
   const bool secure = std::strcmp(scheme, "ipps") == 0;
   const int timeout = IppTimeoutMs();
-  http_ = httpConnect2(host, port, nullptr, AF_UNSPEC, secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED,
-                       1, timeout, nullptr);
+  http_ = httpConnect2(host, port, nullptr, AF_UNSPEC,
+                       secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1, timeout,
+                       nullptr);
   if (!http_) {
-    failure_ = {"cannot connect to " + uri + ": " + (cupsLastErrorString() ? cupsLastErrorString() : "no answer"),
+    failure_ = {"cannot connect to " + uri + ": " +
+                    (cupsLastErrorString() ? cupsLastErrorString() : "no answer"),
                 true};
     return;
   }
@@ -71,17 +73,20 @@ Connection::~Connection() {
 ipp_t* Connection::NewRequest(ipp_op_t op) const {
   ipp_t* request = ippNewRequest(op);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, UserName().c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               UserName().c_str());
   return request;
 }
 
 void Connection::RecordLastError(const char* what) {
   const ipp_status_t status = cupsLastError();
   const char* message = cupsLastErrorString();
-  const bool connection = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL ||
-                          (message && (std::strstr(message, "timed out") || std::strstr(message, "refused") ||
-                                       std::strstr(message, "reset")));
-  failure_ = {std::string(what) + " at " + uri_ + ": " + (message && *message ? message : ippErrorString(status)),
+  const bool connection =
+      status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL ||
+      (message && (std::strstr(message, "timed out") || std::strstr(message, "refused") ||
+                   std::strstr(message, "reset")));
+  failure_ = {std::string(what) + " at " + uri_ + ": " +
+                  (message && *message ? message : ippErrorString(status)),
               connection};
 }
 
@@ -108,7 +113,8 @@ std::string StringValue(ipp_attribute_t* attribute, int index, std::size_t maxBy
   if (value.size() > maxBytes) {
     // Cut at a character boundary.
     value.resize(maxBytes);
-    while (!value.empty() && (static_cast<unsigned char>(value.back()) & 0xC0) == 0x80) value.pop_back();
+    while (!value.empty() && (static_cast<unsigned char>(value.back()) & 0xC0) == 0x80)
+      value.pop_back();
     if (!value.empty() && (static_cast<unsigned char>(value.back()) & 0x80)) value.pop_back();
   }
   return value;

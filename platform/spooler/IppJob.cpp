@@ -25,12 +25,15 @@ void AddJobAttributes(ipp_t* request, const DriverlessJobAttributes& a) {
   ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "media-right-margin", a.media.right);
   ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "media-top-margin", a.media.top);
   if (!a.mediaSource.empty())
-    ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-source", nullptr, a.mediaSource.c_str());
-  if (!a.mediaType.empty()) ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-type", nullptr, a.mediaType.c_str());
+    ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-source", nullptr,
+                 a.mediaSource.c_str());
+  if (!a.mediaType.empty())
+    ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-type", nullptr, a.mediaType.c_str());
   ippAddCollection(request, IPP_TAG_JOB, "media-col", col);
   ippDelete(col);
   if (a.quality != 0) ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", a.quality);
-  ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "print-color-mode", nullptr, a.colorMode.c_str());
+  ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "print-color-mode", nullptr,
+               a.colorMode.c_str());
   if (a.copies > 1) ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", a.copies);
 }
 
@@ -53,15 +56,21 @@ void CancelAtPrinter(const std::string& uri, int jobId) {
 
 class IppSpoolJob final : public SpoolJob {
  public:
-  IppSpoolJob(std::string uri, std::unique_ptr<ipp::Connection> connection, int jobId, SpoolJobOptions options)
-      : uri_(std::move(uri)), connection_(std::move(connection)), jobId_(jobId), options_(std::move(options)) {}
+  IppSpoolJob(std::string uri, std::unique_ptr<ipp::Connection> connection, int jobId,
+              SpoolJobOptions options)
+      : uri_(std::move(uri)),
+        connection_(std::move(connection)),
+        jobId_(jobId),
+        options_(std::move(options)) {}
   ~IppSpoolJob() override { Cancel(); }
 
   bool Write(const void* data, size_t size) override {
     if (state_ != kOpen) return false;
     if (size == 0) return true;
-    if (cupsWriteRequestData(connection_->Http(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
-      failure_ = {"sending the document to " + connection_->Uri() + " failed: " + LastError(), true};
+    if (cupsWriteRequestData(connection_->Http(), static_cast<const char*>(data), size) !=
+        HTTP_STATUS_CONTINUE) {
+      failure_ = {"sending the document to " + connection_->Uri() + " failed: " + LastError(),
+                  true};
       Drop();
       return false;
     }
@@ -74,8 +83,9 @@ class IppSpoolJob final : public SpoolJob {
     const bool sent = response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     ippDelete(response);
     if (!sent) {
-      failure_ = {"the printer at " + connection_->Uri() + " did not take the document: " + LastError(),
-                  response == nullptr};
+      failure_ = {
+          "the printer at " + connection_->Uri() + " did not take the document: " + LastError(),
+          response == nullptr};
       Drop();
       return false;
     }
@@ -120,34 +130,39 @@ class IppSpoolJob final : public SpoolJob {
       }
       ipp_t* request = poll.NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
       ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId_);
-      static const char* const kNames[] = {"job-state", "job-state-message", "job-impressions-completed",
-                                           "job-impressions"};
-      ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, kNames);
-      ipp_t* response = poll.Ok() ? poll.Do(request, "Get-Job-Attributes") : (ippDelete(request), nullptr);
+      static const char* const kNames[] = {"job-state", "job-state-message",
+                                           "job-impressions-completed", "job-impressions"};
+      ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
+                    kNames);
+      ipp_t* response =
+          poll.Ok() ? poll.Do(request, "Get-Job-Attributes") : (ippDelete(request), nullptr);
       if (!response) {
-        failure_ = poll.Ok() ? poll.Failure()
-                             : SpoolFailure{"the printer at " + uri_ + " went away during the job", true};
+        failure_ = poll.Ok()
+                       ? poll.Failure()
+                       : SpoolFailure{"the printer at " + uri_ + " went away during the job", true};
         failure_.connection = true;
         state_ = kDone;
         return false;
       }
       ipp_attribute_t* stateAttr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
       const int state = stateAttr ? ippGetInteger(stateAttr, 0) : kJobPending;
-      const std::string message =
-          ipp::StringValue(ippFindAttribute(response, "job-state-message", IPP_TAG_ZERO), 0, kMaxNameBytes);
-      ipp_attribute_t* done = ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER);
+      const std::string message = ipp::StringValue(
+          ippFindAttribute(response, "job-state-message", IPP_TAG_ZERO), 0, kMaxNameBytes);
+      ipp_attribute_t* done =
+          ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER);
       ipp_attribute_t* total = ippFindAttribute(response, "job-impressions", IPP_TAG_INTEGER);
       const int completed = done ? ippGetInteger(done, 0) : 0;
       const int pages = total && ippGetInteger(total, 0) > 0 ? ippGetInteger(total, 0) : 1;
       ippDelete(response);
-      if (options_.progress) options_.progress(state == kJobCompleted ? 100 : std::min(99, 100 * completed / pages));
+      if (options_.progress)
+        options_.progress(state == kJobCompleted ? 100 : std::min(99, 100 * completed / pages));
       if (state == kJobCompleted) {
         state_ = kFinished;
         return true;
       }
       if (state == kJobCanceled || state == kJobAborted) {
-        failure_ = {"the printer at " + uri_ + (state == kJobAborted ? " aborted" : " cancelled") + " job " +
-                        std::to_string(jobId_) + (message.empty() ? "" : ": " + message),
+        failure_ = {"the printer at " + uri_ + (state == kJobAborted ? " aborted" : " cancelled") +
+                        " job " + std::to_string(jobId_) + (message.empty() ? "" : ": " + message),
                     false};
         state_ = kDone;
         return false;
@@ -167,7 +182,9 @@ class IppSpoolJob final : public SpoolJob {
         if (state == kJobPending && printer->state == kPrinterIdle) {
           if (++idlePolls * kPollInterval.count() > IppTimeoutMs()) {
             CancelAtPrinter(uri_, jobId_);
-            failure_ = {"the printer at " + uri_ + " left job " + std::to_string(jobId_) + " waiting", false};
+            failure_ = {
+                "the printer at " + uri_ + " left job " + std::to_string(jobId_) + " waiting",
+                false};
             state_ = kDone;
             return false;
           }
@@ -192,7 +209,8 @@ class IppSpoolJob final : public SpoolJob {
 
 }  // namespace
 
-std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOptions& options, SpoolFailure& failure) {
+std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOptions& options,
+                                      SpoolFailure& failure) {
   try {
     std::optional<DriverlessPrinter> printer = RecentDriverlessPrinter(uri, failure);
     if (!printer) return nullptr;
@@ -210,9 +228,10 @@ std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOpti
       return nullptr;
     }
     DriverlessJobAttributes attributes;
-    if (!ResolveJobAttributes(*printer, options.paperWidthTenthMm, options.paperHeightTenthMm, options.borderless,
-                              options.mediaType, options.mediaSource, options.printQuality, options.colorMode,
-                              options.copies, attributes, reason)) {
+    if (!ResolveJobAttributes(*printer, options.paperWidthTenthMm, options.paperHeightTenthMm,
+                              options.borderless, options.mediaType, options.mediaSource,
+                              options.printQuality, options.colorMode, options.copies, attributes,
+                              reason)) {
       failure = {"the printer at " + uri + " refuses the job: " + reason, false};
       return nullptr;
     }
@@ -222,7 +241,8 @@ std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOpti
       return nullptr;
     }
     const std::string title = Title(options);
-    const char* format = options.documentFormat.empty() ? "image/pwg-raster" : options.documentFormat.c_str();
+    const char* format =
+        options.documentFormat.empty() ? "image/pwg-raster" : options.documentFormat.c_str();
 
     ipp_t* validate = connection->NewRequest(IPP_OP_VALIDATE_JOB);
     ippAddString(validate, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
@@ -256,8 +276,8 @@ std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOpti
     ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.c_str());
     ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
     ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
-    const http_status_t status =
-        cupsSendRequest(connection->Http(), send, connection->Resource().c_str(), CUPS_LENGTH_VARIABLE);
+    const http_status_t status = cupsSendRequest(
+        connection->Http(), send, connection->Resource().c_str(), CUPS_LENGTH_VARIABLE);
     ippDelete(send);
     if (status != HTTP_STATUS_CONTINUE) {
       connection->RecordLastError("Send-Document");

@@ -18,6 +18,7 @@ namespace platform {
 // Starts the job on the printer at uri; null with failure filled when the
 // printer cannot be reached, refuses the job (Validate-Job or Create-Job)
 // or reports a state that stops it (out of paper, jam, ...).
-std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOptions& options, SpoolFailure& failure);
+std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOptions& options,
+                                      SpoolFailure& failure);
 
 }  // namespace platform

@@ -22,7 +22,8 @@ bool RasterConstraints::Accepts(const std::string& type) const {
 }
 
 bool RasterConstraints::AcceptsResolution(int32_t x, int32_t y) const {
-  return resolutions.empty() || std::find(resolutions.begin(), resolutions.end(), std::make_pair(x, y)) != resolutions.end();
+  return resolutions.empty() || std::find(resolutions.begin(), resolutions.end(),
+                                          std::make_pair(x, y)) != resolutions.end();
 }
 
 RasterConstraints Spooler::RasterFor(const std::string&) { return {}; }
@@ -100,7 +101,8 @@ std::optional<std::string> IppSpooler::DefaultQueueName() {
   return std::nullopt;
 }
 
-std::unique_ptr<SpoolJob> IppSpooler::StartJob(const std::string& queueName, const SpoolJobOptions& options) {
+std::unique_ptr<SpoolJob> IppSpooler::StartJob(const std::string& queueName,
+                                               const SpoolJobOptions& options) {
   (void)queueName;
   return StartIppJob(uri_, options, lastFailure_);
 }
@@ -119,7 +121,8 @@ std::optional<SpoolQueue> UriQueueSpooler::FindQueue(const std::string& name) {
   return q;
 }
 
-std::unique_ptr<SpoolJob> UriQueueSpooler::StartJob(const std::string& queueName, const SpoolJobOptions& options) {
+std::unique_ptr<SpoolJob> UriQueueSpooler::StartJob(const std::string& queueName,
+                                                    const SpoolJobOptions& options) {
   std::optional<SpoolQueue> q = FindQueue(queueName);
   if (q && q->driverless) return StartIppJob(q->printerUri, options, lastFailure_);
   std::unique_ptr<SpoolJob> job = inner_->StartJob(queueName, options);

@@ -20,7 +20,8 @@ class IppSpooler final : public Spooler {
   bool EnumerateQueues(std::vector<SpoolQueue>& queues) override;
   std::optional<SpoolQueue> FindQueue(const std::string& name) override;
   std::optional<std::string> DefaultQueueName() override;
-  std::unique_ptr<SpoolJob> StartJob(const std::string& queueName, const SpoolJobOptions& options) override;
+  std::unique_ptr<SpoolJob> StartJob(const std::string& queueName,
+                                     const SpoolJobOptions& options) override;
   const char* Kind() const override { return "ipp"; }
   RasterConstraints RasterFor(const std::string& queueName) override;
 
@@ -37,7 +38,8 @@ class UriQueueSpooler final : public Spooler {
   bool EnumerateQueues(std::vector<SpoolQueue>& queues) override;
   std::optional<SpoolQueue> FindQueue(const std::string& name) override;
   std::optional<std::string> DefaultQueueName() override { return inner_->DefaultQueueName(); }
-  std::unique_ptr<SpoolJob> StartJob(const std::string& queueName, const SpoolJobOptions& options) override;
+  std::unique_ptr<SpoolJob> StartJob(const std::string& queueName,
+                                     const SpoolJobOptions& options) override;
   const char* Kind() const override { return inner_->Kind(); }
   RasterConstraints RasterFor(const std::string& queueName) override;
   Spooler& Backend() override { return inner_->Backend(); }

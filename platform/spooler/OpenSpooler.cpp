@@ -7,8 +7,10 @@
 namespace platform {
 
 std::string DefaultFolderSpoolerPath() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return std::string(data) + "/quillot/spooler";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/quillot/spooler";
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+    return std::string(data) + "/quillot/spooler";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::string(home) + "/.local/share/quillot/spooler";
   return {};
 }
 

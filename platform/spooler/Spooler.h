@@ -4,8 +4,8 @@
 // folder; a printed job becomes a file in the queue's output folder).
 //
 // OpenSpooler() chooses the back end: QUILLOT_SPOOLER = "cups",
-// "folder:PATH" or "ipp:URI" (one driverless printer); unset, CUPS when its scheduler answers within a short
-// timeout, else the folder spooler in the user's data folder.
+// "folder:PATH" or "ipp:URI" (one driverless printer); unset, CUPS when its scheduler answers
+// within a short timeout, else the folder spooler in the user's data folder.
 //
 // No method throws; failures are false, an empty value or no object.
 #pragma once
@@ -57,16 +57,16 @@ struct SpoolFailure {
 
 // Job options taken from the driver's DEVMODE.
 struct SpoolJobOptions {
-  std::string documentName;     // the job's title (no folder part)
+  std::string documentName;  // the job's title (no folder part)
   int copies = 1;
-  int paperWidthTenthMm = 0;    // media size in 0.1 mm
+  int paperWidthTenthMm = 0;  // media size in 0.1 mm
   int paperHeightTenthMm = 0;
-  std::string mediaType;        // driver media name, may be empty
-  std::string printQuality;     // "draft", "normal" or "high"; may be empty
-  bool borderless = false;      // zero margins
+  std::string mediaType;     // driver media name, may be empty
+  std::string printQuality;  // "draft", "normal" or "high"; may be empty
+  bool borderless = false;   // zero margins
   std::string documentFormat = "image/pwg-raster";
-  std::string mediaSource;      // driver paper source name, may be empty
-  std::string colorMode;        // "color" or "monochrome"; empty: colour
+  std::string mediaSource;  // driver paper source name, may be empty
+  std::string colorMode;    // "color" or "monochrome"; empty: colour
   // Polled while a driverless job is followed to its end at the printer
   // (Finish): true cancels it there. Optional.
   std::function<bool()> cancelled;

@@ -31,10 +31,12 @@ std::string Sizes(int count, int margin) {
   std::string out = "ATTR collection media-col-database ";
   for (int i = 0; i < count; ++i) {
     if (i) out += ",";
-    out += "{MEMBER collection media-size {MEMBER integer x-dimension " + std::to_string(10000 + i) +
-           " MEMBER integer y-dimension 15000} MEMBER integer media-bottom-margin " + std::to_string(margin) +
-           " MEMBER integer media-left-margin " + std::to_string(margin) + " MEMBER integer media-right-margin " +
-           std::to_string(margin) + " MEMBER integer media-top-margin " + std::to_string(margin) + "}";
+    out += "{MEMBER collection media-size {MEMBER integer x-dimension " +
+           std::to_string(10000 + i) +
+           " MEMBER integer y-dimension 15000} MEMBER integer media-bottom-margin " +
+           std::to_string(margin) + " MEMBER integer media-left-margin " + std::to_string(margin) +
+           " MEMBER integer media-right-margin " + std::to_string(margin) +
+           " MEMBER integer media-top-margin " + std::to_string(margin) + "}";
   }
   return out;
 }
@@ -60,19 +62,21 @@ TEST_P(DriverlessAbsurd, PrinterIsRefusedAndTheEngineGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DriverlessAbsurd,
-    ::testing::Values(ListCase{"NoMedia", ConfWith("media-col-database", ""), 1},
-                      ListCase{"MarginsLargerThanThePage", ConfWith("media-col-database", Sizes(3, 8000)), 1},
-                      ListCase{"ThousandsOfSizes", ConfWith("media-col-database", Sizes(3000, 300)), 1},
-                      ListCase{"NoRasterTypeTheEngineWrites",
-                               ConfWith("pwg-raster-document-type-supported",
-                                        "ATTR keyword pwg-raster-document-type-supported cmyk_8,black_1"),
-                               1}),
+    ::testing::Values(
+        ListCase{"NoMedia", ConfWith("media-col-database", ""), 1},
+        ListCase{"MarginsLargerThanThePage", ConfWith("media-col-database", Sizes(3, 8000)), 1},
+        ListCase{"ThousandsOfSizes", ConfWith("media-col-database", Sizes(3000, 300)), 1},
+        ListCase{"NoRasterTypeTheEngineWrites",
+                 ConfWith("pwg-raster-document-type-supported",
+                          "ATTR keyword pwg-raster-document-type-supported cmyk_8,black_1"),
+                 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DriverlessFaults, VeryLongKeywordsAreLeftOut) {
   const std::string longType(300, 'x');
-  TestPrinter printer(ConfWith("media-type-supported",
-                               "ATTR keyword media-type-supported photographic-glossy," + longType + ",stationery"));
+  TestPrinter printer(ConfWith(
+      "media-type-supported",
+      "ATTR keyword media-type-supported photographic-glossy," + longType + ",stationery"));
   if (!printer.Ready()) GTEST_SKIP() << printer.Reason();
   DriverlessSession dialog(Route::kQueueUri, printer.Uri());
   const json set = dialog.List();
@@ -130,7 +134,9 @@ class DriverlessJobFaults : public ::testing::Test {
     dialog_ = std::make_unique<DriverlessSession>(Route::kQueueUri, printer_->Uri());
   }
   // Settings of an A4 colour page, listed.
-  json A4() { return dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 1}, {JKEY_PRINTER_BORDER_TYPE, 0}}); }
+  json A4() {
+    return dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 1}, {JKEY_PRINTER_BORDER_TYPE, 0}});
+  }
   // Every job the printer knows has ended without printing.
   void ExpectNoJobLeft() {
     for (const auto& [id, state] : printer_->JobStates())
@@ -144,7 +150,8 @@ class DriverlessJobFaults : public ::testing::Test {
 TEST_F(DriverlessJobFaults, RefusedValidateJobFailsThePrintBeforeAnyJob) {
   // A4 is in the media database but not among the sizes the printer takes.
   Start(ConfWith("media-size-supported",
-                 "ATTR collection media-size-supported {MEMBER integer x-dimension 10160 MEMBER integer y-dimension "
+                 "ATTR collection media-size-supported {MEMBER integer x-dimension 10160 MEMBER "
+                 "integer y-dimension "
                  "15240}"));
   const json set = A4();
   ASSERT_FALSE(set.is_null());

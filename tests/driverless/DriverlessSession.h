@@ -35,8 +35,9 @@ class DriverlessSession {
     }
     session_ = std::make_unique<printtest::PrintSession>("unused", env);
     if (route == Route::kQueueUri)
-      testsupport::WriteFile(session_->Catalog().Folder() + "/queues.json",
-                             nlohmann::json{{"queues", {{{"name", "PhotoJet"}, {"uri", uri}}}}}.dump());
+      testsupport::WriteFile(
+          session_->Catalog().Folder() + "/queues.json",
+          nlohmann::json{{"queues", {{{"name", "PhotoJet"}, {"uri", uri}}}}}.dump());
     queue_ = route == Route::kCups ? "Photo" : "PhotoJet";
   }
 
@@ -71,8 +72,10 @@ class DriverlessSession {
     using nlohmann::json;
     const json paper = lastResult_[JKEY_PRINTER_PAPERINFO];
     const printtest::Photo photo = session_->MakePhoto("quads", 320, 240, bits);
-    const json image = {{JKEY_EXIF_JSON_PATH, photo.exif},        {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
-                        {JKEY_ORIGINAL_IMAGE_PATH, photo.source}, {JKEY_RAW_IMAGE_WIDTH, photo.width},
+    const json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
+                        {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
+                        {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
+                        {JKEY_RAW_IMAGE_WIDTH, photo.width},
                         {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
     const json element = {{JKEY_IMAGE_LOCATION_X, 0},
                           {JKEY_IMAGE_LOCATION_Y, 0},

@@ -45,12 +45,13 @@ bool AddEverywhereQueue(Shared& s) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::setenv("CUPS_SERVER", s.cups.Socket().c_str(), 1);
-    ::execl("/usr/sbin/lpadmin", "lpadmin", "-p", "Photo", "-v", s.printer.Uri().c_str(), "-m", "everywhere", "-E",
-            static_cast<char*>(nullptr));
+    ::execl("/usr/sbin/lpadmin", "lpadmin", "-p", "Photo", "-v", s.printer.Uri().c_str(), "-m",
+            "everywhere", "-E", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
-  if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
     s.cupsReason = "lpadmin -m everywhere failed";
     return false;
   }
@@ -79,7 +80,8 @@ class Driverless : public ::testing::TestWithParam<Route> {
   void SetUp() override {
     if (!shared->printer.Ready()) GTEST_SKIP() << shared->printer.Reason();
     if (GetParam() == Route::kCups && !shared->cupsQueue) GTEST_SKIP() << shared->cupsReason;
-    dialog_ = std::make_unique<DriverlessSession>(GetParam(), shared->printer.Uri(), shared->cups.Socket());
+    dialog_ = std::make_unique<DriverlessSession>(GetParam(), shared->printer.Uri(),
+                                                  shared->cups.Socket());
   }
 
   std::unique_ptr<DriverlessSession> dialog_;
@@ -91,25 +93,30 @@ TEST_P(Driverless, ListsThePrintersOwnPapersMediaTraysAndQualities) {
   EXPECT_EQ(set[JKEY_PRINTER_QUEUE_NAME], dialog_->Queue());
   // The identity comes from the printer, not from a PPD's model name.
   EXPECT_EQ(set[JKEY_PRINTER_MODEL_NAME], "Velloran PhotoJet 6");
-  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_PAPER_SIZE_LIST]),
-            (std::vector<std::string>{"10 x 15 cm (4 x 6 in)", "13 x 18 cm (5 x 7 in)", "A4 210 x 297 mm",
-                                      "Letter 8 1/2 x 11 in", "A3 297 x 420 mm"}));
+  EXPECT_EQ(
+      DriverlessSession::Names(set[JKEY_PRINTER_PAPER_SIZE_LIST]),
+      (std::vector<std::string>{"10 x 15 cm (4 x 6 in)", "13 x 18 cm (5 x 7 in)", "A4 210 x 297 mm",
+                                "Letter 8 1/2 x 11 in", "A3 297 x 420 mm"}));
   // The printer's custom size range: 88.9 mm to 329 mm wide, up to 1.5 m long.
   const json custom = dialog_->LastResult()[JKEY_PRINTER_PAPER_USERDEF_INFO];
   EXPECT_GT(custom[JKEY_PRINTER_PAPER_USERDEF_MAX_HEIGHT].get<double>(),
             10 * custom[JKEY_PRINTER_PAPER_USERDEF_MIN_HEIGHT].get<double>());
   EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_MEDIA_LIST]),
             (std::vector<std::string>{"Glossy Photo Paper", "Matte Photo Paper", "Plain Paper"}));
-  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_PAPERSOURCE_LIST]), (std::vector<std::string>{"Main Tray", "Photo Tray"}));
-  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_QUALITY_LIST]), (std::vector<std::string>{"Draft", "Normal", "High"}));
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_PAPERSOURCE_LIST]),
+            (std::vector<std::string>{"Main Tray", "Photo Tray"}));
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_QUALITY_LIST]),
+            (std::vector<std::string>{"Draft", "Normal", "High"}));
   EXPECT_EQ(set[JKEY_PRINTER_SUPPORT_BORDERLESS], 1);
   // The printer's own ICC profile is the media profile.
   const std::string profile = set[JKEY_ICC_PROFILE_PATH];
   EXPECT_NE(profile.find("/quillot/driverless/"), std::string::npos) << profile;
   EXPECT_EQ(testsupport::ReadFile(profile),
-            testsupport::ReadFile(testsupport::BinaryDir() + "/share/quillot/profiles/sRGB-IEC61966-2.1.icc"));
+            testsupport::ReadFile(testsupport::BinaryDir() +
+                                  "/share/quillot/profiles/sRGB-IEC61966-2.1.icc"));
   // The 4x6 in paper is offered borderless, on the photo tray.
-  const json borderless = dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_BORDER_TYPE, 1}});
+  const json borderless =
+      dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_BORDER_TYPE, 1}});
   ASSERT_FALSE(borderless.is_null());
   EXPECT_EQ(borderless[JKEY_PRINTER_BORDER_TYPE], 1);
   const json paper = dialog_->LastResult()[JKEY_PRINTER_PAPERINFO];
@@ -135,24 +142,45 @@ class DriverlessPrint : public Driverless {};
 TEST_P(DriverlessPrint, PrintsPagesThePrinterAccepts) {
   const PrintCase cases[] = {
       {"borderless 4x6 in glossy colour",
-       {{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_MEDIA_ID, 1}, {JKEY_PRINTER_BORDER_TYPE, 1},
+       {{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+        {JKEY_PRINTER_MEDIA_ID, 1},
+        {JKEY_PRINTER_BORDER_TYPE, 1},
         {JKEY_PRINTER_QUALITY_ID, 4}},
-       3, 8, "srgb_8", "300x300",
+       3,
+       8,
+       "srgb_8",
+       "300x300",
        {"x-dimension=10160", "y-dimension=15240", "media-left-margin=0", "media-top-margin=0",
         "media-type=photographic-glossy", "media-source=photo"},
-       "normal", "color"},
+       "normal",
+       "color"},
       {"gray A4 at 600 dpi",
-       {{JKEY_PRINTER_PAPER_SIZE_ID, 1}, {JKEY_PRINTER_MEDIA_ID, 3}, {JKEY_PRINTER_BORDER_TYPE, 0},
-        {JKEY_PRINTER_PAPERSOURCE_ID, 1}, {JKEY_PRINTER_QUALITY_ID, 5}, {JKEY_PAGE_COLOR_TYPE, 1}},
-       1, 8, "sgray_8", "600x600",
+       {{JKEY_PRINTER_PAPER_SIZE_ID, 1},
+        {JKEY_PRINTER_MEDIA_ID, 3},
+        {JKEY_PRINTER_BORDER_TYPE, 0},
+        {JKEY_PRINTER_PAPERSOURCE_ID, 1},
+        {JKEY_PRINTER_QUALITY_ID, 5},
+        {JKEY_PAGE_COLOR_TYPE, 1}},
+       1,
+       8,
+       "sgray_8",
+       "600x600",
        {"x-dimension=21000", "y-dimension=29700", "media-left-margin=300", "media-type=stationery",
         "media-source=main"},
-       "high", "monochrome"},
+       "high",
+       "monochrome"},
       {"16-bit letter",
-       {{JKEY_PRINTER_PAPER_SIZE_ID, 9}, {JKEY_PRINTER_MEDIA_ID, 2}, {JKEY_PRINTER_BORDER_TYPE, 0},
+       {{JKEY_PRINTER_PAPER_SIZE_ID, 9},
+        {JKEY_PRINTER_MEDIA_ID, 2},
+        {JKEY_PRINTER_BORDER_TYPE, 0},
         {JKEY_PRINTER_QUALITY_ID, 3}},
-       3, 16, "srgb_16", "300x300", {"x-dimension=21590", "y-dimension=27940", "media-type=photographic-matte"},
-       "draft", "color"},
+       3,
+       16,
+       "srgb_16",
+       "300x300",
+       {"x-dimension=21590", "y-dimension=27940", "media-type=photographic-matte"},
+       "draft",
+       "color"},
   };
   for (const PrintCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +205,9 @@ TEST_P(DriverlessPrint, PrintsPagesThePrinterAccepts) {
 // Straight to the printer: the engine follows the job there to its end.
 class DriverlessStraight : public Driverless {};
 
-TEST_P(DriverlessStraight, CancelMidJobCancelsThePrintersJob) {  const json set = dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_MEDIA_ID, 1}});
+TEST_P(DriverlessStraight, CancelMidJobCancelsThePrintersJob) {
+  const json set =
+      dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_MEDIA_ID, 1}});
   ASSERT_FALSE(set.is_null());
   const int before = drivertest::LastJob(shared->printer);
   // The printer takes its time over the job; the print is cancelled once
@@ -196,9 +226,11 @@ TEST_P(DriverlessStraight, CancelMidJobCancelsThePrintersJob) {  const json set 
 }
 
 auto Name = [](const auto& info) { return RouteName(info.param); };
-INSTANTIATE_TEST_SUITE_P(Routes, Driverless, ::testing::Values(Route::kIppBackEnd, Route::kQueueUri, Route::kCups),
+INSTANTIATE_TEST_SUITE_P(Routes, Driverless,
+                         ::testing::Values(Route::kIppBackEnd, Route::kQueueUri, Route::kCups),
                          Name);
-INSTANTIATE_TEST_SUITE_P(Routes, DriverlessPrint, ::testing::Values(Route::kQueueUri, Route::kCups), Name);
+INSTANTIATE_TEST_SUITE_P(Routes, DriverlessPrint, ::testing::Values(Route::kQueueUri, Route::kCups),
+                         Name);
 INSTANTIATE_TEST_SUITE_P(Routes, DriverlessStraight, ::testing::Values(Route::kQueueUri), Name);
 
 }  // namespace

@@ -35,12 +35,13 @@ std::string Env(const char* name) {
 }
 
 uint32_t U32(const unsigned char* h, std::size_t offset) {
-  return (uint32_t(h[offset]) << 24) | (uint32_t(h[offset + 1]) << 16) | (uint32_t(h[offset + 2]) << 8) |
-         h[offset + 3];
+  return (uint32_t(h[offset]) << 24) | (uint32_t(h[offset + 1]) << 16) |
+         (uint32_t(h[offset + 2]) << 8) | h[offset + 3];
 }
 
 std::string Text(const unsigned char* h, std::size_t offset) {
-  return std::string(reinterpret_cast<const char*>(h + offset), strnlen(reinterpret_cast<const char*>(h + offset), 64));
+  return std::string(reinterpret_cast<const char*>(h + offset),
+                     strnlen(reinterpret_cast<const char*>(h + offset), 64));
 }
 
 bool InList(const std::string& list, const std::string& value) {
@@ -54,7 +55,8 @@ bool InList(const std::string& list, const std::string& value) {
 // "x-dimension=10160" inside a media-col text.
 long Member(const std::string& col, const std::string& name) {
   const std::size_t at = col.find(name + "=");
-  return at == std::string::npos ? -1 : std::strtol(col.c_str() + at + name.size() + 1, nullptr, 10);
+  return at == std::string::npos ? -1
+                                 : std::strtol(col.c_str() + at + name.size() + 1, nullptr, 10);
 }
 
 // Decodes one page's rows (PWG run-length): false when the data ends early.
@@ -103,8 +105,10 @@ std::string Check(const std::string& path, std::map<std::string, std::string>& r
     const uint32_t width = U32(h, 376), height = U32(h, 380);
     const uint32_t bits = U32(h, 388), bpp = U32(h, 392), bpl = U32(h, 396);
     const uint32_t space = U32(h, 404), colors = U32(h, 424);
-    const std::string spaceName = space == 19 ? "srgb" : space == 18 ? "sgray" : space == 20 ? "adobe-rgb"
-                                                                                           : "cs" + std::to_string(space);
+    const std::string spaceName = space == 19   ? "srgb"
+                                  : space == 18 ? "sgray"
+                                  : space == 20 ? "adobe-rgb"
+                                                : "cs" + std::to_string(space);
     const std::string type = spaceName + "_" + std::to_string(bits);
     record["type"] = type;
     record["resolution"] = std::to_string(resX) + "x" + std::to_string(resY);
@@ -119,9 +123,11 @@ std::string Check(const std::string& path, std::map<std::string, std::string>& r
     auto fail = [&](const std::string& why) {
       if (verdict.empty()) verdict = why;
     };
-    if (resX != resY || !InList(Env("IPP_PWG_RASTER_DOCUMENT_RESOLUTION_SUPPORTED"), std::to_string(resX) + "dpi"))
+    if (resX != resY ||
+        !InList(Env("IPP_PWG_RASTER_DOCUMENT_RESOLUTION_SUPPORTED"), std::to_string(resX) + "dpi"))
       fail("resolution " + record["resolution"] + " is not listed");
-    if (!InList(Env("IPP_PWG_RASTER_DOCUMENT_TYPE_SUPPORTED"), type)) fail("raster type " + type + " is not listed");
+    if (!InList(Env("IPP_PWG_RASTER_DOCUMENT_TYPE_SUPPORTED"), type))
+      fail("raster type " + type + " is not listed");
     if (colors != (space == 18 ? 1u : 3u) || bpp != bits * colors || bpl != width * bpp / 8)
       fail("inconsistent pixel layout");
     if (box) fail("ImagingBoundingBox is not zero");
@@ -129,14 +135,16 @@ std::string Check(const std::string& path, std::map<std::string, std::string>& r
       fail("the job has no media-col media-size");
     } else {
       if (std::lround(x * 72.0 / 2540) != pageW || std::lround(y * 72.0 / 2540) != pageH)
-        fail("PageSize " + record["points"] + " pt differs from media-size " + std::to_string(x) + "x" +
-             std::to_string(y));
+        fail("PageSize " + record["points"] + " pt differs from media-size " + std::to_string(x) +
+             "x" + std::to_string(y));
       if (std::labs(std::lround(x * resX / 2540.0) - long(width)) > 1 ||
           std::labs(std::lround(y * resY / 2540.0) - long(height)) > 1)
-        fail("page of " + record["pixels"] + " pixels is not the media size at " + record["resolution"]);
+        fail("page of " + record["pixels"] + " pixels is not the media size at " +
+             record["resolution"]);
     }
     const std::string mode = Env("IPP_PRINT_COLOR_MODE");
-    if ((mode == "monochrome") != (space == 18)) fail("print-color-mode " + mode + " with a " + type + " raster");
+    if ((mode == "monochrome") != (space == 18))
+      fail("print-color-mode " + mode + " with a " + type + " raster");
     if (!DecodeRows(f, height, bpl, bpp / 8)) fail("the page's rows are cut short or malformed");
   }
   std::fclose(f);
@@ -162,8 +170,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "STATE: -media-empty,media-jam\n");
   std::map<std::string, std::string> record;
   const std::string verdict = argc > 1 ? Check(argv[1], record) : "no document";
-  for (const char* name : {"IPP_MEDIA_COL", "IPP_PRINT_QUALITY", "IPP_PRINT_COLOR_MODE", "IPP_COPIES",
-                           "IPP_DOCUMENT_FORMAT", "IPP_JOB_NAME"})
+  for (const char* name : {"IPP_MEDIA_COL", "IPP_PRINT_QUALITY", "IPP_PRINT_COLOR_MODE",
+                           "IPP_COPIES", "IPP_DOCUMENT_FORMAT", "IPP_JOB_NAME"})
     record[name] = Env(name);
   record["verdict"] = verdict.empty() ? "ok" : verdict;
   if (!dir.empty() && !job.empty()) {

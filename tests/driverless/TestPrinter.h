@@ -43,8 +43,11 @@ class TestPrinter {
     const std::string d = dir_.path();
     std::filesystem::create_directories(d + "/spool");
     std::filesystem::create_directories(d + "/checks");
-    if (::access("/usr/sbin/ippeveprinter", X_OK) != 0 || ::access("/usr/bin/dbus-daemon", X_OK) != 0) {
-      reason_ = "no ippeveprinter or dbus-daemon (tools/install-deps.sh installs cups-ipp-utils and dbus)";
+    if (::access("/usr/sbin/ippeveprinter", X_OK) != 0 ||
+        ::access("/usr/bin/dbus-daemon", X_OK) != 0) {
+      reason_ =
+          "no ippeveprinter or dbus-daemon (tools/install-deps.sh installs cups-ipp-utils and "
+          "dbus)";
       return;
     }
     if (!StartBus()) return;
@@ -79,7 +82,8 @@ class TestPrinter {
       std::istringstream in(testsupport::ReadFile(e.path().string()));
       std::string line;
       while (std::getline(in, line))
-        if (const std::size_t eq = line.find('='); eq != std::string::npos) r[line.substr(0, eq)] = line.substr(eq + 1);
+        if (const std::size_t eq = line.find('='); eq != std::string::npos)
+          r[line.substr(0, eq)] = line.substr(eq + 1);
       out[std::stoi(e.path().stem().string())] = r;
     }
     return out;
@@ -88,12 +92,13 @@ class TestPrinter {
   // job-state of every job the printer knows (ipptool Get-Jobs), by job id.
   std::map<int, std::string> JobStates() const {
     const std::string test = dir_.path() + "/get-jobs.test";
-    testsupport::WriteFile(test,
-                           "{ OPERATION Get-Jobs\n GROUP operation-attributes-tag\n"
-                           " ATTR charset attributes-charset utf-8\n"
-                           " ATTR naturalLanguage attributes-natural-language en\n"
-                           " ATTR uri printer-uri $uri\n ATTR keyword which-jobs all\n"
-                           " ATTR keyword requested-attributes job-id,job-state\n STATUS successful-ok\n}\n");
+    testsupport::WriteFile(
+        test,
+        "{ OPERATION Get-Jobs\n GROUP operation-attributes-tag\n"
+        " ATTR charset attributes-charset utf-8\n"
+        " ATTR naturalLanguage attributes-natural-language en\n"
+        " ATTR uri printer-uri $uri\n ATTR keyword which-jobs all\n"
+        " ATTR keyword requested-attributes job-id,job-state\n STATUS successful-ok\n}\n");
     const std::string output = Run({"/usr/bin/ipptool", "-tv", Uri(), test});
     std::map<int, std::string> states;
     std::regex id(R"(job-id \(integer\) = (\d+))"), state(R"(job-state \(enum\) = ([a-z-]+))");
@@ -102,8 +107,10 @@ class TestPrinter {
     std::string line;
     while (std::getline(in, line)) {
       std::smatch m;
-      if (std::regex_search(line, m, id)) current = std::stoi(m[1]);
-      else if (std::regex_search(line, m, state) && current > 0) states[current] = m[1];
+      if (std::regex_search(line, m, id))
+        current = std::stoi(m[1]);
+      else if (std::regex_search(line, m, state) && current > 0)
+        states[current] = m[1];
     }
     return states;
   }
@@ -142,7 +149,8 @@ class TestPrinter {
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof(buffer))) > 0) out.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(fds[0], buffer, sizeof(buffer))) > 0)
+      out.append(buffer, static_cast<size_t>(n));
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -152,21 +160,22 @@ class TestPrinter {
   bool StartBus() {
     const std::string d = dir_.path();
     const std::string socket = d + "/bus";
-    testsupport::WriteFile(d + "/bus.conf",
-                           "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>system</type><listen>unix:path=" +
-                               socket +
-                               "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                               "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow receive_sender=\"*\"/>"
-                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/><allow user=\"*\"/>"
-                               "</policy></busconfig>\n");
+    testsupport::WriteFile(
+        d + "/bus.conf",
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+        "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>system</type><listen>unix:path=" +
+            socket +
+            "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow receive_sender=\"*\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/><allow user=\"*\"/>"
+            "</policy></busconfig>\n");
     busPid_ = ::fork();
     if (busPid_ == 0) {
       ::setpgid(0, 0);
       if (std::FILE* f = std::freopen((d + "/bus.log").c_str(), "a", stderr)) (void)f;
-      ::execl("/usr/bin/dbus-daemon", "dbus-daemon", "--nofork", ("--config-file=" + d + "/bus.conf").c_str(),
-              static_cast<char*>(nullptr));
+      ::execl("/usr/bin/dbus-daemon", "dbus-daemon", "--nofork",
+              ("--config-file=" + d + "/bus.conf").c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; i < 200; ++i) {
@@ -216,10 +225,12 @@ class TestPrinter {
       return;
     }
     std::string conf = confText;
-    for (std::size_t at; (at = conf.find("@PORT@")) != std::string::npos;) conf.replace(at, 6, std::to_string(port_));
+    for (std::size_t at; (at = conf.find("@PORT@")) != std::string::npos;)
+      conf.replace(at, 6, std::to_string(port_));
     testsupport::WriteFile(d + "/printer.conf", conf);
     const std::string check = testsupport::BinaryDir() + "/tests/driverless/quillot_raster_check";
-    const std::string profile = testsupport::BinaryDir() + "/share/quillot/profiles/sRGB-IEC61966-2.1.icc";
+    const std::string profile =
+        testsupport::BinaryDir() + "/share/quillot/profiles/sRGB-IEC61966-2.1.icc";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setpgid(0, 0);
@@ -228,9 +239,9 @@ class TestPrinter {
       const std::string log = d + "/printer.log";
       if (std::FILE* f = std::freopen(log.c_str(), "a", stderr)) (void)f;
       const std::string port = std::to_string(port_);
-      ::execl("/usr/sbin/ippeveprinter", "ippeveprinter", "-r", "off", "-n", "localhost", "-p", port.c_str(), "-d",
-              (d + "/spool").c_str(), "-a", (d + "/printer.conf").c_str(), "-i", profile.c_str(), "-c",
-              check.c_str(), "PhotoJet", static_cast<char*>(nullptr));
+      ::execl("/usr/sbin/ippeveprinter", "ippeveprinter", "-r", "off", "-n", "localhost", "-p",
+              port.c_str(), "-d", (d + "/spool").c_str(), "-a", (d + "/printer.conf").c_str(), "-i",
+              profile.c_str(), "-c", check.c_str(), "PhotoJet", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; i < 300; ++i) {

@@ -50,8 +50,8 @@ TEST(DriverlessJob, SendsTheListedMediaSize) {
     SCOPED_TRACE(c.name);
     DriverlessJobAttributes a;
     std::string reason;
-    ASSERT_TRUE(platform::ResolveJobAttributes(p, c.widthTenths, c.heightTenths, c.borderless, "", "", "", "", 1, a,
-                                               reason))
+    ASSERT_TRUE(platform::ResolveJobAttributes(p, c.widthTenths, c.heightTenths, c.borderless, "",
+                                               "", "", "", 1, a, reason))
         << reason;
     EXPECT_EQ(a.media.width, c.listedWidth);
     EXPECT_EQ(a.media.height, c.listedHeight);
@@ -69,18 +69,21 @@ TEST(DriverlessJob, NamesBecomeTheKeywordsThePrinterLists) {
   const DriverlessPrinter p = PhotoPrinter();
   DriverlessJobAttributes a;
   std::string reason;
-  ASSERT_TRUE(platform::ResolveJobAttributes(p, 1016, 1524, true, "Glossy Photo Paper", "Photo Tray (Borderless)",
-                                             "high", "monochrome", 40, a, reason));
+  ASSERT_TRUE(platform::ResolveJobAttributes(p, 1016, 1524, true, "Glossy Photo Paper",
+                                             "Photo Tray (Borderless)", "high", "monochrome", 40, a,
+                                             reason));
   EXPECT_EQ(a.mediaType, "photographic-glossy");
   EXPECT_EQ(a.mediaSource, "photo");
   EXPECT_EQ(a.quality, 5);
   EXPECT_EQ(a.colorMode, "monochrome");
   EXPECT_EQ(a.copies, 9);  // bounded by copies-supported
-  EXPECT_EQ(a.MediaColOption(),
-            "{media-size={x-dimension=10160 y-dimension=15240} media-bottom-margin=0 media-left-margin=0 "
-            "media-right-margin=0 media-top-margin=0 media-source=photo media-type=photographic-glossy}");
+  EXPECT_EQ(
+      a.MediaColOption(),
+      "{media-size={x-dimension=10160 y-dimension=15240} media-bottom-margin=0 media-left-margin=0 "
+      "media-right-margin=0 media-top-margin=0 media-source=photo media-type=photographic-glossy}");
   // The printer's own name for its vendor type, and names it does not list.
-  ASSERT_TRUE(platform::ResolveJobAttributes(p, 2100, 2970, false, "Museum Etching", "Roll 9", "", "", 1, a, reason));
+  ASSERT_TRUE(platform::ResolveJobAttributes(p, 2100, 2970, false, "Museum Etching", "Roll 9", "",
+                                             "", 1, a, reason));
   EXPECT_EQ(a.mediaType, "com.example.fine-art");
   EXPECT_EQ(a.mediaSource, "");
   EXPECT_EQ(a.quality, 0);
