@@ -94,7 +94,7 @@ bool Print::Run(PrintProcessing& job) {
   std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
   if (!spooler) return Fail(ErrorCode::kPrintJobFailed);
   const platform::RasterConstraints constraints = spooler->RasterFor(printer->QueueName());
-  const RasterFit fit = FitRaster(constraints, false, job.BitDepth());
+  const RasterFit fit = FitRaster(constraints, page->colorSettings->colorType == 1, job.BitDepth());
   if (!fit.ok) {
     RaiseErrorDetail(ErrorCode::kPrintJobFailed, printer->QueueName() + ": " + fit.reason);
     return false;
@@ -139,7 +139,8 @@ bool Print::Run(PrintProcessing& job) {
                          ? platform::PrintColorSpace::kSRGB
                          : platform::PrintColorSpace::kDeviceRGB;
   // A driverless printer takes sRGB: the page was matched to its profile.
-  if (fit.space == "srgb") setup.colorSpace = platform::PrintColorSpace::kSRGB;
+  if (fit.space == "srgb" && setup.colorSpace == platform::PrintColorSpace::kDeviceRGB)
+    setup.colorSpace = platform::PrintColorSpace::kSRGB;
   if (!constraints.AcceptsResolution(setup.resolutionX, setup.resolutionY)) {
     RaiseErrorDetail(ErrorCode::kPrintJobFailed,
                      printer->QueueName() + ": the printer does not list " +
