@@ -113,7 +113,7 @@ std::string ModelDescriptionFor(const std::string& uri, const std::string& folde
     return {};
   }
   const std::string base = folder + "/" + Hash(uri);
-  const std::string path = base + ".json";
+  std::string path = base + ".json";
   platform::SpoolFailure failure;
   std::optional<platform::DriverlessPrinter> state = platform::QueryPrinterIdentity(uri, failure);
   if (!state) {

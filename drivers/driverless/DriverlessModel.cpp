@@ -117,8 +117,7 @@ json DescribePrinterModel(const DriverlessPrinter& p, const std::string& profile
     if (sizeIds.count(key)) continue;
     const KnownSize* k = Known(e.width, e.height);
     int id = k && k->id && !usedIds.count(k->id) ? k->id : 0;
-    while (id == 0 || usedIds.count(id) || id == kSizeUserDefined)
-      id = id == 0 ? nextId++ : nextId++;
+    while (id == 0 || usedIds.count(id) || id == kSizeUserDefined) id = nextId++;
     usedIds.insert(id);
     sizeIds[key] = id;
     sizes.push_back({{"id", id},

@@ -1,6 +1,7 @@
 #include "platform/spooler/IppClient.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -169,8 +170,8 @@ void ReadDescription(ipp_t* r, DriverlessPrinter& p) {
       int y = 0;
       int x = ippGetResolution(a, i, &y, &units);
       if (units == IPP_RES_PER_CM) {
-        x = static_cast<int>(x * 2.54 + 0.5);
-        y = static_cast<int>(y * 2.54 + 0.5);
+        x = static_cast<int>(std::lround(x * 2.54));
+        y = static_cast<int>(std::lround(y * 2.54));
       }
       // Resolutions a photo page can be rendered at.
       if (x >= 72 && x <= 2400 && y >= 72 && y <= 2400 && p.resolutions.size() < 32)
