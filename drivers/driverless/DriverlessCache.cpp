@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -42,16 +44,42 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 }
 
 // The description at path when it was made from this uuid and
-// configuration time (uuid empty: any).
+// configuration time (any: whatever it was made from). What a file holds is
+// remembered by its size and time, so a bind reads it once.
 bool CurrentDescription(const std::string& path, const std::string& uuid, int64_t changeTime,
                         bool any) {
-  std::string text;
-  if (!ReadFile(path, text)) return false;
-  const json root = json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return false;
-  if (any) return true;
-  return root.value("ippUuid", std::string()) == uuid &&
-         root.value("ippConfigChangeTime", int64_t(-1)) == changeTime;
+  struct Made {
+    off_t size;
+    int64_t mtimeNs;
+    std::string uuid;
+    int64_t changeTime;
+  };
+  static std::mutex lock;
+  static std::map<std::string, Made> known;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int64_t mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  Made made;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find(path);
+    if (it != known.end() && it->second.size == st.st_size && it->second.mtimeNs == mtimeNs)
+      made = it->second;
+    else
+      made.size = -1;
+  }
+  if (made.size < 0) {
+    std::string text;
+    if (!ReadFile(path, text)) return false;
+    const json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return false;
+    made = {st.st_size, mtimeNs, root.value("ippUuid", std::string()),
+            root.value("ippConfigChangeTime", int64_t(-1))};
+    std::lock_guard<std::mutex> guard(lock);
+    if (known.size() > 64) known.clear();
+    known[path] = made;
+  }
+  return any || (made.uuid == uuid && made.changeTime == changeTime);
 }
 
 // The printer's first ICC profile, stored beside the description; empty
