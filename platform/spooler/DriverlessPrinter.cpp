@@ -190,7 +190,7 @@ std::string DriverlessJobAttributes::MediaColOption() const {
          " media-left-margin=" + std::to_string(media.left) +
          " media-right-margin=" + std::to_string(media.right) +
          " media-top-margin=" + std::to_string(media.top);
-  // Keywords are checked printable ASCII without spaces or quotes.
+  // Keywords were read in the keyword syntax: no spaces, quotes or braces.
   if (!mediaSource.empty()) col += " media-source=" + mediaSource;
   if (!mediaType.empty()) col += " media-type=" + mediaType;
   return col + "}";

@@ -1,5 +1,6 @@
 #include "platform/spooler/IppClient.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -46,10 +47,12 @@ const char* const kStateAttributes[] = {"printer-uuid",
                                         "printer-name",
                                         "printer-info"};
 
+// The keyword syntax (letters, digits, '-', '_', '.'): a keyword can then
+// go into a job's option text and a log line as it is.
 bool Keyword(const std::string& k) {
   if (k.empty() || k.size() > kMaxKeywordBytes) return false;
   for (unsigned char c : k)
-    if (c < 0x21 || c > 0x7e) return false;
+    if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return false;
   return true;
 }
 
