@@ -41,8 +41,7 @@ bool WriteAll(int fd, const void* data, size_t size) {
 // A document name as one file-name component; never empty.
 std::string DocumentFileName(const std::string& documentName) {
   std::string base = documentName;
-  if (const std::size_t slash = base.find_last_of("/\\"); slash != std::string::npos)
-    base = base.substr(slash + 1);
+  if (const std::size_t slash = base.find_last_of("/\\"); slash != std::string::npos) base = base.substr(slash + 1);
   if (base.empty()) base = "job";
   if (base.size() > 120) base.resize(120);
   return EncodeFileNamePart(base);
@@ -98,8 +97,7 @@ class FolderSpoolJob final : public SpoolJob {
 
 }  // namespace
 
-bool ParseQueuesJson(const std::string& text, const std::string& folder,
-                     std::vector<SpoolQueue>& queues) {
+bool ParseQueuesJson(const std::string& text, const std::string& folder, std::vector<SpoolQueue>& queues) {
   queues.clear();
   const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
   if (root.is_discarded() || !root.is_object()) return false;
@@ -108,33 +106,27 @@ bool ParseQueuesJson(const std::string& text, const std::string& folder,
   for (const nlohmann::json& q : *list) {
     if (!q.is_object()) continue;
     const auto name = q.find("name");
-    if (name == q.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
-      continue;
+    if (name == q.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) continue;
     SpoolQueue queue;
     queue.name = name->get<std::string>();
     queue.printerName = queue.name;
     queue.driverName = queue.name;
     queue.port = "folder";
-    if (auto d = q.find("driver");
-        d != q.end() && d->is_string() && !d->get_ref<const std::string&>().empty())
+    if (auto d = q.find("driver"); d != q.end() && d->is_string() && !d->get_ref<const std::string&>().empty())
       queue.driverName = d->get<std::string>();
     if (auto p = q.find("port"); p != q.end() && p->is_string()) queue.port = p->get<std::string>();
     // A driverless printer named by its ipp:// or ipps:// address.
     if (auto u = q.find("uri"); u != q.end() && u->is_string()) queue.port = u->get<std::string>();
-    if (auto d = q.find("default"); d != q.end() && d->is_boolean())
-      queue.isDefault = d->get<bool>();
+    if (auto d = q.find("default"); d != q.end() && d->is_boolean()) queue.isDefault = d->get<bool>();
     if (auto data = q.find("data"); data != q.end() && data->is_object()) {
       for (auto it = data->begin(); it != data->end(); ++it) {
-        if (it->is_number_integer())
-          queue.data[it.key()] = it->get<int64_t>();
-        else if (it->is_number_float() && it->get<double>() >= -9.2e18 &&
-                 it->get<double>() <= 9.2e18)
+        if (it->is_number_integer()) queue.data[it.key()] = it->get<int64_t>();
+        else if (it->is_number_float() && it->get<double>() >= -9.2e18 && it->get<double>() <= 9.2e18)
           queue.data[it.key()] = static_cast<int64_t>(it->get<double>());
       }
     }
     std::string output = "out/" + EncodeFileNamePart(queue.name);
-    if (auto o = q.find("output");
-        o != q.end() && o->is_string() && !o->get_ref<const std::string&>().empty())
+    if (auto o = q.find("output"); o != q.end() && o->is_string() && !o->get_ref<const std::string&>().empty())
       output = o->get<std::string>();
     queue.outputFolder = JoinFolder(folder, output);
     queues.push_back(std::move(queue));
@@ -189,8 +181,7 @@ int FolderSpooler::NextJobNumber() {
     if (last < 0 || last >= 999999999) last = 0;
     number = static_cast<int>(last + 1);
     const std::string text = std::to_string(number) + "\n";
-    if (::ftruncate(fd, 0) != 0 ||
-        ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
       number = -1;
     ::flock(fd, LOCK_UN);
   }
@@ -198,8 +189,7 @@ int FolderSpooler::NextJobNumber() {
   return number;
 }
 
-std::unique_ptr<SpoolJob> FolderSpooler::StartJob(const std::string& queueName,
-                                                  const SpoolJobOptions& options) {
+std::unique_ptr<SpoolJob> FolderSpooler::StartJob(const std::string& queueName, const SpoolJobOptions& options) {
   try {
     std::optional<SpoolQueue> queue = FindQueue(queueName);
     if (!queue) return nullptr;
@@ -211,8 +201,8 @@ std::unique_ptr<SpoolJob> FolderSpooler::StartJob(const std::string& queueName,
     std::string temp = queue->outputFolder + "/.job-" + std::to_string(number) + "-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
-    const std::string finalPath = queue->outputFolder + "/" + std::to_string(number) + "-" +
-                                  DocumentFileName(options.documentName) + ".pwg";
+    const std::string finalPath =
+        queue->outputFolder + "/" + std::to_string(number) + "-" + DocumentFileName(options.documentName) + ".pwg";
     return std::make_unique<FolderSpoolJob>(fd, temp, finalPath, number);
   } catch (...) {
     return nullptr;

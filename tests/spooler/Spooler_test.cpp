@@ -8,8 +8,8 @@
 #include "platform/spooler/DriverInkSet.h"
 #include "platform/spooler/FileNameEncoding.h"
 #include "platform/spooler/FolderSpooler.h"
-#include "tests/spooler/PrivateCups.h"
 #include "tests/support/StderrCapture.h"
+#include "tests/spooler/PrivateCups.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +20,7 @@ namespace {
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -148,8 +147,7 @@ TEST(SpoolerSelection, FollowsQuillotSpooler) {
     testsupport::ScopedEnv data("XDG_DATA_HOME", dir.path());
     auto s = platform::OpenSpooler();
     EXPECT_STREQ(s->Kind(), "folder");
-    EXPECT_EQ(static_cast<platform::FolderSpooler&>(s->Backend()).Folder(),
-              dir.path() + "/quillot/spooler");
+    EXPECT_EQ(static_cast<platform::FolderSpooler&>(s->Backend()).Folder(), dir.path() + "/quillot/spooler");
   }
 }
 
