@@ -33,7 +33,8 @@ void ExtendStripEdges(uint8_t* buffer, int32_t width, int32_t height, int32_t us
   const uint64_t stride = static_cast<uint64_t>(width) * bpp;
   for (int32_t y = 0; y < usedH; ++y) {
     uint8_t* row = buffer + y * stride;
-    for (int32_t x = usedW; x < width; ++x) std::memcpy(row + x * bpp, row + (usedW - 1) * bpp, bpp);
+    for (int32_t x = usedW; x < width; ++x)
+      std::memcpy(row + x * bpp, row + (usedW - 1) * bpp, bpp);
   }
   for (int32_t y = usedH; y < height; ++y) {
     std::memcpy(buffer + y * stride, buffer + (usedH - 1) * stride, stride);
@@ -44,11 +45,19 @@ void ExtendStripEdges(uint8_t* buffer, int32_t width, int32_t height, int32_t us
 
 AbsPageLayouter::~AbsPageLayouter() = default;
 
-bool AbsPageLayouter::IsPrintBackground() const { return page_ != nullptr && page_->printBackground; }
-int32_t AbsPageLayouter::GetBackgroundColor() const { return page_ ? page_->backgroundColor : 0xFFFFFF; }
-bool AbsPageLayouter::IsPrintFrameLine() const { return page_ != nullptr && page_->printFrameLines; }
+bool AbsPageLayouter::IsPrintBackground() const {
+  return page_ != nullptr && page_->printBackground;
+}
+int32_t AbsPageLayouter::GetBackgroundColor() const {
+  return page_ ? page_->backgroundColor : 0xFFFFFF;
+}
+bool AbsPageLayouter::IsPrintFrameLine() const {
+  return page_ != nullptr && page_->printFrameLines;
+}
 int32_t AbsPageLayouter::GetFrameLineColor() const { return page_ ? page_->frameLineColor : 0; }
-int32_t AbsPageLayouter::GetFrameLineThickness() const { return page_ ? page_->frameLineThickness : 0; }
+int32_t AbsPageLayouter::GetFrameLineThickness() const {
+  return page_ ? page_->frameLineThickness : 0;
+}
 
 CVPI::GLRect AbsPageLayouter::RotateForLandscape(const CVPI::GLRect& r) const {
   const double h = pageHeight_;
@@ -85,11 +94,20 @@ CVPI::GLRect AbsPageLayouter::ThumbnailDestination(const LayoutInfo& image) cons
           top + std::floor(loc.Height() * scale_ + 0.5)};
 }
 
+CVPI::GLRect AbsPageLayouter::PrintPaperRect() const {
+  if (page_ == nullptr) return {};
+  const CVPI::GLRect r{paperOrigin_.x, paperOrigin_.y,
+                       paperOrigin_.x + std::trunc(page_->paper.Width() * scale_),
+                       paperOrigin_.y + std::trunc(page_->paper.Height() * scale_)};
+  return landscape_ ? RotateForLandscape(r) : r;
+}
+
 CVPI::GLRect AbsPageLayouter::PrintDestination(const LayoutInfo& image) const {
   const CVPI::GLRect& loc = image.location;
   const double left = std::trunc(loc.left * scale_) + margins_.left;
   const double top = std::trunc(loc.top * scale_) + margins_.top;
-  return {left, top, left + std::trunc(loc.Width() * scale_), top + std::trunc(loc.Height() * scale_)};
+  return {left, top, left + std::trunc(loc.Width() * scale_),
+          top + std::trunc(loc.Height() * scale_)};
 }
 
 bool AbsPageLayouter::CropSource(const LayoutInfo& image, CVPI::Rect& source) {
@@ -97,7 +115,8 @@ bool AbsPageLayouter::CropSource(const LayoutInfo& image, CVPI::Rect& source) {
   if (info == nullptr || info->width <= 0 || info->height <= 0) return false;
   const int64_t w = info->width;
   const int64_t h = info->height;
-  const double r = image.fullWidth > 0 ? static_cast<double>(image.fullWidth) / static_cast<double>(w) : 1.0;
+  const double r =
+      image.fullWidth > 0 ? static_cast<double>(image.fullWidth) / static_cast<double>(w) : 1.0;
   const CVPI::Rect t = strips::DisplayTrimming(image.trimming, image.rotation);
   auto scaled = [r](int32_t v) {
     const double q = std::floor(std::max(0, v) / r + 0.5);
@@ -125,7 +144,8 @@ bool AbsPageLayouter::MakeDrawImageInfo(const LayoutInfo& image, const CVPI::GLR
   info.textureSpace = {0, 0, image.textureWidth, image.textureHeight};
   const double tw = image.textureWidth;
   const double th = image.textureHeight;
-  info.normalizedSource = {source.left / tw, source.top / th, source.right / tw, source.bottom / th};
+  info.normalizedSource = {source.left / tw, source.top / th, source.right / tw,
+                           source.bottom / th};
   return true;
 }
 
@@ -171,15 +191,19 @@ bool AbsPageLayouter::DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, u
   return true;
 }
 
-std::string AbsPageLayouter::GetSourcePath() const { return current_ ? current_->rawPath : std::string(); }
+std::string AbsPageLayouter::GetSourcePath() const {
+  return current_ ? current_->rawPath : std::string();
+}
 
 std::string AbsPageLayouter::GetTexturePath() const {
   return current_ ? current_->tempImagePath : std::string();
 }
 
 uint64_t AbsPageLayouter::StripBytes(const CVPI::TextureBox& strip) const {
-  const uint64_t w = strip.textureRect.Width() > 0 ? static_cast<uint64_t>(strip.textureRect.Width()) : 0;
-  const uint64_t h = strip.textureRect.Height() > 0 ? static_cast<uint64_t>(strip.textureRect.Height()) : 0;
+  const uint64_t w =
+      strip.textureRect.Width() > 0 ? static_cast<uint64_t>(strip.textureRect.Width()) : 0;
+  const uint64_t h =
+      strip.textureRect.Height() > 0 ? static_cast<uint64_t>(strip.textureRect.Height()) : 0;
   return w * h * 4u * static_cast<uint64_t>(bitDepth_ / 8);
 }
 
@@ -261,9 +285,9 @@ bool AbsPageLayouter::MatchRegionColors(std::unique_ptr<CI::CImageData>& region,
   }
   if (steps.empty()) return true;
   CI::ImageRep image;
-  image.SetInfo(std::make_unique<CI::TImageInfo>(width, height, bitDepth_, 4,
-                                                 argbOrder_ ? CI::TImageInfo::kLayoutARGB
-                                                            : CI::TImageInfo::kLayoutRGBA));
+  image.SetInfo(std::make_unique<CI::TImageInfo>(
+      width, height, bitDepth_, 4,
+      argbOrder_ ? CI::TImageInfo::kLayoutARGB : CI::TImageInfo::kLayoutRGBA));
   image.SetPixels(std::move(region));
   std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(steps);
   if (!matched || matched->GetPixels() == nullptr) return false;
@@ -275,7 +299,8 @@ bool AbsPageLayouter::LoadTexture(CI::ImageRegionDecoder& decoder, CVPI::Texture
   return LoadTextureImpl(decoder, strip, true);
 }
 
-bool AbsPageLayouter::LoadTextureUnmatched(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip) {
+bool AbsPageLayouter::LoadTextureUnmatched(CI::ImageRegionDecoder& decoder,
+                                           CVPI::TextureBox& strip) {
   return LoadTextureImpl(decoder, strip, false);
 }
 
@@ -347,7 +372,8 @@ bool AbsPageLayouter::FinishStrip(CVPI::TextureBox& strip, StripRegion& source, 
   std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes]);
   if (!out) return false;
   std::memset(out.get(), 0, bytes);
-  if (!CI::CopyIntoLarger(std::min(dw, sw), std::min(dh, sh), sw, sh, display, out.get(), sixteen)) {
+  if (!CI::CopyIntoLarger(std::min(dw, sw), std::min(dh, sh), sw, sh, display, out.get(),
+                          sixteen)) {
     return false;
   }
   if (strip.cachePath.empty()) strip.cachePath = page_->Cache().CreateFile();
@@ -357,7 +383,8 @@ bool AbsPageLayouter::FinishStrip(CVPI::TextureBox& strip, StripRegion& source, 
 
 bool AbsPageLayouter::PreparePrint() {
   if (page_ == nullptr) return false;
-  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)};
+  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_),
+                              static_cast<double>(pageHeight_)};
   const int count = static_cast<int>(page_->images.size());
   for (int i = 0; i < count; ++i) {
     LayoutInfo& image = page_->images[static_cast<size_t>(i)];
@@ -366,15 +393,17 @@ bool AbsPageLayouter::PreparePrint() {
     DrawImageInfo info;
     const CVPI::GLRect dest = PrintDestination(image);
     if (!MakeDrawImageInfo(image, dest, pageArea, info)) continue;
-    if (!Overlaps(dest.left, dest.right, 0, pageWidth_) || !Overlaps(dest.top, dest.bottom, 0, pageHeight_)) {
+    if (!Overlaps(dest.left, dest.right, 0, pageWidth_) ||
+        !Overlaps(dest.top, dest.bottom, 0, pageHeight_)) {
       continue;
     }
     if (image.texturesPrepared) continue;
     info.textures = std::move(image.textures);
     const int type = page_->colorSettings ? page_->colorSettings->colorType : -1;
-    const bool ok = (type == PageColorType::kEnhancedFirst || type == PageColorType::kEnhancedSecond)
-                        ? PrepareEnhancedTextures(info)
-                        : PrepareTextures(info);
+    const bool ok =
+        (type == PageColorType::kEnhancedFirst || type == PageColorType::kEnhancedSecond)
+            ? PrepareEnhancedTextures(info)
+            : PrepareTextures(info);
     image.textures = std::move(info.textures);
     if (!ok) return false;
     image.texturesPrepared = true;
@@ -391,15 +420,31 @@ bool AbsPageLayouter::PrintBackground(IPrintingDrawer& drawer) {
   return drawer.FillRect(r, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0);
 }
 
-bool AbsPageLayouter::PrintFrameLines(IPrintingDrawer& drawer) {
-  if (!IsPrintFrameLine() || page_ == nullptr) return true;
-  const CVPI::Color c(GetFrameLineColor());
-  const double grow = GetFrameLineThickness() * 5.0;
+LayoutInfo AbsPageLayouter::FramedLocation(const LayoutInfo& image) const {
+  // The thickness is a length of the page document, like the locations.
+  const double grow = std::max(0, GetFrameLineThickness());
+  LayoutInfo framed;
+  framed.location = {image.location.left - grow, image.location.top - grow,
+                     image.location.right + grow, image.location.bottom + grow};
+  return framed;
+}
+
+bool AbsPageLayouter::DrawFrameLines(const CVPI::GLRect& band, uint8_t* bandPixels) {
+  if (!IsPrintFrameLine() || page_ == nullptr || GetFrameLineThickness() <= 0) return true;
+  if (imageDrawer_ == nullptr) return false;
   for (const LayoutInfo& image : page_->images) {
-    LayoutInfo framed;
-    framed.location = {image.location.left - grow, image.location.top - grow,
-                       image.location.right + grow, image.location.bottom + grow};
-    CVPI::GLRect r = PrintDestination(framed);
+    const CVPI::GLRect r = ThumbnailDestination(FramedLocation(image));
+    if (!Overlaps(r.top, r.bottom, band.top, band.bottom)) continue;
+    if (!imageDrawer_->FillRect(r, band, GetFrameLineColor(), bandPixels)) return false;
+  }
+  return true;
+}
+
+bool AbsPageLayouter::PrintFrameLines(IPrintingDrawer& drawer) {
+  if (!IsPrintFrameLine() || page_ == nullptr || GetFrameLineThickness() <= 0) return true;
+  const CVPI::Color c(GetFrameLineColor());
+  for (const LayoutInfo& image : page_->images) {
+    CVPI::GLRect r = PrintDestination(FramedLocation(image));
     if (landscape_) r = RotateForLandscape(r);
     if (!drawer.SetClip(r)) return false;
     const bool ok = drawer.FillRect(r, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0);
@@ -448,7 +493,8 @@ bool AbsPageLayouter::PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& i
 
 bool AbsPageLayouter::PrintImages(IPrintingDrawer& drawer) {
   if (page_ == nullptr) return false;
-  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_), static_cast<double>(pageHeight_)};
+  const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_),
+                              static_cast<double>(pageHeight_)};
   const int count = static_cast<int>(page_->images.size());
   for (int i = 0; i < count; ++i) {
     LayoutInfo& image = page_->images[static_cast<size_t>(i)];

@@ -60,6 +60,10 @@ class AbsPageLayouter : public IPageLayouter {
   double GetScale() const { return scale_; }
   bool IsARGBOrder() const { return argbOrder_; }
 
+  // Printing: the page's paper {0, 0, paper width, paper height} in layout
+  // units as the printing operations place the page (the paper corner at
+  // the sheet's corner; turned when landscape).
+  CVPI::GLRect PrintPaperRect() const override;
   // Where a photograph lands: the band rule rounds half up, the printing
   // rule truncates.
   CVPI::GLRect ThumbnailDestination(const LayoutInfo& image) const;
@@ -72,6 +76,12 @@ class AbsPageLayouter : public IPageLayouter {
   bool MakeDrawImageInfo(const LayoutInfo& image, const CVPI::GLRect& destination,
                          const CVPI::GLRect& area, DrawImageInfo& info) const;
 
+  // A photograph's location grown by the frame line thickness on every
+  // side (page units): the frame drawn behind it.
+  LayoutInfo FramedLocation(const LayoutInfo& image) const;
+  // Thumbnails: the frames of every photograph, in the frame colour, into
+  // the band (before the photographs are drawn, as the print does).
+  bool DrawFrameLines(const CVPI::GLRect& band, uint8_t* bandPixels);
   // Draws one photograph into the output area (a band of bandPixels).
   bool DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, uint8_t* bandPixels,
                  bool whiteFill);
@@ -128,9 +138,10 @@ class AbsPageLayouter : public IPageLayouter {
   int32_t offsetX_ = 0;
   int32_t offsetY_ = 0;
   bool argbOrder_ = true;
-  CVPI::GLRect margins_;    // insets; origin of photograph locations
+  CVPI::GLRect margins_;  // insets; origin of photograph locations
   CVPI::GLRect printable_;
   CVPI::GLRect third_;
+  GLPoint paperOrigin_;  // the paper's corner in layout units
   IImageDrawer* imageDrawer_ = nullptr;
   int32_t bitDepth_ = 8;
 };

@@ -36,14 +36,31 @@ class GalleryWrapLayouter : public StandardPageLayouter {
   // when nothing of it lies inside the photograph.
   bool PieceSource(const MirrorImageInfo& piece, const CVPI::Rect& crop, int32_t width,
                    int32_t height, CVPI::Rect& source) const;
+  // Printing: where a side piece lands in layout units (printing rule,
+  // snapped to the photograph's frame when flipped; before the landscape
+  // turn).
+  CVPI::GLRect PrintPieceDestination(const MirrorImageInfo& piece) const;
+
+  // Largest side of a side piece's bitmap in one go: longer pieces are
+  // printed in tiles (the drawing layer's bitmaps stay far below its
+  // 32767-pixel limit whatever the page's length).
+  static constexpr int32_t kTile = 4096;
+  void SetPieceTile(int32_t pixels) { tile_ = pixels > 0 ? pixels : kTile; }
 
  private:
   bool DrawSides(const CVPI::GLRect& band, uint8_t* bandPixels);
-  bool PrintSide(IPrintingDrawer& drawer, int side, int32_t blurRadius);
+  bool PrintPiece(IPrintingDrawer& drawer, const MirrorImageInfo& piece, const CVPI::Rect& crop,
+                  int32_t blur);
+  bool RenderPiecePart(const LayoutInfo& image, const CVPI::Rect& crop, const CVPI::GLRect& part,
+                       int32_t width, int32_t height, double qx, double qy, int32_t blur,
+                       std::vector<uint8_t>& out);
+  bool PrintBitmap(IPrintingDrawer& drawer, const CVPI::GLRect& place,
+                   const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
   GalleryWrapInfo* wrap_ = nullptr;
   CVPI::GLRect wrapArea_;
   std::vector<CVPI::GLRect> trimLines_;
   bool drawingSides_ = false;
   int32_t flipKind_ = 0;
   CVPI::GLRect frame_;
+  int32_t tile_ = kTile;
 };

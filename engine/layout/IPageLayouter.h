@@ -33,7 +33,8 @@ class IPageLayouter {
   // relative: coordinates start at the printable area's corner (printing);
   // useDeviceArea: page size and margins from the page's device rectangles
   // (printing). False when the scale is not positive and finite or the
-  // resulting page size is not within 1..kMaxSide (thumbnails) pixels.
+  // resulting page size is not within 1..kMaxSide pixels (thumbnails) or
+  // 1..kMaxPrintSide layout units (printing).
   virtual bool Init(PageInfo* page, bool relative, double scale, bool landscape,
                     bool useDeviceArea) = 0;
   virtual int GetLayoutType() const = 0;
@@ -68,11 +69,17 @@ class IPageLayouter {
   virtual bool PrintExtras(IPrintingDrawer& drawer) = 0;
   virtual int32_t GetBitDepth() const = 0;
   virtual void SetBitDepth(int32_t bits) = 0;
+  // Printing: where the page's paper lies in layout units (turned when
+  // landscape), the rectangle a borderless print centres on the sheet.
+  virtual CVPI::GLRect PrintPaperRect() const = 0;
 
   JobContext& Context() const { return *context_; }
 
-  // Largest thumbnail side in pixels.
+  // Largest thumbnail side in pixels (one memory bitmap).
   static constexpr int32_t kMaxSide = 32767;
+  // Largest printed page side in layout units (1/360 inch, about 74 m):
+  // printing never holds a page-sized bitmap, the device renders bands.
+  static constexpr int32_t kMaxPrintSide = 1 << 20;
 
  protected:
   explicit IPageLayouter(JobContext& context) : context_(&context) {}

@@ -16,6 +16,6 @@ class StandardPageLayouter : public AbsPageLayouter {
   // Steps 1-3 shared with the gallery-wrap layouter: page size and the
   // printer margins (rounded) in layout pixels. False for an unusable
   // scale or size.
-  bool InitPageSize(PageInfo* page, bool relative, double scale, bool landscape,
-                    bool useDeviceArea, CVPI::GLRect& printerMargins);
+  bool InitPageSize(PageInfo* page, bool relative, double scale, bool landscape, bool useDeviceArea,
+                    CVPI::GLRect& printerMargins);
 };

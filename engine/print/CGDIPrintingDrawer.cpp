@@ -69,11 +69,21 @@ CGDIPrintingDrawer::CGDIPrintingDrawer(platform::PrintDevice& device, const CVPI
 CGDIPrintingDrawer::~CGDIPrintingDrawer() = default;
 
 int32_t CGDIPrintingDrawer::ToDeviceX(double v) const {
-  return printrules::LayoutToDevice(offsetX_, dpiX_) + printrules::LayoutToDevice(v, dpiX_);
+  return shiftX_ + printrules::LayoutToDevice(offsetX_, dpiX_) +
+         printrules::LayoutToDevice(v, dpiX_);
 }
 
 int32_t CGDIPrintingDrawer::ToDeviceY(double v) const {
-  return printrules::LayoutToDevice(offsetY_, dpiY_) + printrules::LayoutToDevice(v, dpiY_);
+  return shiftY_ + printrules::LayoutToDevice(offsetY_, dpiY_) +
+         printrules::LayoutToDevice(v, dpiY_);
+}
+
+void CGDIPrintingDrawer::ToDevice(const CVPI::GLRect& rect, int32_t& left, int32_t& top,
+                                  int32_t& right, int32_t& bottom) const {
+  left = ToDeviceX(rect.left);
+  top = ToDeviceY(rect.top);
+  right = ToDeviceX(rect.right);
+  bottom = ToDeviceY(rect.bottom);
 }
 
 bool CGDIPrintingDrawer::SetClip(const CVPI::GLRect& rect) {
@@ -87,14 +97,32 @@ bool CGDIPrintingDrawer::ClearClip() {
   return true;
 }
 
+template <typename Sample>
+void CGDIPrintingDrawer::ToDevice(Sample* rgb, size_t n) const {
+  tone_.Map(rgb, n);
+  if (device_.Channels() != 1) return;
+  // Neutral after the map (or taken as its gray otherwise): one sample.
+  const bool gray = tone_.GivesGray();
+  for (size_t i = 0; i < n; ++i) {
+    const Sample* p = rgb + 3 * i;
+    rgb[i] = gray ? p[0] : static_cast<Sample>(PageToneMap::GrayLevel(p[0], p[1], p[2]));
+  }
+}
+
 bool CGDIPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double green, double blue) {
-  const auto level = [this](double f) {
-    const auto v8 = static_cast<uint16_t>(std::floor(std::clamp(f, 0.0, 1.0) * 255 + 0.5));
+  // The colour at 8 bits, converted like the thumbnail's pixels, then
+  // widened for a 16-bit page.
+  uint8_t rgb[3];
+  const double fractions[3] = {red, green, blue};
+  for (int k = 0; k < 3; ++k)
+    rgb[k] = static_cast<uint8_t>(std::floor(std::clamp(fractions[k], 0.0, 1.0) * 255 + 0.5));
+  ToDevice(rgb, 1);
+  const auto level = [this](uint8_t v8) {
     return static_cast<uint16_t>(bitDepth_ == 16 ? v8 * 257 : v8);
   };
   return device_.FillRect(
       {ToDeviceX(rect.left), ToDeviceY(rect.top), ToDeviceX(rect.right), ToDeviceY(rect.bottom)},
-      level(red), level(green), level(blue));
+      level(rgb[0]), level(rgb[1]), level(rgb[2]));
 }
 
 bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
@@ -143,19 +171,23 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
   }
   const bool argb = strip.order == StripPixels::Order::kARGB;
   const CVPI::Color bg(backgroundColor);
+  const size_t count = static_cast<size_t>(s.Width()) * static_cast<size_t>(s.Height());
   if (bitDepth_ == 16) {
     const uint16_t background[3] = {static_cast<uint16_t>(bg.Red() * 257),
                                     static_cast<uint16_t>(bg.Green() * 257),
                                     static_cast<uint16_t>(bg.Blue() * 257)};
-    Composite<uint16_t>(pixels, stride, w, h, argb, s, background,
-                        reinterpret_cast<uint16_t*>(composite_.data()));
+    auto* out = reinterpret_cast<uint16_t*>(composite_.data());
+    Composite<uint16_t>(pixels, stride, w, h, argb, s, background, out);
+    ToDevice(out, count);
   } else {
     const uint8_t background[3] = {bg.Red(), bg.Green(), bg.Blue()};
     Composite<uint8_t>(pixels, stride, w, h, argb, s, background, composite_.data());
+    ToDevice(composite_.data(), count);
   }
   return device_.DrawImage(
       {v.left, v.top, v.right, v.bottom}, s.Width(), s.Height(), composite_.data(),
-      static_cast<size_t>(s.Width()) * 3 * static_cast<size_t>(bytesPerChannel));
+      static_cast<size_t>(s.Width()) * static_cast<size_t>(device_.Channels()) *
+          static_cast<size_t>(bytesPerChannel));
 }
 
 bool CGDIPrintingDrawer::Capture(std::vector<uint8_t>&, int32_t&, int32_t&) { return false; }

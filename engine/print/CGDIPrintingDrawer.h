@@ -7,13 +7,21 @@
 // background colour at the strip's own resolution and at the print depth
 // (8 or 16 bits per colour, no 8-bit detour) and hands it to the device,
 // which stretches it onto the page with nearest sampling. Strips arrive as
-// R, G, B, A (or A, R, G, B) samples; the device takes opaque R, G, B.
+// R, G, B, A (or A, R, G, B) samples; the device takes opaque pixels of its
+// page's colour space.
+//
+// A gray or toned page gets its thumbnail's conversion here (PageToneMap),
+// on every fill and every composited strip, so that everything drawn on the
+// page, flat colours and gallery-wrap sides included, is converted alike.
+// On a one-channel (sgray) device page the converted gray goes out as one
+// sample per pixel.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/layout/IPrintingDrawer.h"
+#include "engine/layout/PageToneMap.h"
 
 namespace platform {
 class PrintDevice;
@@ -36,24 +44,44 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
                  bool landscape) override;
   bool Capture(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) override;
 
+  // The page's conversion (none by default).
+  void SetToneMap(const PageToneMap& map) { tone_ = map; }
+
   void SetOffset(int32_t x, int32_t y) {
     offsetX_ = x;
     offsetY_ = y;
   }
+  // Moves everything drawn by whole device pixels (the centring of a
+  // borderless page).
+  void SetDeviceShift(int32_t x, int32_t y) {
+    shiftX_ = x;
+    shiftY_ = y;
+  }
+  // A layout rectangle in device pixels of the drawing origin, as drawing
+  // places it.
+  void ToDevice(const CVPI::GLRect& rect, int32_t& left, int32_t& top, int32_t& right,
+                int32_t& bottom) const;
   int32_t DpiX() const { return dpiX_; }
   int32_t DpiY() const { return dpiY_; }
 
  private:
   int32_t ToDeviceX(double v) const;
   int32_t ToDeviceY(double v) const;
+  // Converts n composited R, G, B pixels and packs them to the device's
+  // channels.
+  template <typename Sample>
+  void ToDevice(Sample* rgb, size_t n) const;
 
   platform::PrintDevice& device_;
   CVPI::GLRect pageRect_;
   int32_t offsetX_ = 0;
   int32_t offsetY_ = 0;
+  int32_t shiftX_ = 0;
+  int32_t shiftY_ = 0;
   int32_t bitDepth_;
   int32_t dpiX_;
   int32_t dpiY_;
+  PageToneMap tone_ = PageToneMap::None();
   std::vector<uint8_t> turned_;     // landscape strips after the quarter turn
-  std::vector<uint8_t> composite_;  // visible part over the background, RGB
+  std::vector<uint8_t> composite_;  // visible part over the background, RGB, then the device's
 };

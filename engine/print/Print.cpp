@@ -1,6 +1,7 @@
 #include "engine/print/Print.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/catalog/CVEXPrinterSettingWrapper.h"
@@ -8,6 +9,7 @@
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/ProgressRecord.h"
 #include "engine/layout/IPageLayouter.h"
+#include "engine/layout/PageToneMap.h"
 #include "engine/print/CGDIPrintingDrawer.h"
 #include "engine/print/DriverSettings.h"
 #include "engine/print/PrintProcessing.h"
@@ -89,12 +91,19 @@ bool Print::Run(PrintProcessing& job) {
 
   if (!ApplyColorMode(printer->Wrapper(), *page->colorSettings))
     return Fail(ErrorCode::kColorModeNotApplied);
+  // Gray and toned pages are converted here as their thumbnails are: the
+  // raster goes to the printer as it is.
+  const std::optional<PageToneMap> tone = PageToneMap::ForPage(*page->colorSettings);
+  if (!tone) {
+    RaiseErrorDetail(ErrorCode::kColorModeNotApplied, "monochrome settings refused");
+    return false;
+  }
 
   // A driverless printer says which raster it takes.
   std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
   if (!spooler) return Fail(ErrorCode::kPrintJobFailed);
   const platform::RasterConstraints constraints = spooler->RasterFor(printer->QueueName());
-  const RasterFit fit = FitRaster(constraints, page->colorSettings->colorType == 1, job.BitDepth());
+  const RasterFit fit = FitRaster(constraints, tone->GivesGray(), job.BitDepth());
   if (!fit.ok) {
     RaiseErrorDetail(ErrorCode::kPrintJobFailed, printer->QueueName() + ": " + fit.reason);
     return false;
@@ -122,6 +131,11 @@ bool Print::Run(PrintProcessing& job) {
   options.mediaType = Text(devMode.mediaName, 64);
   options.printQuality = QualityKeyword(Text(devMode.qualityName, 64));
   options.borderless = devMode.borderless != 0;
+  // A gray page is one gray channel and asks the queue for gray printing.
+  // Both spoolers take a gray raster (the folder keeps what it is given, a
+  // CUPS queue passes the PWG raster on).
+  const bool grayRaster = tone->GivesGray() && (fit.space.empty() || fit.space == "sgray");
+  options.colorMode = grayRaster ? "monochrome" : "color";
 
   platform::PrintPageSetup setup;
   setup.widthPixels = info.paperWidth;
@@ -131,13 +145,18 @@ bool Print::Run(PrintProcessing& job) {
   setup.originX = info.leftOffset;
   setup.originY = info.topOffset;
   setup.bitsPerColor = bits;
-  // Grayscale, TONR and driver-managed sRGB pages are sRGB; everything else
-  // is already in the printer's own colour space.
+  // The raster type is chosen here: gray pages one sgray channel, toned and
+  // driver-managed sRGB pages sRGB; everything else is already in the
+  // printer's own colour space. An output that takes no gray raster would
+  // get sRGB here, the drawer then writes the gray into three channels.
   const ColorSettings& colors = *page->colorSettings;
-  setup.colorSpace = colors.colorType == 1 || colors.colorType == 2 ||
-                             (colors.colorType == 0 && colors.driverColorMode == 0)
-                         ? platform::PrintColorSpace::kSRGB
-                         : platform::PrintColorSpace::kDeviceRGB;
+  if (grayRaster) {
+    setup.colorSpace = platform::PrintColorSpace::kSGray;
+  } else if (colors.colorType == 2 || (colors.colorType == 0 && colors.driverColorMode == 0)) {
+    setup.colorSpace = platform::PrintColorSpace::kSRGB;
+  } else {
+    setup.colorSpace = platform::PrintColorSpace::kDeviceRGB;
+  }
   // A driverless printer takes sRGB: the page was matched to its profile.
   if (fit.space == "srgb" && setup.colorSpace == platform::PrintColorSpace::kDeviceRGB)
     setup.colorSpace = platform::PrintColorSpace::kSRGB;
@@ -182,6 +201,7 @@ bool Print::Run(PrintProcessing& job) {
   CGDIPrintingDrawer drawer(device,
                             CVPI::GLRect(0, 0, layouter->GetPageWidth(), layouter->GetPageHeight()),
                             setup.resolutionX, setup.resolutionY, bits);
+  drawer.SetToneMap(*tone);
   PagePlacement placement;
   placement.virtualPaper = page->virtualPaper;
   placement.printable = {page->deviceMargins.left, page->deviceMargins.top,
@@ -193,6 +213,18 @@ bool Print::Run(PrintProcessing& job) {
     return Fail(ErrorCode::kDrawing);
   }
   drawer.SetOffset(placement.offsetX, placement.offsetY);
+  if (options.borderless && !placement.virtualPaper) {
+    // The driver's printable area reaches past the sheet by its overspray
+    // and the page is scaled to it: centre the enlarged paper on the sheet
+    // so that opposite edges lose the same amount.
+    printrules::DeviceBox paper;
+    drawer.ToDevice(layouter->PrintPaperRect(), paper.left, paper.top, paper.right, paper.bottom);
+    const printrules::DeviceBox sheet{-setup.originX, -setup.originY,
+                                      setup.widthPixels - setup.originX,
+                                      setup.heightPixels - setup.originY};
+    const printrules::DeviceShift shift = printrules::CentreOnSheet(paper, sheet);
+    drawer.SetDeviceShift(shift.x, shift.y);
+  }
   bool drawn = layouter->PreparePrint() && !context.IsCancelled();
   drawn = drawn && layouter->PrintBackground(drawer) && !context.IsCancelled();
   drawn = drawn && layouter->PrintFrameLines(drawer) && !context.IsCancelled();

@@ -95,4 +95,14 @@ double PrintScale(double deviceWidth, double pageWidth, double pageHeight, bool 
   return across > 0 ? deviceWidth / across : 0.0;
 }
 
+DeviceShift CentreOnSheet(const DeviceBox& paper, const DeviceBox& sheet) {
+  // Twice the centres, to stay in integers.
+  const int64_t dx = int64_t{sheet.left} + sheet.right - paper.left - paper.right;
+  const int64_t dy = int64_t{sheet.top} + sheet.bottom - paper.top - paper.bottom;
+  const auto half = [](int64_t v) {
+    return static_cast<int32_t>(v >= 0 ? (v + 1) / 2 : -((-v + 1) / 2));
+  };
+  return {half(dx), half(dy)};
+}
+
 }  // namespace printrules

@@ -57,6 +57,16 @@ bool VisiblePart(const DeviceBox& d, int32_t w, int32_t h, int32_t pageW, int32_
 bool UserPaperDiffers(double pageWidth, double pageHeight, double requestWidth,
                       double requestHeight, bool landscape);
 
+// Borderless (border type 1): the page is enlarged past the sheet by the
+// driver's overspray, and the enlargement is centred: the shift in device
+// pixels that puts the centre of `paper` (where the page's paper lands, as
+// laid out) on the centre of `sheet` (both in device pixels of the drawing
+// origin), rounded to whole pixels, halves away from the top-left.
+struct DeviceShift {
+  int32_t x = 0, y = 0;
+};
+DeviceShift CentreOnSheet(const DeviceBox& paper, const DeviceBox& sheet);
+
 // Scale s of layout units per page unit.
 double PrintScale(double deviceWidth, double pageWidth, double pageHeight, bool landscape);
 

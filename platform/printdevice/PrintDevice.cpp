@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <new>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -135,10 +136,11 @@ bool BuildHeader(const PrintPageSetup& s, cups_page_header2_t& h) {
           : static_cast<int32_t>(int64_t{s.heightPixels} * 2540 / s.resolutionY);
   pwg_media_t* media = pwgMediaForSize(widthHundredthMm, heightHundredthMm);
   if (!media) return false;
-  const bool srgb = s.colorSpace == PrintColorSpace::kSRGB;
-  const char* type =
-      s.bitsPerColor == 16 ? (srgb ? "srgb_16" : "rgb_16") : (srgb ? "srgb_8" : "rgb_8");
-  if (!cupsRasterInitPWGHeader(&h, media, type, s.resolutionX, s.resolutionY, "one-sided",
+  const char* space = s.colorSpace == PrintColorSpace::kSGray  ? "sgray"
+                      : s.colorSpace == PrintColorSpace::kSRGB ? "srgb"
+                                                               : "rgb";
+  const std::string type = std::string(space) + (s.bitsPerColor == 16 ? "_16" : "_8");
+  if (!cupsRasterInitPWGHeader(&h, media, type.c_str(), s.resolutionX, s.resolutionY, "one-sided",
                                nullptr)) {
     return false;
   }
@@ -165,7 +167,9 @@ bool PrintDevice::StartPage(const PrintPageSetup& setup) {
   if (!d.raster || d.failed || d.pageOpen) return false;
   if (setup.widthPixels <= 0 || setup.heightPixels <= 0 || setup.widthPixels > kMaxSide ||
       setup.heightPixels > kMaxSide || setup.resolutionX <= 0 || setup.resolutionY <= 0 ||
-      (setup.bitsPerColor != 8 && setup.bitsPerColor != 16)) {
+      (setup.bitsPerColor != 8 && setup.bitsPerColor != 16) ||
+      (setup.colorSpace != PrintColorSpace::kSGray && setup.colorSpace != PrintColorSpace::kSRGB &&
+       setup.colorSpace != PrintColorSpace::kDeviceRGB)) {
     return false;
   }
   d.header = cups_page_header2_t{};
@@ -200,6 +204,7 @@ bool PrintDevice::FillRect(const DeviceRect& rect, uint16_t red, uint16_t green,
   op.color[0] = std::min(red, limit);
   op.color[1] = std::min(green, limit);
   op.color[2] = std::min(blue, limit);
+  if (Channels() == 1) op.color[1] = op.color[2] = op.color[0];
   try {
     d.ops.push_back(op);
   } catch (const std::bad_alloc&) {
@@ -226,8 +231,8 @@ bool PrintDevice::DrawImage(const DeviceRect& destination, int32_t width, int32_
                             const void* pixels, size_t stride) {
   Impl& d = *impl_;
   if (!d.pageOpen || !pixels || width <= 0 || height <= 0) return false;
-  const size_t rowBytes =
-      static_cast<size_t>(width) * 3 * static_cast<size_t>(setup_.bitsPerColor / 8);
+  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(Channels()) *
+                          static_cast<size_t>(setup_.bitsPerColor / 8);
   if (stride < rowBytes) return false;
   RecordedOp op;
   op.kind = RecordedOp::kImage;
@@ -258,39 +263,38 @@ bool PrintDevice::DrawImage(const DeviceRect& destination, int32_t width, int32_
 
 namespace {
 
-// Renders the operations that touch rows [top, top + rows) into band.
-template <typename Sample>
+// Renders the operations that touch rows [top, top + rows) into band, kChannels
+// samples per pixel.
+template <typename Sample, int kChannels>
 bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, int32_t rows,
                 int32_t width, Sample* band, std::vector<uint8_t>& sourceRow,
                 std::vector<int32_t>& columnMap) {
-  const size_t rowSamples = static_cast<size_t>(width) * 3;
+  const size_t rowSamples = static_cast<size_t>(width) * kChannels;
   const DeviceRect bandRect{0, top, width, top + rows};
   for (const RecordedOp& op : ops) {
     const DeviceRect v = Intersect(op.visible, bandRect);
     if (v.IsEmpty()) continue;
     if (op.kind == RecordedOp::kFill) {
-      Sample* first =
-          band + static_cast<size_t>(v.top - top) * rowSamples + static_cast<size_t>(v.left) * 3;
-      for (int32_t x = 0; x < v.Width(); ++x) {
-        first[3 * x] = static_cast<Sample>(op.color[0]);
-        first[3 * x + 1] = static_cast<Sample>(op.color[1]);
-        first[3 * x + 2] = static_cast<Sample>(op.color[2]);
-      }
+      Sample* first = band + static_cast<size_t>(v.top - top) * rowSamples +
+                      static_cast<size_t>(v.left) * kChannels;
+      for (int32_t x = 0; x < v.Width(); ++x)
+        for (int k = 0; k < kChannels; ++k)
+          first[kChannels * x + k] = static_cast<Sample>(op.color[k]);
       for (int32_t y = v.top + 1; y < v.bottom; ++y) {
-        std::memcpy(
-            band + static_cast<size_t>(y - top) * rowSamples + static_cast<size_t>(v.left) * 3,
-            first, static_cast<size_t>(v.Width()) * 3 * sizeof(Sample));
+        std::memcpy(band + static_cast<size_t>(y - top) * rowSamples +
+                        static_cast<size_t>(v.left) * kChannels,
+                    first, static_cast<size_t>(v.Width()) * kChannels * sizeof(Sample));
       }
       continue;
     }
-    const size_t sourceRowBytes = static_cast<size_t>(op.sourceWidth) * 3 * sizeof(Sample);
+    const size_t sourceRowBytes = static_cast<size_t>(op.sourceWidth) * kChannels * sizeof(Sample);
     sourceRow.resize(sourceRowBytes);
     columnMap.resize(static_cast<size_t>(v.Width()));
     const int32_t destWidth = op.destination.Width();
     const int32_t destHeight = op.destination.Height();
     for (int32_t x = v.left; x < v.right; ++x) {
       columnMap[static_cast<size_t>(x - v.left)] =
-          3 * NearestSourceIndex(x - op.destination.left, op.sourceWidth, destWidth);
+          kChannels * NearestSourceIndex(x - op.destination.left, op.sourceWidth, destWidth);
     }
     int32_t loadedRow = -1;
     const auto* src = reinterpret_cast<const Sample*>(sourceRow.data());
@@ -303,18 +307,25 @@ bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, in
         }
         loadedRow = sy;
       }
-      Sample* out =
-          band + static_cast<size_t>(y - top) * rowSamples + static_cast<size_t>(v.left) * 3;
+      Sample* out = band + static_cast<size_t>(y - top) * rowSamples +
+                    static_cast<size_t>(v.left) * kChannels;
       const int32_t* map = columnMap.data();
       for (int32_t i = 0; i < v.Width(); ++i) {
         const Sample* p = src + map[i];
-        out[3 * i] = p[0];
-        out[3 * i + 1] = p[1];
-        out[3 * i + 2] = p[2];
+        for (int k = 0; k < kChannels; ++k) out[kChannels * i + k] = p[k];
       }
     }
   }
   return true;
+}
+
+template <typename Sample>
+bool RenderBandIn(int channels, const std::vector<RecordedOp>& ops, int spillFd, int32_t top,
+                  int32_t rows, int32_t width, Sample* band, std::vector<uint8_t>& sourceRow,
+                  std::vector<int32_t>& columnMap) {
+  return channels == 1
+             ? RenderBand<Sample, 1>(ops, spillFd, top, rows, width, band, sourceRow, columnMap)
+             : RenderBand<Sample, 3>(ops, spillFd, top, rows, width, band, sourceRow, columnMap);
 }
 
 }  // namespace
@@ -344,11 +355,11 @@ bool PrintDevice::EndPage(const std::function<bool()>& cancelled) {
     std::memset(band.pixels.data(), 0xFF, rowBytes * static_cast<size_t>(rows));
     try {
       return setup_.bitsPerColor == 16
-                 ? RenderBand(d.ops, d.spillFd, top, rows, setup_.widthPixels,
-                              reinterpret_cast<uint16_t*>(band.pixels.data()), band.sourceRow,
-                              band.columnMap)
-                 : RenderBand(d.ops, d.spillFd, top, rows, setup_.widthPixels, band.pixels.data(),
-                              band.sourceRow, band.columnMap);
+                 ? RenderBandIn(Channels(), d.ops, d.spillFd, top, rows, setup_.widthPixels,
+                                reinterpret_cast<uint16_t*>(band.pixels.data()), band.sourceRow,
+                                band.columnMap)
+                 : RenderBandIn(Channels(), d.ops, d.spillFd, top, rows, setup_.widthPixels,
+                                band.pixels.data(), band.sourceRow, band.columnMap);
     } catch (const std::bad_alloc&) {
       return false;
     }

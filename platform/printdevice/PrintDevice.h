@@ -16,9 +16,13 @@
 // as on a printer device context); the raster page covers the whole sheet
 // and everything outside the drawn parts stays white.
 //
-// Colours and samples: RGB, 8 or 16 bits per colour as the page set-up says;
-// 16-bit samples are native-endian uint16_t (the raster stream stores them
-// big-endian as PWG requires).
+// Colours and samples: the raster type is the caller's choice, made in the
+// page set-up: one gray channel (sgray) or three (srgb, or rgb for a page
+// already in the printer's own colour space), 8 or 16 bits per colour.
+// Every colour and image handed to the device is in that type: one sample
+// per pixel on a gray page, three on the others. 16-bit samples are
+// native-endian uint16_t (the raster stream stores them big-endian as PWG
+// requires).
 //
 // No operation throws; failures are false. After a failure or an Abort the
 // document is unusable. The temporary file is removed on every path.
@@ -49,7 +53,13 @@ struct DeviceRect {
 
 DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b);
 
-enum class PrintColorSpace { kSRGB, kDeviceRGB };
+// The raster's colour space: sgray (1 channel), srgb or the device's own rgb
+// (3 channels).
+enum class PrintColorSpace { kSGray, kSRGB, kDeviceRGB };
+
+inline int32_t ColorChannels(PrintColorSpace space) {
+  return space == PrintColorSpace::kSGray ? 1 : 3;
+}
 
 struct PrintPageSetup {
   int32_t widthPixels = 0;  // the whole sheet
@@ -87,12 +97,14 @@ class PrintDevice {
   // Later operations are limited to rect (origin-relative); ClearClip lifts it.
   void SetClip(const DeviceRect& rect);
   void ClearClip();
+  // A colour in the page's colour space; on a gray page red is the level
+  // and green and blue are not used.
   bool FillRect(const DeviceRect& rect, uint16_t red, uint16_t green, uint16_t blue);
   // An axis-parallel line of the given width from (x0, y0) to (x1, y1),
   // black; slanted lines are drawn as their bounding box.
   bool DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width);
-  // Opaque RGB pixels (3 samples per pixel at the page's depth, rows of
-  // stride bytes) stretched onto destination.
+  // Opaque pixels of the page's colour space (Channels() samples per pixel
+  // at the page's depth, rows of stride bytes) stretched onto destination.
   bool DrawImage(const DeviceRect& destination, int32_t width, int32_t height, const void* pixels,
                  size_t stride);
 
@@ -103,6 +115,8 @@ class PrintDevice {
   void Abort();
 
   const PrintPageSetup& Setup() const { return setup_; }
+  // Samples per pixel of the open page: 1 for sgray, 3 otherwise.
+  int32_t Channels() const { return ColorChannels(setup_.colorSpace); }
   // Rows rendered per band (set by StartPage).
   int32_t BandRows() const { return bandRows_; }
   // Largest band buffer ever held, in bytes (two are held; for memory checks).

@@ -172,9 +172,10 @@ int AddDriverOptions(const SpoolJobOptions& options, int num, cups_option_t** op
     num = cupsAddOption("print-quality", "4", num, &opts);
   else if (options.printQuality == "high")
     num = cupsAddOption("print-quality", "5", num, &opts);
-  // The pages arrive colour-managed for the printer's profile.
-  num = cupsAddOption("print-color-mode",
-                      options.colorMode.empty() ? "color" : options.colorMode.c_str(), num, &opts);
+  // The pages arrive colour-managed for the printer's profile; a gray page
+  // asks for gray printing.
+  const char* colorMode = options.colorMode == "monochrome" ? "monochrome" : "color";
+  num = cupsAddOption("print-color-mode", colorMode, num, &opts);
   num = cupsAddOption("cm-calibration", "calibrate", num, &opts);
   return num;
 }

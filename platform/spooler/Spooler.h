@@ -64,9 +64,11 @@ struct SpoolJobOptions {
   std::string mediaType;     // driver media name, may be empty
   std::string printQuality;  // "draft", "normal" or "high"; may be empty
   bool borderless = false;   // zero margins
+  // IPP print-color-mode of the job: "color", or "monochrome" for a page
+  // printed in gray.
+  std::string colorMode = "color";
   std::string documentFormat = "image/pwg-raster";
   std::string mediaSource;  // driver paper source name, may be empty
-  std::string colorMode;    // "color" or "monochrome"; empty: colour
   // Polled while a driverless job is followed to its end at the printer
   // (Finish): true cancels it there. Optional.
   std::function<bool()> cancelled;

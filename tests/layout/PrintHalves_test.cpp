@@ -15,6 +15,7 @@
 
 #include "engine/core/JsonKeys.h"
 #include "engine/image/ImageRegionDecoder.h"
+#include "engine/layout/GalleryWrapLayouter.h"
 #include "engine/layout/ImageInfoGetter.h"
 #include "engine/layout/MemoryPrintingDrawer.h"
 #include "engine/layout/StandardPageLayouter.h"
@@ -73,9 +74,18 @@ class PrintHalves : public ::testing::Test {
   // Source pixel of display position (x, y) for a clockwise turn.
   const uint8_t* Expected(int rotation, int x, int y) const {
     int sx = x, sy = y;
-    if (rotation == 90) { sx = y; sy = 479 - x; }
-    if (rotation == 180) { sx = 639 - x; sy = 479 - y; }
-    if (rotation == 270) { sx = 639 - y; sy = x; }
+    if (rotation == 90) {
+      sx = y;
+      sy = 479 - x;
+    }
+    if (rotation == 180) {
+      sx = 639 - x;
+      sy = 479 - y;
+    }
+    if (rotation == 270) {
+      sx = 639 - y;
+      sy = x;
+    }
     return &rgba_[(static_cast<size_t>(sy) * 640 + sx) * 4];
   }
 
@@ -145,7 +155,7 @@ TEST_F(PrintHalves, FrameLinesBackgroundAndCancellation) {
   QuietJobContext quiet;
   auto page = Page(0, 8);
   page->printFrameLines = true;
-  page->frameLineThickness = 2;  // a border of 10 units
+  page->frameLineThickness = 10;  // a border of 10 units (page units, here 1:1)
   page->frameLineColor = 0xFF0000;
   page->printBackground = true;
   page->backgroundColor = 0x00FF00;
@@ -156,11 +166,11 @@ TEST_F(PrintHalves, FrameLinesBackgroundAndCancellation) {
   ASSERT_TRUE(layouter.PreparePrint() && layouter.PrintBackground(drawer) &&
               layouter.PrintFrameLines(drawer) && layouter.PrintImages(drawer));
   auto at = [&](int x, int y) { return drawer.Pixels() + (static_cast<size_t>(y) * 700 + x) * 4; };
-  EXPECT_EQ(at(2, 2)[0], 0xFF);    // unprintable margin stays white
+  EXPECT_EQ(at(2, 2)[0], 0xFF);  // unprintable margin stays white
   EXPECT_EQ(at(2, 2)[1], 0xFF);
-  EXPECT_EQ(at(6, 6)[1], 0xFF);    // background green inside the printable area
+  EXPECT_EQ(at(6, 6)[1], 0xFF);  // background green inside the printable area
   EXPECT_EQ(at(6, 6)[0], 0x00);
-  EXPECT_EQ(at(5, 25)[0], 0xFF);   // frame: 10 units left of the photograph at x = 10
+  EXPECT_EQ(at(5, 25)[0], 0xFF);  // frame: 10 units left of the photograph at x = 10
   EXPECT_EQ(at(5, 25)[1], 0x00);
   EXPECT_EQ(at(12, 15)[0], 0xFF);  // and above it (y = 20)
   EXPECT_EQ(at(12, 8)[0], 0x00);   // above the frame: background
@@ -176,6 +186,60 @@ TEST_F(PrintHalves, FrameLinesBackgroundAndCancellation) {
   ASSERT_TRUE(stopped.Init(other.get(), true, 1.0, false, true));
   EXPECT_FALSE(stopped.PreparePrint());
   EXPECT_FALSE(stopped.PrintImages(drawer));
+}
+
+// Gallery-wrap sides are printed in tiles so that no bitmap reaches the
+// drawing layer's limit however long the canvas: sides printed in tiles of
+// 200 pixels (with the blur's reach around each) must look like sides
+// printed whole.
+TEST_F(PrintHalves, WrapSidesPrintedInTilesMatchSidesPrintedWhole) {
+  for (int wrapType : {2, 3}) {
+    SCOPED_TRACE(testing::Message() << "wrap type " << wrapType);
+    std::vector<uint8_t> printed[2];
+    for (int k = 0; k < 2; ++k) {
+      QuietJobContext quiet;
+      auto page = std::make_unique<PageInfo>(2, 1);
+      page->paper = {0, 0, 1400, 1100};
+      page->devicePaper = {0, 0, 1400, 1100};
+      page->printBackground = false;
+      GalleryWrapInfo& g = *page->galleryWrap;
+      g.canvas = {0, 0, 900, 600};
+      g.thickness = 150;
+      g.extension = 60;
+      g.wrapType = wrapType;
+      g.shading = 4;  // sides blurred by 15 units
+      LayoutInfo image;
+      image.location = {210, 210, 1110, 810};
+      JsonParameter doc;
+      doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
+      doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
+      doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
+      doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
+      image.imageDocument = doc.Serialize();
+      page->images.push_back(std::move(image));
+      GalleryWrapImageInfoGetter getter(true);
+      ASSERT_EQ(getter.ReadImages(JsonParameter(), page.get(), 8), 0);
+      GalleryWrapLayouter layouter(quiet);
+      ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+      layouter.UseRGBAOrder();
+      if (k == 1) layouter.SetPieceTile(200);
+      MemoryPrintingDrawer drawer(1400, 1100);
+      ASSERT_TRUE(layouter.PreparePrint() && layouter.PrintImages(drawer) &&
+                  layouter.PrintExtras(drawer));
+      printed[k].assign(drawer.Pixels(), drawer.Pixels() + 1400 * 1100 * 4);
+    }
+    // The sides are there (the corner piece is not white) and the tiles
+    // join: the same pixels up to rounding where a tile meets the next.
+    EXPECT_NE(printed[0][(20 * 1400 + 20) * 4], 0xFF);
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < printed[0].size(); ++i) {
+      const int d = std::abs(printed[0][i] - printed[1][i]);
+      differing += d > 8;
+      largest = std::max(largest, d);
+    }
+    EXPECT_LT(differing, printed[0].size() / 200) << "largest difference " << largest;
+  }
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ constexpr uint32_t kPagePreparation = 0x200000;
 struct Image {  // ARGB pixels
   int32_t w = 0, h = 0;
   std::vector<uint8_t> px;
-  const uint8_t* at(int32_t x, int32_t y) const { return &px[(static_cast<size_t>(y) * w + x) * 4]; }
+  const uint8_t* at(int32_t x, int32_t y) const {
+    return &px[(static_cast<size_t>(y) * w + x) * 4];
+  }
 };
 
 // Clockwise turn for display, written independently of the engine.
@@ -51,9 +53,18 @@ Image Turn(const Image& raw, int rotation) {
   for (int32_t y = 0; y < out.h; ++y) {
     for (int32_t x = 0; x < out.w; ++x) {
       int32_t sx = x, sy = y;
-      if (rotation == 90) { sx = y; sy = raw.h - 1 - x; }
-      if (rotation == 180) { sx = raw.w - 1 - x; sy = raw.h - 1 - y; }
-      if (rotation == 270) { sx = raw.w - 1 - y; sy = x; }
+      if (rotation == 90) {
+        sx = y;
+        sy = raw.h - 1 - x;
+      }
+      if (rotation == 180) {
+        sx = raw.w - 1 - x;
+        sy = raw.h - 1 - y;
+      }
+      if (rotation == 270) {
+        sx = raw.w - 1 - y;
+        sy = x;
+      }
       std::copy_n(raw.at(sx, sy), 4, &out.px[(static_cast<size_t>(y) * out.w + x) * 4]);
     }
   }
@@ -72,7 +83,10 @@ struct Reference {
     for (int32_t y = y0; y < y1; ++y)
       for (int32_t x = x0; x < x1; ++x) {
         uint8_t* p = &out.px[(static_cast<size_t>(y) * out.w + x) * 4];
-        p[0] = 255; p[1] = (color >> 16) & 255; p[2] = (color >> 8) & 255; p[3] = color & 255;
+        p[0] = 255;
+        p[1] = (color >> 16) & 255;
+        p[2] = (color >> 8) & 255;
+        p[3] = color & 255;
       }
   }
   // Places the crop {sl, st, sr, sb} of a display image into the
@@ -126,17 +140,17 @@ class Thumbnails : public ::testing::Test {
   static void SetUpTestSuite() {
     const std::string fixtures = testsupport::SharedFixturesDir() + "/jpeg/camera/";
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"wide", "dslr-8mp_exif-xmp.jpg"},     // 1920 x 1200 -> preview 300 x 188
-        {"compact", "compact-c_mm.jpg"},       // 2560 x 1920 -> preview 300 x 225
-        {"square", "phone-b_2448sq.jpg"}};     // 2448 x 2448 -> preview 300 x 300
+        {"wide", "dslr-8mp_exif-xmp.jpg"},  // 1920 x 1200 -> preview 300 x 188
+        {"compact", "compact-c_mm.jpg"},    // 2560 x 1920 -> preview 300 x 225
+        {"square", "phone-b_2448sq.jpg"}};  // 2448 x 2448 -> preview 300 x 300
     for (const auto& f : files) {
       struct stat st {};
       if (stat((fixtures + f.second).c_str(), &st) != 0) return;
     }
     work_ = new TempDir();
     tmp_ = new TempDir();
-    engine_ = new RenderhostProcess({{"TMPDIR", tmp_->path()},
-                                     {"QUILLOT_DISPLAY_PROFILE", SRGBPath()}});
+    engine_ =
+        new RenderhostProcess({{"TMPDIR", tmp_->path()}, {"QUILLOT_DISPLAY_PROFILE", SRGBPath()}});
     for (const auto& f : files) {
       testsupport::DecodeOutputs outputs = testsupport::DecodeOutputsIn(work_->path(), f.first);
       // The front end names one raw file for the decoded pixels and the
@@ -183,7 +197,8 @@ class Thumbnails : public ::testing::Test {
       exif.LoadFile(thumbExif);
       img.w = exif.GetInt(JKEY_RAW_IMAGE_WIDTH);
       img.h = exif.GetInt(JKEY_RAW_IMAGE_HEIGHT);
-      img.px = pagetest::ReadBytes(d.previewPath.substr(0, d.previewPath.rfind('.')) + "_thumb.raw");
+      img.px =
+          pagetest::ReadBytes(d.previewPath.substr(0, d.previewPath.rfind('.')) + "_thumb.raw");
     }
     return img;
   }
@@ -216,12 +231,24 @@ class Thumbnails : public ::testing::Test {
     if (p.printBack) ref.Fill(pm[0], pm[1], ref.out.w - pm[2], ref.out.h - pm[3], p.backColor);
     double margin[4];
     for (int k = 0; k < 4; ++k) margin[k] = p.pageMargins[k] * s + (p.layoutType == 0 ? 0 : pm[k]);
+    // Frame lines: each photograph's location grown by the thickness (page
+    // units), behind every photograph.
+    if (p.frameLines) {
+      for (const Placement& i : p.images) {
+        const double t = p.frameThickness;
+        const double l = std::floor((i.x - t) * s + margin[0] + 0.5);
+        const double top = std::floor((i.y - t) * s + margin[1] + 0.5);
+        ref.Fill(l, top, l + std::floor((i.w + 2 * t) * s + 0.5),
+                 top + std::floor((i.h + 2 * t) * s + 0.5), p.frameColor);
+      }
+    }
     for (const Placement& i : p.images) {
       const Image img = Turn(Raw(i.photo, full), i.rotation);
       JsonParameter exif;
       exif.LoadFile(i.photo.exifPath.substr(0, i.photo.exifPath.rfind('.')) + "_thumb.json");
       double fullW = std::atof(exif.GetString(JKEY_EXIF_PIXEL_WIDTH).c_str());
-      if (i.rotation == 90 || i.rotation == 270) fullW = std::atof(exif.GetString(JKEY_EXIF_PIXEL_HEIGHT).c_str());
+      if (i.rotation == 90 || i.rotation == 270)
+        fullW = std::atof(exif.GetString(JKEY_EXIF_PIXEL_HEIGHT).c_str());
       const double r = fullW / img.w;
       auto q = [r](int32_t v) { return static_cast<int32_t>(std::floor(v / r + 0.5)); };
       const int32_t sl = q(i.trimLeft), st = q(i.trimTop);
@@ -260,11 +287,20 @@ class Thumbnails : public ::testing::Test {
     p.thumbnailPath = work_->file("thumb.raw");
     p.thumbnailSize = 300;
     Placement a;
-    a.x = 0; a.y = 0; a.w = 1400; a.h = 875;
+    a.x = 0;
+    a.y = 0;
+    a.w = 1400;
+    a.h = 875;
     a.photo = photos_["wide"];
     Placement b;
-    b.x = 1450; b.y = 300; b.w = 1200; b.h = 900;
-    b.trimLeft = 320; b.trimTop = 240; b.trimRight = 320; b.trimBottom = 240;
+    b.x = 1450;
+    b.y = 300;
+    b.w = 1200;
+    b.h = 900;
+    b.trimLeft = 320;
+    b.trimTop = 240;
+    b.trimRight = 320;
+    b.trimBottom = 240;
     b.photo = photos_["compact"];
     p.images = {a, b};
     return p;
@@ -281,23 +317,28 @@ TempDir* Thumbnails::tmp_ = nullptr;
 RenderhostProcess* Thumbnails::engine_ = nullptr;
 std::map<std::string, Decoded> Thumbnails::photos_;
 
-// Layout types 0, 1 and 3 in gray: the placement must match the reference
-// exactly (single-strip previews), the gray by its formula.
+// Layout types 0, 1 and 3 in gray, with and without frame lines: the
+// placement must match the reference exactly (single-strip previews), the
+// gray by its formula, a frame of 30 page units by 3 pixels at this scale.
 TEST_F(Thumbnails, StandardLayoutsMatchTheReferenceExactly) {
-  for (int layoutType : {0, 1, 3}) {
-    SCOPED_TRACE(layoutType);
-    const Page p = TwoPhotoPage(layoutType, 1);
-    const JsonParameter reply = Create(p);
-    ASSERT_EQ(reply.GetNumber("RESULT_KEY"), 0);
-    EXPECT_EQ(reply.GetInt(JKEY_RAW_IMAGE_WIDTH), 300);
-    EXPECT_EQ(reply.GetInt(JKEY_RAW_IMAGE_HEIGHT), 200);
-    EXPECT_EQ(reply.GetInt(JKEY_RAW_MAX_SIZE), 300);
-    EXPECT_EQ(reply.GetString(JKEY_DST_RAW_IMAGE_PATH), p.thumbnailPath);
-    Image ref = ReferenceOf(p, false);
-    Gray(ref);
-    const Comparison c = Compare(pagetest::ReadBytes(p.thumbnailPath), ref.px);
-    EXPECT_EQ(c.exactFraction, 1.0) << "max diff " << c.maxDiff;
-  }
+  for (int layoutType : {0, 1, 3})
+    for (bool frames : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "layout " << layoutType << ", frames " << frames);
+      Page p = TwoPhotoPage(layoutType, 1);
+      p.frameLines = frames;
+      p.frameColor = 0xC03020;
+      p.frameThickness = 30;
+      const JsonParameter reply = Create(p);
+      ASSERT_EQ(reply.GetNumber("RESULT_KEY"), 0);
+      EXPECT_EQ(reply.GetInt(JKEY_RAW_IMAGE_WIDTH), 300);
+      EXPECT_EQ(reply.GetInt(JKEY_RAW_IMAGE_HEIGHT), 200);
+      EXPECT_EQ(reply.GetInt(JKEY_RAW_MAX_SIZE), 300);
+      EXPECT_EQ(reply.GetString(JKEY_DST_RAW_IMAGE_PATH), p.thumbnailPath);
+      Image ref = ReferenceOf(p, false);
+      Gray(ref);
+      const Comparison c = Compare(pagetest::ReadBytes(p.thumbnailPath), ref.px);
+      EXPECT_EQ(c.exactFraction, 1.0) << "max diff " << c.maxDiff;
+    }
 }
 
 // Rotations turn clockwise; trimming is given as seen on the page. The
@@ -372,7 +413,8 @@ TEST_F(Thumbnails, ColorTypes) {
   const std::vector<uint8_t> out = pagetest::ReadBytes(p.thumbnailPath);
   ASSERT_EQ(out.size(), 300u * 200u * 4u);
   size_t neutral = 0;
-  for (size_t i = 0; i < out.size(); i += 4) neutral += out[i + 1] == out[i + 2] && out[i + 2] == out[i + 3];
+  for (size_t i = 0; i < out.size(); i += 4)
+    neutral += out[i + 1] == out[i + 2] && out[i + 2] == out[i + 3];
   EXPECT_EQ(neutral, out.size() / 4);
 }
 
@@ -381,7 +423,10 @@ TEST_F(Thumbnails, ColorTypes) {
 TEST_F(Thumbnails, GalleryWrapColourSides) {
   Page p = TwoPhotoPage(2, 4);
   p.images.resize(1);
-  p.images[0].x = 200; p.images[0].y = 200; p.images[0].w = 1600; p.images[0].h = 1000;
+  p.images[0].x = 200;
+  p.images[0].y = 200;
+  p.images[0].w = 1600;
+  p.images[0].h = 1000;
   JsonParameter doc = pagetest::PageDocument(p);
   JsonParameter wrap;
   wrap.SetNumber(JKEY_GWRAP_CANVAS_WIDTH, 1600);
@@ -420,7 +465,10 @@ TEST_F(Thumbnails, GalleryWrapMirroredSidesAndTrimMarks) {
   Page p = TwoPhotoPage(2, 4);
   p.images.resize(1);
   p.printBack = false;
-  p.images[0].x = 300; p.images[0].y = 300; p.images[0].w = 1600; p.images[0].h = 1000;
+  p.images[0].x = 300;
+  p.images[0].y = 300;
+  p.images[0].w = 1600;
+  p.images[0].h = 1000;
   JsonParameter doc = pagetest::PageDocument(p);
   JsonParameter wrap;
   wrap.SetNumber(JKEY_GWRAP_CANVAS_WIDTH, 1600);

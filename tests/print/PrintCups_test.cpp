@@ -3,7 +3,10 @@
 // printed PWG page.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +30,7 @@ std::string SinkFile(testcups::PrivateCups& cups) {
 // on the paper of the session's last resolved settings.
 nlohmann::json PageRequest(printtest::PrintSession& session, const nlohmann::json& set,
                            const printtest::Photo& photo, const nlohmann::json& frame,
-                           bool printBack = false) {
+                           bool printBack = false, int colorType = 0) {
   const nlohmann::json paper = session.LastResult()[JKEY_PRINTER_PAPERINFO];
   const nlohmann::json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
                                 {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
@@ -38,7 +41,7 @@ nlohmann::json PageRequest(printtest::PrintSession& session, const nlohmann::jso
   element[JKEY_IMAGE_ROTATION] = 0;
   element[JKEY_IMAGE_IMAGE] = image;
   const nlohmann::json page = {{JKEY_PAGE_LAYOUT_TYPE, 0},
-                               {JKEY_PAGE_COLOR_TYPE, 0},
+                               {JKEY_PAGE_COLOR_TYPE, colorType},
                                {JKEY_PAGE_PAPER_WIDTH, paper[JKEY_PRINTER_PAPER_WIDTH]},
                                {JKEY_PAGE_PAPER_HEIGHT, paper[JKEY_PRINTER_PAPER_HEIGHT]},
                                {JKEY_PAGE_LANDSCAPE, false},
@@ -113,6 +116,68 @@ TEST(PrintCups, PageArrivesAtTheQueuesFileDevice) {
   }
   for (int c = 0; c < 3; ++c) EXPECT_EQ(printed.At(0, 0, c), 255);
   EXPECT_TRUE(session.EngineTemporaryFiles().empty());
+}
+
+// Runs ipptool with an IPP test file against the scheduler's socket; true
+// when every test in it passes.
+bool RunIppTool(testcups::PrivateCups& cups, const std::string& testFile) {
+  std::string socket;
+  for (char c : cups.Socket()) socket += c == '/' ? std::string("%2F") : std::string(1, c);
+  const std::string uri = "ipp://" + socket + "/printers/Studio";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execl("/usr/bin/ipptool", "ipptool", "-q", uri.c_str(), testFile.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+TEST(PrintCups, GrayPageArrivesAsOneGrayChannelAndAsksForMonochrome) {
+  testcups::PrivateCups cups;
+  if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
+  if (::access("/usr/bin/ipptool", X_OK) != 0) GTEST_SKIP() << "no ipptool";
+  const std::string sink = SinkFile(cups);
+  ASSERT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
+  printtest::PrintSession session("Pellion PX-820 Series",
+                                  {{"QUILLOT_SPOOLER", "cups"}, {"CUPS_SERVER", cups.Socket()}});
+  const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+                                                 {JKEY_PRINTER_MEDIA_ID, 3},
+                                                 {JKEY_PRINTER_QUALITY_ID, 2},
+                                                 {JKEY_PRINTER_PAPERSOURCE_ID, 1}});
+  ASSERT_FALSE(set.is_null());
+  const printtest::Photo photo = session.MakePhoto("quads", 320, 240, 8);
+  const auto result = session.Print(
+      PageRequest(session, set, photo, Frame(100, 100, 600, 450), false, /*colorType=*/1));
+  ASSERT_EQ(result.code, 0);
+  printtest::PrintedPage printed;
+  bool arrived = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(arrived = printtest::ReadPrinted(sink, printed)) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(arrived) << testsupport::ReadFile(cups.Folder() + "/log/error_log");
+  EXPECT_EQ(printed.info.numColors, 1u);
+  EXPECT_EQ(printed.info.colorSpace, 18u);  // sgray
+  // The job the scheduler keeps says gray printing.
+  const std::string test = cups.Folder() + "/color-mode.test";
+  testsupport::WriteFile(test, R"({
+  OPERATION Get-Jobs
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR keyword which-jobs all
+  ATTR keyword requested-attributes print-color-mode
+  STATUS successful-ok
+  EXPECT print-color-mode OF-TYPE keyword IN-GROUP job-attributes-tag WITH-VALUE monochrome
+}
+)");
+  EXPECT_TRUE(RunIppTool(cups, test));
 }
 
 TEST(PrintCups, SchedulerThatStopsUnderTheJobFailsItCleanly) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/printdevice/PwgRasterReader.h"
@@ -32,6 +33,12 @@ struct Page {
   std::vector<std::vector<uint16_t>> rows;  // samples widened to 16 bits storage
 };
 
+// The samples of one colour in a page of `channels` samples per pixel.
+std::vector<uint16_t> Samples(const uint16_t rgb[3], int channels) {
+  return channels == 1 ? std::vector<uint16_t>{rgb[0]}
+                       : std::vector<uint16_t>{rgb[0], rgb[1], rgb[2]};
+}
+
 std::vector<Page> ReadDocument(const std::string& path) {
   std::vector<Page> pages;
   platform::PwgRasterReader reader;
@@ -43,7 +50,7 @@ std::vector<Page> ReadDocument(const std::string& path) {
     std::vector<uint8_t> row(info.bytesPerLine);
     for (uint32_t y = 0; y < info.height; ++y) {
       if (!reader.ReadRow(row.data())) return {};
-      std::vector<uint16_t> samples(info.width * 3);
+      std::vector<uint16_t> samples(info.width * info.numColors);
       for (size_t i = 0; i < samples.size(); ++i) {
         if (info.bitsPerColor == 16) {
           std::memcpy(&samples[i], &row[2 * i], 2);
@@ -74,15 +81,17 @@ platform::PrintPageSetup SmallSetup(int bits) {
   return s;
 }
 
-// A whole-page model of what the device must produce.
+// A whole-page model of what the device must produce, `channels` samples
+// per pixel.
 struct Model {
-  Model(int w, int h, uint16_t white)
-      : width(w), height(h), px(static_cast<size_t>(w * h * 3), white) {}
+  Model(int w, int h, int n, uint16_t white)
+      : width(w), height(h), channels(n), px(static_cast<size_t>(w * h * n), white) {}
   void Fill(platform::DeviceRect r, platform::DeviceRect clip, const uint16_t c[3]) {
     for (int y = std::max(r.top, clip.top); y < std::min(r.bottom, clip.bottom); ++y)
       for (int x = std::max(r.left, clip.left); x < std::min(r.right, clip.right); ++x)
         if (x >= 0 && y >= 0 && x < width && y < height)
-          for (int k = 0; k < 3; ++k) px[static_cast<size_t>((y * width + x) * 3 + k)] = c[k];
+          for (int k = 0; k < channels; ++k)
+            px[static_cast<size_t>((y * width + x) * channels + k)] = c[k];
   }
   void Image(platform::DeviceRect d, platform::DeviceRect clip, int sw, int sh,
              const std::vector<uint16_t>& src) {
@@ -92,12 +101,12 @@ struct Model {
         // floor((d + 0.5) * source / destination), in doubles on purpose.
         const int sx = static_cast<int>((x - d.left + 0.5) * sw / d.Width());
         const int sy = static_cast<int>((y - d.top + 0.5) * sh / d.Height());
-        for (int k = 0; k < 3; ++k)
-          px[static_cast<size_t>((y * width + x) * 3 + k)] =
-              src[static_cast<size_t>((sy * sw + sx) * 3 + k)];
+        for (int k = 0; k < channels; ++k)
+          px[static_cast<size_t>((y * width + x) * channels + k)] =
+              src[static_cast<size_t>((sy * sw + sx) * channels + k)];
       }
   }
-  int width, height;
+  int width, height, channels;
   std::vector<uint16_t> px;
 };
 
@@ -105,18 +114,24 @@ platform::DeviceRect Shift(platform::DeviceRect r, int dx, int dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-class PrintDeviceDepth : public ::testing::TestWithParam<int> {};
+// Raster types: bits per colour and colour space.
+class PrintDeviceDepth
+    : public ::testing::TestWithParam<std::tuple<int, platform::PrintColorSpace>> {};
 
 TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
-  const int bits = GetParam();
+  const int bits = std::get<0>(GetParam());
+  const platform::PrintColorSpace space = std::get<1>(GetParam());
+  const int ch = platform::ColorChannels(space);
   const uint16_t white = bits == 16 ? 65535 : 255;
   testsupport::TempDir dir;
   StringSink sink;
   platform::PrintDevice device(sink, dir.path() + "/");
   platform::PrintPageSetup setup = SmallSetup(bits);
+  setup.colorSpace = space;
   ASSERT_TRUE(device.StartDocument());
   ASSERT_TRUE(device.StartPage(setup));
-  Model model(setup.widthPixels, setup.heightPixels, white);
+  EXPECT_EQ(device.Channels(), ch);
+  Model model(setup.widthPixels, setup.heightPixels, ch, white);
   const platform::DeviceRect sheet{0, 0, setup.widthPixels, setup.heightPixels};
   const int ox = setup.originX, oy = setup.originY;
 
@@ -124,11 +139,11 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   const uint16_t red[3] = {static_cast<uint16_t>(white), 0,
                            static_cast<uint16_t>(bits == 16 ? 4660 : 18)};
   ASSERT_TRUE(device.FillRect({-10, -10, 20, 15}, red[0], red[1], red[2]));
-  model.Fill(Shift({-10, -10, 20, 15}, ox, oy), sheet, red);
+  model.Fill(Shift({-10, -10, 20, 15}, ox, oy), sheet, Samples(red, ch).data());
 
   // An image enlarged (5x4 -> 17x13) and one reduced (40x30 -> 11x9) under a clip.
   auto makeImage = [&](int w, int h, int seed) {
-    std::vector<uint16_t> v(static_cast<size_t>(w * h * 3));
+    std::vector<uint16_t> v(static_cast<size_t>(w * h * ch));
     for (size_t i = 0; i < v.size(); ++i)
       v[i] = static_cast<uint16_t>((i * 7919 + static_cast<size_t>(seed)) %
                                    (bits == 16 ? 65536 : 256));
@@ -148,12 +163,12 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
     return bytes;
   };
   const auto small = makeImage(5, 4, 1);
-  ASSERT_TRUE(device.DrawImage({10, 20, 27, 33}, 5, 4, pack(small).data(), 5 * 3 * bits / 8));
+  ASSERT_TRUE(device.DrawImage({10, 20, 27, 33}, 5, 4, pack(small).data(), 5 * ch * bits / 8));
   model.Image(Shift({10, 20, 27, 33}, ox, oy), sheet, 5, 4, small);
 
   const auto large = makeImage(40, 30, 2);
   device.SetClip({30, 40, 38, 46});
-  ASSERT_TRUE(device.DrawImage({28, 38, 39, 47}, 40, 30, pack(large).data(), 40 * 3 * bits / 8));
+  ASSERT_TRUE(device.DrawImage({28, 38, 39, 47}, 40, 30, pack(large).data(), 40 * ch * bits / 8));
   model.Image(Shift({28, 38, 39, 47}, ox, oy), Shift({30, 40, 38, 46}, ox, oy), 40, 30, large);
   device.ClearClip();
   // A line reaching past the right edge of the sheet.
@@ -172,8 +187,13 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   EXPECT_EQ(info.width, 53u);
   EXPECT_EQ(info.height, 71u);
   EXPECT_EQ(info.bitsPerColor, static_cast<uint32_t>(bits));
-  EXPECT_EQ(info.bitsPerPixel, static_cast<uint32_t>(3 * bits));
-  EXPECT_EQ(info.colorSpace, 19u);  // sRGB
+  EXPECT_EQ(info.bitsPerPixel, static_cast<uint32_t>(ch * bits));
+  EXPECT_EQ(info.numColors, static_cast<uint32_t>(ch));
+  // The raster colour-space codes: 18 sgray, 19 srgb, 1 rgb.
+  const uint32_t code = space == platform::PrintColorSpace::kSGray  ? 18u
+                        : space == platform::PrintColorSpace::kSRGB ? 19u
+                                                                    : 1u;
+  EXPECT_EQ(info.colorSpace, code);
   EXPECT_EQ(info.resolutionX, 72u);
   EXPECT_EQ(info.numCopies, 2u);
   EXPECT_EQ(info.mediaType, "Studio Satin");
@@ -181,15 +201,20 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   EXPECT_EQ(info.pageSizeY, 71u);
   int mismatches = 0;
   for (int y = 0; y < model.height; ++y)
-    for (int x = 0; x < model.width * 3; ++x)
+    for (int x = 0; x < model.width * ch; ++x)
       if (pages[0].rows[static_cast<size_t>(y)][static_cast<size_t>(x)] !=
-              model.px[static_cast<size_t>(y * model.width * 3 + x)] &&
+              model.px[static_cast<size_t>(y * model.width * ch + x)] &&
           ++mismatches < 5)
         ADD_FAILURE() << "row " << y << " sample " << x;
   EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, PrintDeviceDepth, ::testing::Values(8, 16));
+INSTANTIATE_TEST_SUITE_P(
+    RasterTypes, PrintDeviceDepth,
+    ::testing::Combine(::testing::Values(8, 16),
+                       ::testing::Values(platform::PrintColorSpace::kSGray,
+                                         platform::PrintColorSpace::kSRGB,
+                                         platform::PrintColorSpace::kDeviceRGB)));
 
 TEST(PrintDevice, SixteenBitSamplesAreStoredBigEndian) {
   StringSink sink;

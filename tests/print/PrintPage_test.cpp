@@ -4,6 +4,7 @@
 // 1/360 inch to device pixels) and the photographs' own samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/print/PrintSession.h"
@@ -208,6 +209,141 @@ TEST(PrintPageBorderless, PhotographCoversTheWholeSheet) {
   }
 }
 
+// A borderless page is enlarged past the sheet by the driver's overspray;
+// the enlargement is centred: a chart filling the page has its centre (the
+// corner where its four quadrants meet) on the sheet's centre, portrait and
+// landscape.
+class PrintPageBorderlessChart : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PrintPageBorderlessChart, ChartCentreLandsOnTheSheetCentre) {
+  const bool landscape = GetParam();
+  PrintSession session;
+  const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+                                                 {JKEY_PRINTER_MEDIA_ID, 9},
+                                                 {JKEY_PRINTER_QUALITY_ID, 3},
+                                                 {JKEY_PRINTER_PAPERSOURCE_ID, 1},
+                                                 {JKEY_PRINTER_BORDER_TYPE, 1}});
+  ASSERT_FALSE(set.is_null());
+  ASSERT_EQ(set[JKEY_PRINTER_BORDER_TYPE], 1);
+  const nlohmann::json paperInfo = session.LastResult()[JKEY_PRINTER_PAPERINFO];
+  const Photo chart =
+      landscape ? session.MakePhoto("chart", 600, 400, 8) : session.MakePhoto("chart", 400, 600, 8);
+  PagePlan plan;
+  plan.landscape = landscape;
+  plan.x = 0;
+  plan.y = 0;
+  plan.w =
+      paperInfo[landscape ? JKEY_PRINTER_PAPER_HEIGHT : JKEY_PRINTER_PAPER_WIDTH].get<double>();
+  plan.h =
+      paperInfo[landscape ? JKEY_PRINTER_PAPER_WIDTH : JKEY_PRINTER_PAPER_HEIGHT].get<double>();
+  const std::string pagePath = session.Work("page.json");
+  testsupport::WriteFile(pagePath, PageDocument(plan, paperInfo, chart).dump());
+  const auto result = session.Print({{JKEY_PAGE_JSON_PATH, pagePath},
+                                     {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+                                     {JKEY_PRINTER_CURRENTSET, set}});
+  ASSERT_EQ(result.code, 0);
+  ASSERT_EQ(result.files.size(), 1u);
+  printtest::PrintedPage page;
+  ASSERT_TRUE(printtest::ReadPrinted(result.files[0], page));
+  const uint32_t w = page.info.width, h = page.info.height;
+  // The first column (on a row through the upper quadrants) and the first
+  // row (on a column through the left ones) that show another quadrant.
+  const auto differs = [&page](uint32_t x0, uint32_t y0, uint32_t x, uint32_t y) {
+    for (int c = 0; c < 3; ++c)
+      if (page.At(x, y, c) != page.At(x0, y0, c)) return true;
+    return false;
+  };
+  uint32_t cx = 0, cy = 0;
+  while (cx < w && !differs(0, h / 4, cx, h / 4)) ++cx;
+  while (cy < h && !differs(w / 4, 0, w / 4, cy)) ++cy;
+  EXPECT_NEAR(static_cast<double>(cx), w / 2.0, 1.0);
+  EXPECT_NEAR(static_cast<double>(cy), h / 2.0, 1.0);
+  // Nothing of the sheet is left white.
+  for (const auto& [x, y] :
+       std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+    EXPECT_NE(page.At(x, y, 0), 255) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PrintPageBorderlessChart, ::testing::Bool());
+
+// A roll page longer than the drawing layer's 32767-pixel side (2.5 m of
+// 1/360 inch) on the large-format model at its lowest resolution: the page
+// prints whole, a photograph past 2.3 m lands where the geometry says. The
+// page is gray (one channel) and read back row by row.
+TEST(PrintPageLongRoll, APageLongerThanTheDrawingLimitPrintsWhole) {
+  PrintSession session("Pellion LF-4600");
+  const double width = 2880, height = 35433;  // 203.2 mm x 2.5 m in 1/360 inch
+  const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPERSOURCE_ID, 16},
+                                                 {JKEY_PRINTER_PAPER_SIZE_ID, 10001},
+                                                 {JKEY_PRINTER_PAPER_USERDEF_WIDTH, width},
+                                                 {JKEY_PRINTER_PAPER_USERDEF_HEIGHT, height},
+                                                 {JKEY_PRINTER_MEDIA_ID, 9},
+                                                 {JKEY_PRINTER_QUALITY_ID, 3}});
+  ASSERT_FALSE(set.is_null());
+  const nlohmann::json paperInfo = session.LastResult()[JKEY_PRINTER_PAPERINFO];
+  ASSERT_GT(paperInfo[JKEY_PRINTER_PAPER_HEIGHT].get<double>(), 32767);
+  const Photo photo = session.MakePhoto("quads", 320, 240, 8);
+  PagePlan plan;
+  plan.colorType = 1;
+  plan.x = 400;
+  plan.y = 34000;  // past 32767 layout units
+  plan.w = 1600;
+  plan.h = 1200;
+  const std::string pagePath = session.Work("page.json");
+  testsupport::WriteFile(pagePath, PageDocument(plan, paperInfo, photo).dump());
+  const auto result = session.Print({{JKEY_PAGE_JSON_PATH, pagePath},
+                                     {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+                                     {JKEY_PRINTER_CURRENTSET, set}});
+  ASSERT_EQ(result.code, 0);
+  ASSERT_EQ(result.files.size(), 1u);
+
+  platform::PwgRasterReader reader;
+  platform::PwgPageInfo info;
+  ASSERT_TRUE(reader.Open(result.files[0]) && reader.NextPage(info));
+  const int dpi = static_cast<int>(info.resolutionY);
+  EXPECT_EQ(info.numColors, 1u);
+  EXPECT_EQ(info.height, static_cast<uint32_t>(std::lround(height * dpi / 360.0)));
+  // The rows that hold ink, and the gray of the photograph's quadrants.
+  std::vector<uint8_t> row(info.bytesPerLine);
+  uint32_t first = UINT32_MAX, last = 0;
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> kept;
+  for (uint32_t y = 0; y < info.height; ++y) {
+    ASSERT_TRUE(reader.ReadRow(row.data())) << y;
+    if (std::any_of(row.begin(), row.begin() + info.width, [](uint8_t v) { return v != 255; })) {
+      first = std::min(first, y);
+      last = y;
+      if (kept.empty() || y - kept.back().first >= 50) kept.emplace_back(y, row);
+    }
+  }
+  // Scale to the printable width; the roll's top margin is 3 mm.
+  const std::vector<int> m = SourceMargins("lf4600.json", 16);
+  const double ox = std::lround(m[0] * dpi / 254.0), oy = std::lround(m[1] * dpi / 254.0);
+  const double printable = info.width - ox - std::lround(m[2] * dpi / 254.0);
+  const double s =
+      (std::floor((ox + printable) * 360.0 / dpi + 0.5) - std::floor(ox * 360.0 / dpi + 0.5)) /
+      width;
+  const auto top = static_cast<uint32_t>(oy + ToDevice(std::trunc(plan.y * s), dpi));
+  const auto bottom =
+      static_cast<uint32_t>(oy + ToDevice(std::trunc(plan.y * s) + std::trunc(plan.h * s), dpi));
+  EXPECT_EQ(first, top);
+  EXPECT_EQ(last + 1, bottom);
+  // Upper and lower halves of the photograph show their quadrants' grays.
+  const auto gray = [&photo](int x, int y) {
+    return (photo.samples(x, y, 0) * 30 + photo.samples(x, y, 1) * 59 +
+            photo.samples(x, y, 2) * 11) /
+           100;
+  };
+  const auto left = static_cast<uint32_t>(ox + ToDevice(std::trunc(plan.x * s), dpi));
+  const auto quarter = static_cast<uint32_t>(ToDevice(std::trunc(plan.w * s), dpi) / 4);
+  ASSERT_GE(kept.size(), 4u);
+  const auto& upper = kept[1].second;
+  const auto& lower = kept[kept.size() - 2].second;
+  EXPECT_EQ(upper[left + quarter], gray(0, 0));
+  EXPECT_EQ(upper[left + 3 * quarter], gray(photo.width - 1, 0));
+  EXPECT_EQ(lower[left + quarter], gray(0, photo.height - 1));
+  EXPECT_EQ(lower[left + 3 * quarter], gray(photo.width - 1, photo.height - 1));
+}
+
 class PrintPageCases : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -267,8 +403,8 @@ TEST_F(PrintPageCases, LandscapePageIsTurnedClockwiseOntoTheSheet) {
 }
 
 TEST_F(PrintPageCases, BackgroundFillsThePrintableAreaOnly) {
-  // Grayscale pages keep their flat colours as they are (the driver makes
-  // the gray); colour types 0 and 3 would match them for the printer.
+  // A grayscale page prints its background gray, as its thumbnail shows it:
+  // (30 R + 59 G + 11 B) / 100, in a one-channel raster.
   PagePlan plan;
   plan.colorType = 1;
   plan.printBack = true;
@@ -286,15 +422,14 @@ TEST_F(PrintPageCases, BackgroundFillsThePrintableAreaOnly) {
   EXPECT_EQ(b.top, oy);
   EXPECT_EQ(b.right, page.info.width - static_cast<uint32_t>(std::lround(m[2] * dpi / 254.0)));
   EXPECT_EQ(b.bottom, page.info.height - static_cast<uint32_t>(std::lround(m[3] * dpi / 254.0)));
-  EXPECT_EQ(page.At(ox + 1, oy + 1, 0), 0x33);
-  EXPECT_EQ(page.At(ox + 1, oy + 1, 1), 0x66);
-  EXPECT_EQ(page.At(ox + 1, oy + 1, 2), 0x99);
+  EXPECT_EQ(page.info.numColors, 1u);
+  EXPECT_EQ(page.At(ox + 1, oy + 1, 0), (0x33 * 30 + 0x66 * 59 + 0x99 * 11) / 100);
 }
 
 TEST_F(PrintPageCases, GalleryWrapPrintsItsSidesAroundTheCanvas) {
   // A 600 x 400 canvas with 150 + 50 units of coloured side on each edge,
-  // placed so the wrap area starts at the printable corner. Grayscale pages
-  // keep flat colours as they are, so the sides print exactly green.
+  // placed so the wrap area starts at the printable corner. On a grayscale
+  // page the green sides and the photograph print in gray.
   PagePlan plan;
   plan.layoutType = 2;
   plan.colorType = 1;
@@ -304,9 +439,9 @@ TEST_F(PrintPageCases, GalleryWrapPrintsItsSidesAroundTheCanvas) {
   plan.h = 400;
   nlohmann::json request = Request(plan);
   auto page = nlohmann::json::parse(testsupport::ReadFile(request[JKEY_PAGE_JSON_PATH]));
-  page[JKEY_GWRAP_VALUE] = {{JKEY_GWRAP_CANVAS_WIDTH, 600}, {JKEY_GWRAP_CANVAS_HEIGHT, 400},
-                            {JKEY_GWRAP_THICKNESS, 150},    {JKEY_GWRAP_EXTENSION, 50},
-                            {JKEY_GWRAP_TRIM_MARK, false},  {JKEY_GWRAP_WRAP_TYPE, 1},
+  page[JKEY_GWRAP_VALUE] = {{JKEY_GWRAP_CANVAS_WIDTH, 600},   {JKEY_GWRAP_CANVAS_HEIGHT, 400},
+                            {JKEY_GWRAP_THICKNESS, 150},      {JKEY_GWRAP_EXTENSION, 50},
+                            {JKEY_GWRAP_TRIM_MARK, false},    {JKEY_GWRAP_WRAP_TYPE, 1},
                             {JKEY_GWRAP_BACK_COLOR, 0x00FF00}};
   testsupport::WriteFile(request[JKEY_PAGE_JSON_PATH], page.dump());
   const auto result = session_.Print(request);
@@ -330,17 +465,15 @@ TEST_F(PrintPageCases, GalleryWrapPrintsItsSidesAroundTheCanvas) {
                                                   {b.right - side / 2, midY},
                                                   {midX, b.top + side / 2},
                                                   {midX, b.bottom - side / 2}};
-  for (const auto& [x, y] : sides) {
-    EXPECT_EQ(printed.At(x, y, 0), 0) << x << "," << y;
-    EXPECT_EQ(printed.At(x, y, 1), 255) << x << "," << y;
-    EXPECT_EQ(printed.At(x, y, 2), 0) << x << "," << y;
-  }
+  for (const auto& [x, y] : sides) EXPECT_EQ(printed.At(x, y, 0), 255 * 59 / 100) << x << "," << y;
   // The photograph fills the canvas: its quadrants at the canvas's quarter points.
   const uint32_t cw = b.right - b.left - 2 * side, ch = b.bottom - b.top - 2 * side;
   for (int q = 0; q < 4; ++q) {
     const uint32_t x = b.left + side + cw * ((q % 2) ? 3 : 1) / 4;
     const uint32_t y = b.top + side + ch * ((q / 2) ? 3 : 1) / 4;
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(printed.At(x, y, c), Quadrant(q, c)) << "q" << q;
+    EXPECT_EQ(printed.At(x, y, 0),
+              (Quadrant(q, 0) * 30 + Quadrant(q, 1) * 59 + Quadrant(q, 2) * 11) / 100)
+        << "q" << q;
   }
 }
 
@@ -365,7 +498,7 @@ TEST_F(PrintPageCases, EveryColorAndLayoutTypePrints) {
     plan.colorType = c.colorType;
     nlohmann::json request = Request(plan);
     auto page = nlohmann::json::parse(testsupport::ReadFile(request[JKEY_PAGE_JSON_PATH]));
-    page[JKEY_TONR_VALUE] = {{JKEY_TONR_GAMMA, 0}, {JKEY_TONR_CONTRAST, 0}};
+    page[JKEY_TONR_VALUE] = {{JKEY_TONR_GAMMA, 180}, {JKEY_TONR_CONTRAST, 0}};
     page[JKEY_CM_OUT_PROFILE_PATH] =
         testsupport::BinaryDir() + "/share/quillot/drivers/3/profiles/PX820_Plain.icc";
     page[JKEY_CM_RENDERING_INTENT] = 2;
@@ -419,6 +552,14 @@ TEST_F(PrintPageCases, BadInputGivesItsCodeAndLeavesNothing) {
          testsupport::WriteFile(r[JKEY_PAGE_JSON_PATH], page.dump());
        },
        0x2000000},
+      {"refused monochrome settings",
+       [](nlohmann::json& r) {
+         auto page = nlohmann::json::parse(testsupport::ReadFile(r[JKEY_PAGE_JSON_PATH]));
+         page[JKEY_PAGE_COLOR_TYPE] = 2;
+         page[JKEY_TONR_VALUE] = {{JKEY_TONR_GAMMA, 0}};  // no such tone type
+         testsupport::WriteFile(r[JKEY_PAGE_JSON_PATH], page.dump());
+       },
+       0x80},
   };
   for (const Case& c : cases) {
     nlohmann::json request = Request(PagePlan());

@@ -30,6 +30,28 @@ TEST(PrintRules, LayoutUnitsToDevicePixels) {
   }
 }
 
+TEST(PrintRules, BorderlessPaperIsCentredOnTheSheet) {
+  struct Case {
+    printrules::DeviceBox paper, sheet;
+    int32_t x, y;
+  };
+  for (const Case& c :
+       std::vector<Case>{// Anchored at the sheet's corner, 140 and 190 pixels larger:
+                         // moved back by half of each.
+                         {{0, 0, 3020, 4510}, {0, 0, 2880, 4320}, -70, -95},
+                         // Already centred: no shift.
+                         {{-71, -91, 2951, 4411}, {0, 0, 2880, 4320}, 0, 0},
+                         // An odd difference: the half pixel goes away from the corner.
+                         {{0, 0, 11, 10}, {0, 0, 10, 10}, -1, 0},
+                         {{-1, 0, 10, 10}, {0, 0, 10, 10}, 1, 0},
+                         // The sheet given from a drawing origin inside it.
+                         {{71, 91, 3091, 4601}, {71, 91, 2951, 4411}, -70, -95}}) {
+    const printrules::DeviceShift s = printrules::CentreOnSheet(c.paper, c.sheet);
+    EXPECT_EQ(s.x, c.x) << c.paper.left << "," << c.paper.right;
+    EXPECT_EQ(s.y, c.y) << c.paper.top << "," << c.paper.bottom;
+  }
+}
+
 TEST(PrintRules, SixteenBitsFromExifTextOrNumber) {
   struct Case {
     const char* json;

@@ -110,6 +110,24 @@ class PrintSession {
     return p;
   }
 
+  // A photograph file decoded as the front end decodes it: full size up to
+  // 2000 pixels, its preview the "_thumb" variant of the decoded raw file
+  // (what a thumbnail draws from). No sample function.
+  Photo DecodeFile(const std::string& name, const std::string& source) {
+    Photo p;
+    p.source = source;
+    testsupport::DecodeOutputs outputs = testsupport::DecodeOutputsIn(work_.path(), name);
+    outputs.preview = outputs.color;
+    const testsupport::DecodedPhoto decoded =
+        testsupport::DecodePhoto(catalog_.Engine(), source, 2000, outputs);
+    EXPECT_TRUE(decoded.ok) << "DecodeImage " << name << ": " << decoded.failure;
+    p.exif = outputs.exif;
+    p.raw = outputs.color;
+    p.width = decoded.width;
+    p.height = decoded.height;
+    return p;
+  }
+
   // Starts PrintPage, polls (cancelling once cancelWhen says so) until the
   // progress reads 100.
   PrintResult Print(const nlohmann::json& request,
@@ -152,15 +170,17 @@ class PrintSession {
 struct PrintedPage {
   platform::PwgPageInfo info;
   std::vector<std::vector<uint8_t>> rows;
-  // Sample (native units) of channel c at (x, y).
+  // Sample (native units) of channel c at (x, y); a gray page answers its
+  // one sample for every channel.
   int At(uint32_t x, uint32_t y, int c) const {
     const auto& row = rows[y];
+    const uint32_t i = info.numColors == 1 ? x : x * 3 + static_cast<uint32_t>(c);
     if (info.bitsPerColor == 16) {
       uint16_t v;
-      std::memcpy(&v, &row[(x * 3 + static_cast<uint32_t>(c)) * 2], 2);
+      std::memcpy(&v, &row[i * 2], 2);
       return v;
     }
-    return row[x * 3 + static_cast<uint32_t>(c)];
+    return row[i];
   }
 };
 
