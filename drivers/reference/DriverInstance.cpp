@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drivers/reference/ExtensionTable.h"
+#include "drivers/reference/ModelSource.h"
 #include "drivers/reference/QueueLookup.h"
 #include "settingslink/VexText.h"
 
@@ -32,9 +33,9 @@ int32_t DriverInstance::Bind(const std::u16string& printerName, VEX_PRINTERTYPEW
   strings_.clear();
   lists_.clear();
   listBuffers_.clear();
-  const std::string driver = DriverNameOfQueue(vextext::ToUtf8(printerName));
   int32_t code = 0;
-  std::optional<PrinterModel> found = FindPrinterModel(ModuleFolder() + "models", driver, code);
+  std::optional<PrinterModel> found =
+      ModelForPrinter(vextext::ToUtf8(printerName), ModuleFolder() + "models", code);
   if (!found) return code;
   model_ = std::make_unique<PrinterModel>(std::move(*found));
   if (int32_t injected = Injected("VEX_PrinterSpecifiesW")) {

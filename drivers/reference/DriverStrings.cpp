@@ -99,7 +99,10 @@ int32_t DriverInstance::GetExtensionStringList(int32_t kind, int32_t id,
   if (!media || media->profile.empty()) return VexResult::kNoSuchItem;
   auto& entry = lists_[{kind, id}];
   if (entry.first.empty()) {
-    entry.first.push_back(vextext::ToUtf16(ModuleFolder() + "profiles/" + media->profile));
+    // A profile given as an absolute path lies outside the module's folder.
+    const bool absolute = media->profile.front() == '/';
+    entry.first.push_back(vextext::ToUtf16(
+        absolute ? media->profile : ModuleFolder() + "profiles/" + media->profile));
     entry.second.clear();
     for (const std::u16string& s : entry.first) entry.second.push_back(s.c_str());
   }

@@ -15,6 +15,7 @@
 #include "engine/print/PrintProcessing.h"
 #include "engine/print/PrintRules.h"
 #include "engine/print/Printer.h"
+#include "engine/print/RasterFit.h"
 #include "engine/print/SpoolJobSink.h"
 #include "platform/printdevice/PrintDevice.h"
 #include "platform/spooler/Spooler.h"
@@ -98,12 +99,23 @@ bool Print::Run(PrintProcessing& job) {
     return false;
   }
 
+  // A driverless printer says which raster it takes.
+  std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
+  if (!spooler) return Fail(ErrorCode::kPrintJobFailed);
+  const platform::RasterConstraints constraints = spooler->RasterFor(printer->QueueName());
+  const RasterFit fit = FitRaster(constraints, tone->GivesGray(), job.BitDepth());
+  if (!fit.ok) {
+    RaiseErrorDetail(ErrorCode::kPrintJobFailed, printer->QueueName() + ": " + fit.reason);
+    return false;
+  }
+  const int32_t bits = fit.bits;
+
   std::unique_ptr<IPageLayouter> layouter = CreatePageLayouter(page->layoutType, context);
   if (!layouter || !layouter->Init(page, true, job.Scale(), page->landscape, true)) {
     return Fail(ErrorCode::kDrawing);
   }
   layouter->UseRGBAOrder();
-  layouter->SetBitDepth(job.BitDepth());
+  layouter->SetBitDepth(bits);
 
   _devicemodeW devMode{};
   if (!ReadDevMode(*accessor_, devMode) || !printer->Refresh())
@@ -122,7 +134,7 @@ bool Print::Run(PrintProcessing& job) {
   // A gray page is one gray channel and asks the queue for gray printing.
   // Both spoolers take a gray raster (the folder keeps what it is given, a
   // CUPS queue passes the PWG raster on).
-  const bool grayRaster = tone->GivesGray();
+  const bool grayRaster = tone->GivesGray() && (fit.space.empty() || fit.space == "sgray");
   options.colorMode = grayRaster ? "monochrome" : "color";
 
   platform::PrintPageSetup setup;
@@ -132,7 +144,7 @@ bool Print::Run(PrintProcessing& job) {
   setup.resolutionY = devMode.resolutionY > 0 ? devMode.resolutionY : info.resolutionY;
   setup.originX = info.leftOffset;
   setup.originY = info.topOffset;
-  setup.bitsPerColor = job.BitDepth();
+  setup.bitsPerColor = bits;
   // The raster type is chosen here: gray pages one sgray channel, toned and
   // driver-managed sRGB pages sRGB; everything else is already in the
   // printer's own colour space. An output that takes no gray raster would
@@ -145,16 +157,40 @@ bool Print::Run(PrintProcessing& job) {
   } else {
     setup.colorSpace = platform::PrintColorSpace::kDeviceRGB;
   }
+  // A driverless printer takes sRGB: the page was matched to its profile.
+  if (fit.space == "srgb" && setup.colorSpace == platform::PrintColorSpace::kDeviceRGB)
+    setup.colorSpace = platform::PrintColorSpace::kSRGB;
+  if (!constraints.AcceptsResolution(setup.resolutionX, setup.resolutionY)) {
+    RaiseErrorDetail(ErrorCode::kPrintJobFailed,
+                     printer->QueueName() + ": the printer does not list " +
+                         std::to_string(setup.resolutionX) + "x" +
+                         std::to_string(setup.resolutionY) + " dpi for raster pages");
+    return false;
+  }
   setup.copies = options.copies;
   setup.paperWidthTenthMm = devMode.paperWidth;
   setup.paperHeightTenthMm = devMode.paperHeight;
   setup.mediaType = options.mediaType;
   setup.printQuality = QualityNumber(options.printQuality);
 
-  std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
-  std::unique_ptr<platform::SpoolJob> spoolJob =
-      spooler ? spooler->StartJob(printer->QueueName(), options) : nullptr;
-  if (!spoolJob) return Fail(ErrorCode::kPrintJobFailed);
+  std::u16string sourceName;
+  if (accessor_->GetString(VexStringKind::kPaperSource, devMode.paperSource, sourceName) == 0)
+    options.mediaSource = platform::Utf16ToUtf8(sourceName);
+  // A driverless printer's job is followed to its end there: cancelling
+  // the print cancels it at the printer.
+  options.cancelled = [&context] { return context.IsCancelled(); };
+  options.progress = [](int percent) {
+    ProgressRecord::Instance()->ReportPhase(ProgressPhase::kPages, 90 + percent / 10.0);
+  };
+  std::unique_ptr<platform::SpoolJob> spoolJob = spooler->StartJob(printer->QueueName(), options);
+  if (!spoolJob) {
+    const platform::SpoolFailure& failure = spooler->LastFailure();
+    RaiseErrorDetail(
+        failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
+        printer->QueueName() + ": " +
+            (failure.reason.empty() ? "the job was not started" : failure.reason));
+    return false;
+  }
   SpoolJobSink sink(*spoolJob);
   platform::PrintDevice device(sink);
   if (!device.StartDocument() || !device.StartPage(setup)) {
@@ -164,7 +200,7 @@ bool Print::Run(PrintProcessing& job) {
 
   CGDIPrintingDrawer drawer(device,
                             CVPI::GLRect(0, 0, layouter->GetPageWidth(), layouter->GetPageHeight()),
-                            setup.resolutionX, setup.resolutionY, job.BitDepth());
+                            setup.resolutionX, setup.resolutionY, bits);
   drawer.SetToneMap(*tone);
   PagePlacement placement;
   placement.virtualPaper = page->virtualPaper;
@@ -203,9 +239,14 @@ bool Print::Run(PrintProcessing& job) {
   const bool rendered =
       device.EndPage([&context] { return context.IsCancelled(); }) && device.EndDocument();
   if (!rendered || context.IsCancelled() || !spoolJob->Finish()) {
+    const platform::SpoolFailure failure = spoolJob->Failure();
     device.Abort();
     spoolJob->Cancel();
-    return context.IsCancelled() ? false : Fail(ErrorCode::kPrintJobFailed);
+    if (context.IsCancelled()) return false;
+    RaiseErrorDetail(
+        failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
+        printer->QueueName() + ": " + (failure.reason.empty() ? "the job failed" : failure.reason));
+    return false;
   }
   job.SetHandedOff();
   ProgressRecord::Instance()->ReportPhase(ProgressPhase::kPages, 100);

@@ -150,6 +150,8 @@ bool BuildHeader(const PrintPageSetup& s, cups_page_header2_t& h) {
   h.cupsWidth = static_cast<unsigned>(s.widthPixels);
   h.cupsHeight = static_cast<unsigned>(s.heightPixels);
   h.cupsBytesPerLine = h.cupsWidth * h.cupsBitsPerPixel / 8;
+  // PWG reserves ImagingBoundingBox: zero, the page is the whole sheet.
+  for (unsigned& edge : h.ImagingBoundingBox) edge = 0;
   h.PageSize[0] = static_cast<unsigned>((int64_t{widthHundredthMm} * 72 + 1270) / 2540);
   h.PageSize[1] = static_cast<unsigned>((int64_t{heightHundredthMm} * 72 + 1270) / 2540);
   h.NumCopies = static_cast<unsigned>(std::max(1, s.copies));

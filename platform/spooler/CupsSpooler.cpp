@@ -3,7 +3,11 @@
 #include <cups/cups.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "platform/spooler/IppClient.h"
+#include "platform/spooler/IppSpooler.h"
 
 namespace platform {
 namespace {
@@ -13,19 +17,27 @@ namespace {
 std::optional<int64_t> ConfigChangeTime(const std::string& name) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[1024];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/printers/%s",
-                   name.c_str());
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                "printer-config-change-time");
   ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   std::optional<int64_t> value;
   if (response) {
-    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-config-change-time", IPP_TAG_INTEGER))
+    if (ipp_attribute_t* a =
+            ippFindAttribute(response, "printer-config-change-time", IPP_TAG_INTEGER))
       value = ippGetInteger(a, 0);
     ippDelete(response);
   }
   return value;
+}
+
+// The make-and-model CUPS reports for a queue is the PPD's nickname; a PPD
+// made from the printer's own IPP attributes says so there.
+bool IsDriverlessModel(const std::string& makeAndModel) {
+  return makeAndModel.find("IPP Everywhere") != std::string::npos ||
+         makeAndModel.find("driverless") != std::string::npos;
 }
 
 SpoolQueue QueueOf(const cups_dest_t& dest) {
@@ -38,12 +50,20 @@ SpoolQueue QueueOf(const cups_dest_t& dest) {
   q.port = uri ? uri : "";
   q.isDefault = dest.is_default != 0;
   if (std::optional<int64_t> t = ConfigChangeTime(q.name)) q.data[kCustomConfigTimeStamp] = *t;
+  if (IsDriverlessModel(q.driverName) && IsIppUri(q.port)) {
+    // The printer describes itself; the queue's PPD model name says
+    // nothing (some libcups versions write "Printer" for every printer).
+    q.driverless = true;
+    q.printerUri = q.port;
+    q.driverName = DriverlessModelName(q.printerUri);
+  }
   return q;
 }
 
 class CupsSpoolJob final : public SpoolJob {
  public:
-  CupsSpoolJob(cups_dest_t* dest, cups_dinfo_t* info, int jobId) : dest_(dest), info_(info), jobId_(jobId) {}
+  CupsSpoolJob(cups_dest_t* dest, cups_dinfo_t* info, int jobId)
+      : dest_(dest), info_(info), jobId_(jobId) {}
   ~CupsSpoolJob() override {
     Cancel();
     cupsFreeDestInfo(info_);
@@ -52,7 +72,8 @@ class CupsSpoolJob final : public SpoolJob {
   bool Write(const void* data, size_t size) override {
     if (state_ != kOpen) return false;
     if (size == 0) return true;
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, static_cast<const char*>(data), size) !=
+        HTTP_STATUS_CONTINUE) {
       failed_ = true;
       return false;
     }
@@ -129,16 +150,11 @@ std::optional<std::string> CupsSpooler::DefaultQueueName() {
   return name;
 }
 
-std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName, const SpoolJobOptions& options) {
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.c_str(), nullptr);
-  if (!dest) return nullptr;
-  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-  if (!info) {
-    cupsFreeDests(1, dest);
-    return nullptr;
-  }
-  int num = 0;
-  cups_option_t* opts = nullptr;
+namespace {
+
+// Options of a job for a queue of a printer model: the driver's settings.
+int AddDriverOptions(const SpoolJobOptions& options, int num, cups_option_t** optsOut) {
+  cups_option_t*& opts = *optsOut;
   num = cupsAddIntegerOption("copies", options.copies > 0 ? options.copies : 1, num, &opts);
   if (options.paperWidthTenthMm > 0 && options.paperHeightTenthMm > 0) {
     // media-col sizes are in 1/100 mm.
@@ -150,14 +166,74 @@ std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName, co
     col += "}";
     num = cupsAddOption("media-col", col.c_str(), num, &opts);
   }
-  if (options.printQuality == "draft") num = cupsAddOption("print-quality", "3", num, &opts);
-  else if (options.printQuality == "normal") num = cupsAddOption("print-quality", "4", num, &opts);
-  else if (options.printQuality == "high") num = cupsAddOption("print-quality", "5", num, &opts);
+  if (options.printQuality == "draft")
+    num = cupsAddOption("print-quality", "3", num, &opts);
+  else if (options.printQuality == "normal")
+    num = cupsAddOption("print-quality", "4", num, &opts);
+  else if (options.printQuality == "high")
+    num = cupsAddOption("print-quality", "5", num, &opts);
   // The pages arrive colour-managed for the printer's profile; a gray page
   // asks for gray printing.
   const char* colorMode = options.colorMode == "monochrome" ? "monochrome" : "color";
   num = cupsAddOption("print-color-mode", colorMode, num, &opts);
   num = cupsAddOption("cm-calibration", "calibrate", num, &opts);
+  return num;
+}
+
+// Options of a job for a driverless queue, from the printer's own lists.
+bool DriverlessOptions(const std::string& printerUri, const SpoolJobOptions& options, int& num,
+                       cups_option_t** opts, SpoolFailure& failure) {
+  std::optional<DriverlessPrinter> printer = RecentDriverlessPrinter(printerUri, failure);
+  std::string reason;
+  if (!printer || !CheckDriverlessPrinter(*printer, reason)) {
+    if (printer) failure = {"the printer at " + printerUri + " cannot be used: " + reason, false};
+    return false;
+  }
+  DriverlessJobAttributes a;
+  if (!ResolveJobAttributes(*printer, options.paperWidthTenthMm, options.paperHeightTenthMm,
+                            options.borderless, options.mediaType, options.mediaSource,
+                            options.printQuality, options.colorMode, options.copies, a, reason)) {
+    failure = {"the printer at " + printerUri + " refuses the job: " + reason, false};
+    return false;
+  }
+  num = cupsAddOption("media-col", a.MediaColOption().c_str(), num, opts);
+  if (a.quality != 0) num = cupsAddIntegerOption("print-quality", a.quality, num, opts);
+  num = cupsAddOption("print-color-mode", a.colorMode.c_str(), num, opts);
+  num = cupsAddIntegerOption("copies", a.copies, num, opts);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName,
+                                                const SpoolJobOptions& options) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.c_str(), nullptr);
+  if (!dest) {
+    lastFailure_ = {"no CUPS queue " + queueName + ": " + cupsLastErrorString(), true};
+    return nullptr;
+  }
+  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  if (!info) {
+    lastFailure_ = {"cannot read the CUPS queue " + queueName + ": " + cupsLastErrorString(), true};
+    cupsFreeDests(1, dest);
+    return nullptr;
+  }
+  int num = 0;
+  cups_option_t* opts = nullptr;
+  const char* uri = cupsGetOption("device-uri", dest->num_options, dest->options);
+  const char* model = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
+  if (uri && model && IsDriverlessModel(model) && IsIppUri(uri)) {
+    // A driverless queue: the job attributes the printer lists, as CUPS
+    // names them; the document passes through unchanged.
+    if (!DriverlessOptions(uri, options, num, &opts, lastFailure_)) {
+      cupsFreeOptions(num, opts);
+      cupsFreeDestInfo(info);
+      cupsFreeDests(1, dest);
+      return nullptr;
+    }
+  } else {
+    num = AddDriverOptions(options, num, &opts);
+  }
 
   int jobId = 0;
   const std::string title = options.documentName.empty() ? "Quillot" : options.documentName;
@@ -165,9 +241,10 @@ std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName, co
   if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info, &jobId, title.c_str(), num, opts) <=
           IPP_STATUS_OK_EVENTS_COMPLETE &&
       jobId > 0) {
-    const char* format = options.documentFormat.empty() ? "image/pwg-raster" : options.documentFormat.c_str();
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, title.c_str(), format, 0, nullptr, 1) ==
-        HTTP_STATUS_CONTINUE) {
+    const char* format =
+        options.documentFormat.empty() ? "image/pwg-raster" : options.documentFormat.c_str();
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, title.c_str(), format, 0,
+                              nullptr, 1) == HTTP_STATUS_CONTINUE) {
       job = std::make_unique<CupsSpoolJob>(dest, info, jobId);
       dest = nullptr;
       info = nullptr;
@@ -181,6 +258,12 @@ std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName, co
   return job;
 }
 
+RasterConstraints CupsSpooler::RasterFor(const std::string& queueName) {
+  std::optional<SpoolQueue> q = FindQueue(queueName);
+  if (q && q->driverless) return DriverlessRaster(q->printerUri);
+  return {};
+}
+
 // libcups keeps the server name it first read; take CUPS_SERVER as it is now.
 void RefreshServerName() { cupsSetServer(nullptr); }
 
@@ -188,8 +271,8 @@ bool CupsSchedulerAnswers(int timeoutMs) {
   RefreshServerName();
   const char* server = cupsServer();
   if (!server || !*server) return false;
-  http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, timeoutMs,
-                              nullptr);
+  http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
+                              1, timeoutMs, nullptr);
   if (!http) return false;
   httpClose(http);
   return true;

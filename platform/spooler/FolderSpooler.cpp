@@ -181,6 +181,8 @@ bool ParseQueuesJson(const std::string& text, const std::string& folder,
         d != q.end() && d->is_string() && !d->get_ref<const std::string&>().empty())
       queue.driverName = d->get<std::string>();
     if (auto p = q.find("port"); p != q.end() && p->is_string()) queue.port = p->get<std::string>();
+    // A driverless printer named by its ipp:// or ipps:// address.
+    if (auto u = q.find("uri"); u != q.end() && u->is_string()) queue.port = u->get<std::string>();
     if (auto d = q.find("default"); d != q.end() && d->is_boolean())
       queue.isDefault = d->get<bool>();
     if (auto data = q.find("data"); data != q.end() && data->is_object()) {

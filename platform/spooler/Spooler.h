@@ -3,19 +3,21 @@
 // CUPS (libcups) and the folder spooler (queues described in queues.json of a
 // folder; a printed job becomes a file in the queue's output folder).
 //
-// OpenSpooler() chooses the back end: QUILLOT_SPOOLER = "cups" or
-// "folder:PATH"; unset, CUPS when its scheduler answers within a short
-// timeout, else the folder spooler in the user's data folder.
+// OpenSpooler() chooses the back end: QUILLOT_SPOOLER = "cups",
+// "folder:PATH" or "ipp:URI" (one driverless printer); unset, CUPS when its scheduler answers
+// within a short timeout, else the folder spooler in the user's data folder.
 //
 // No method throws; failures are false, an empty value or no object.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -30,21 +32,48 @@ struct SpoolQueue {
   std::map<std::string, int64_t> data;
   // Folder spooler: the folder a printed job goes to. Empty for CUPS.
   std::string outputFolder;
+  // A driverless printer (IPP Everywhere): its capabilities come from the
+  // printer itself at printerUri, and jobs carry IPP job attributes.
+  bool driverless = false;
+  std::string printerUri;
+};
+
+// What a spool job's PWG raster must be, when the destination says so: the
+// resolutions and raster types (PWG keywords such as "srgb_8", "sgray_8",
+// "srgb_16", "adobe-rgb_16") it accepts. Empty lists: anything.
+struct RasterConstraints {
+  std::vector<std::pair<int32_t, int32_t>> resolutions;
+  std::vector<std::string> types;
+  bool Accepts(const std::string& type) const;
+  bool AcceptsResolution(int32_t x, int32_t y) const;
+};
+
+// Why a spooler call failed, for the error reason; connection is true when
+// the printer or scheduler could not be reached at all.
+struct SpoolFailure {
+  std::string reason;
+  bool connection = false;
 };
 
 // Job options taken from the driver's DEVMODE.
 struct SpoolJobOptions {
-  std::string documentName;     // the job's title (no folder part)
+  std::string documentName;  // the job's title (no folder part)
   int copies = 1;
-  int paperWidthTenthMm = 0;    // media size in 0.1 mm
+  int paperWidthTenthMm = 0;  // media size in 0.1 mm
   int paperHeightTenthMm = 0;
-  std::string mediaType;        // driver media name, may be empty
-  std::string printQuality;     // "draft", "normal" or "high"; may be empty
-  bool borderless = false;      // zero margins
+  std::string mediaType;     // driver media name, may be empty
+  std::string printQuality;  // "draft", "normal" or "high"; may be empty
+  bool borderless = false;   // zero margins
   // IPP print-color-mode of the job: "color", or "monochrome" for a page
   // printed in gray.
   std::string colorMode = "color";
   std::string documentFormat = "image/pwg-raster";
+  std::string mediaSource;  // driver paper source name, may be empty
+  // Polled while a driverless job is followed to its end at the printer
+  // (Finish): true cancels it there. Optional.
+  std::function<bool()> cancelled;
+  // Progress of the printer's job, 0-100 (impressions completed). Optional.
+  std::function<void(int)> progress;
 };
 
 // One job in the making. Bytes are streamed with Write; Finish hands the
@@ -57,6 +86,8 @@ class SpoolJob {
   virtual bool Finish() = 0;
   virtual void Cancel() = 0;
   virtual int JobId() const = 0;
+  // Why Write or Finish failed; empty when nothing failed or nothing is known.
+  virtual SpoolFailure Failure() const { return {}; }
 };
 
 class Spooler {
@@ -68,14 +99,26 @@ class Spooler {
   virtual std::optional<std::string> DefaultQueueName() = 0;
   virtual std::unique_ptr<SpoolJob> StartJob(const std::string& queueName,
                                              const SpoolJobOptions& options) = 0;
-  // "cups" or "folder".
+  // "cups", "folder" or "ipp".
   virtual const char* Kind() const = 0;
+  // What the queue's printer accepts as raster (driverless printers only;
+  // otherwise empty lists).
+  virtual RasterConstraints RasterFor(const std::string& queueName);
+  // The back end itself, when this spooler wraps one.
+  virtual Spooler& Backend() { return *this; }
+  // Why the last StartJob failed.
+  const SpoolFailure& LastFailure() const { return lastFailure_; }
+
+ protected:
+  SpoolFailure lastFailure_;
 };
 
 std::unique_ptr<Spooler> OpenSpooler();
 // The two back ends by name, for tools and tests.
 std::unique_ptr<Spooler> OpenFolderSpooler(const std::string& folder);
 std::unique_ptr<Spooler> OpenCupsSpooler();
+// One driverless printer named by its ipp:// or ipps:// URI.
+std::unique_ptr<Spooler> OpenIppSpooler(const std::string& printerUri);
 // Whether a CUPS scheduler answers within timeoutMs.
 bool CupsSchedulerAnswers(int timeoutMs);
 // The folder spooler's folder when QUILLOT_SPOOLER is unset and no

@@ -134,7 +134,7 @@ TEST(SpoolerSelection, FollowsQuillotSpooler) {
     auto s = platform::OpenSpooler();
     ASSERT_TRUE(s);
     EXPECT_STREQ(s->Kind(), "folder");
-    EXPECT_EQ(static_cast<platform::FolderSpooler*>(s.get())->Folder(), dir.path());
+    EXPECT_EQ(static_cast<platform::FolderSpooler&>(s->Backend()).Folder(), dir.path());
   }
   {
     testsupport::ScopedEnv env("QUILLOT_SPOOLER", "cups");
@@ -147,7 +147,7 @@ TEST(SpoolerSelection, FollowsQuillotSpooler) {
     testsupport::ScopedEnv data("XDG_DATA_HOME", dir.path());
     auto s = platform::OpenSpooler();
     EXPECT_STREQ(s->Kind(), "folder");
-    EXPECT_EQ(static_cast<platform::FolderSpooler*>(s.get())->Folder(), dir.path() + "/quillot/spooler");
+    EXPECT_EQ(static_cast<platform::FolderSpooler&>(s->Backend()).Folder(), dir.path() + "/quillot/spooler");
   }
 }
 

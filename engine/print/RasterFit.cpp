@@ -1,0 +1,24 @@
+#include "engine/print/RasterFit.h"
+
+RasterFit FitRaster(const platform::RasterConstraints& c, bool grayPage, int32_t wantedBits) {
+  RasterFit fit;
+  fit.bits = wantedBits;
+  if (c.types.empty() && c.resolutions.empty()) return fit;
+  auto lists = [&](const std::string& space) {
+    return c.Accepts(space + "_8") || c.Accepts(space + "_16");
+  };
+  if (grayPage && lists("sgray"))
+    fit.space = "sgray";
+  else if (lists("srgb"))
+    fit.space = "srgb";
+  else if (lists("adobe-rgb"))
+    fit.space = "adobe-rgb";
+  if (fit.space.empty()) {
+    fit.ok = false;
+    fit.reason = "the printer takes no sRGB, Adobe RGB or sGray raster";
+    return fit;
+  }
+  if (wantedBits == 16 && !c.Accepts(fit.space + "_16")) fit.bits = 8;
+  if (wantedBits == 8 && !c.Accepts(fit.space + "_8")) fit.bits = 16;
+  return fit;
+}

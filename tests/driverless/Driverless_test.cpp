@@ -1,0 +1,236 @@
+// A loopback IPP Everywhere photo printer through the real engine: listed
+// with its own papers, media, trays, qualities and borderless sizes, and
+// printed to straight (queues.json "uri", the ipp: back end) and through a
+// private CUPS scheduler's "-m everywhere" queue. Every job's raster is
+// checked by the printer's print command against its lists and the job's
+// media-col; the job attributes it received are asserted here.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/driverless/DriverlessSession.h"
+#include "tests/spooler/PrivateCups.h"
+
+namespace {
+
+using drivertest::DriverlessSession;
+using drivertest::Route;
+using drivertest::TestPrinter;
+using nlohmann::json;
+
+std::string RouteName(Route r) {
+  return r == Route::kIppBackEnd ? "IppBackEnd" : r == Route::kQueueUri ? "QueueUri" : "Cups";
+}
+
+// The printer and, for the CUPS route, a scheduler with an everywhere queue;
+// started once for the suite.
+struct Shared {
+  TestPrinter printer;
+  testcups::PrivateCups cups;
+  bool cupsQueue = false;
+  std::string cupsReason;
+};
+Shared* shared = nullptr;
+
+bool AddEverywhereQueue(Shared& s) {
+  if (!s.cups.Ready()) {
+    s.cupsReason = s.cups.Reason();
+    return false;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("CUPS_SERVER", s.cups.Socket().c_str(), 1);
+    ::execl("/usr/sbin/lpadmin", "lpadmin", "-p", "Photo", "-v", s.printer.Uri().c_str(), "-m",
+            "everywhere", "-E", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    s.cupsReason = "lpadmin -m everywhere failed";
+    return false;
+  }
+  // The scheduler writes the PPD in the background.
+  const std::string ppd = s.cups.Folder() + "/ppd/Photo.ppd";
+  for (int i = 0; i < 1000; ++i) {
+    if (testsupport::ReadFile(ppd).find("IPP Everywhere") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  s.cupsReason = "the everywhere PPD was not written";
+  return false;
+}
+
+class Driverless : public ::testing::TestWithParam<Route> {
+ public:
+  static void SetUpTestSuite() {
+    shared = new Shared;
+    if (shared->printer.Ready()) shared->cupsQueue = AddEverywhereQueue(*shared);
+  }
+  static void TearDownTestSuite() {
+    delete shared;
+    shared = nullptr;
+  }
+
+ protected:
+  void SetUp() override {
+    if (!shared->printer.Ready()) GTEST_SKIP() << shared->printer.Reason();
+    if (GetParam() == Route::kCups && !shared->cupsQueue) GTEST_SKIP() << shared->cupsReason;
+    dialog_ = std::make_unique<DriverlessSession>(GetParam(), shared->printer.Uri(),
+                                                  shared->cups.Socket());
+  }
+
+  std::unique_ptr<DriverlessSession> dialog_;
+};
+
+TEST_P(Driverless, ListsThePrintersOwnPapersMediaTraysAndQualities) {
+  const json set = dialog_->List();
+  ASSERT_FALSE(set.is_null());
+  EXPECT_EQ(set[JKEY_PRINTER_QUEUE_NAME], dialog_->Queue());
+  // The identity comes from the printer, not from a PPD's model name.
+  EXPECT_EQ(set[JKEY_PRINTER_MODEL_NAME], "Velloran PhotoJet 6");
+  EXPECT_EQ(
+      DriverlessSession::Names(set[JKEY_PRINTER_PAPER_SIZE_LIST]),
+      (std::vector<std::string>{"10 x 15 cm (4 x 6 in)", "13 x 18 cm (5 x 7 in)", "A4 210 x 297 mm",
+                                "Letter 8 1/2 x 11 in", "A3 297 x 420 mm"}));
+  // The printer's custom size range: 88.9 mm to 329 mm wide, up to 1.5 m long.
+  const json custom = dialog_->LastResult()[JKEY_PRINTER_PAPER_USERDEF_INFO];
+  EXPECT_GT(custom[JKEY_PRINTER_PAPER_USERDEF_MAX_HEIGHT].get<double>(),
+            10 * custom[JKEY_PRINTER_PAPER_USERDEF_MIN_HEIGHT].get<double>());
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_MEDIA_LIST]),
+            (std::vector<std::string>{"Glossy Photo Paper", "Matte Photo Paper", "Plain Paper"}));
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_PAPERSOURCE_LIST]),
+            (std::vector<std::string>{"Main Tray", "Photo Tray"}));
+  EXPECT_EQ(DriverlessSession::Names(set[JKEY_PRINTER_QUALITY_LIST]),
+            (std::vector<std::string>{"Draft", "Normal", "High"}));
+  EXPECT_EQ(set[JKEY_PRINTER_SUPPORT_BORDERLESS], 1);
+  // The printer's own ICC profile is the media profile.
+  const std::string profile = set[JKEY_ICC_PROFILE_PATH];
+  EXPECT_NE(profile.find("/quillot/driverless/"), std::string::npos) << profile;
+  EXPECT_EQ(testsupport::ReadFile(profile),
+            testsupport::ReadFile(testsupport::BinaryDir() +
+                                  "/share/quillot/profiles/sRGB-IEC61966-2.1.icc"));
+  // The 4x6 in paper is offered borderless, on the photo tray.
+  const json borderless =
+      dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_BORDER_TYPE, 1}});
+  ASSERT_FALSE(borderless.is_null());
+  EXPECT_EQ(borderless[JKEY_PRINTER_BORDER_TYPE], 1);
+  const json paper = dialog_->LastResult()[JKEY_PRINTER_PAPERINFO];
+  EXPECT_EQ(paper[JKEY_PRINTER_PAPER_MARGIN_LEFT], 0);
+  EXPECT_EQ(paper[JKEY_PRINTER_PAPER_MARGIN_TOP], 0);
+}
+
+struct PrintCase {
+  const char* name;
+  json settings;
+  int colorType, bits;
+  // What the printer must have received.
+  const char* type;
+  const char* resolution;
+  std::vector<std::string> mediaCol;  // members of IPP_MEDIA_COL
+  const char* quality;
+  const char* colorMode;
+};
+
+// Printing goes through a queue: named by URI, or CUPS'.
+class DriverlessPrint : public Driverless {};
+
+TEST_P(DriverlessPrint, PrintsPagesThePrinterAccepts) {
+  const PrintCase cases[] = {
+      {"borderless 4x6 in glossy colour",
+       {{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+        {JKEY_PRINTER_MEDIA_ID, 1},
+        {JKEY_PRINTER_BORDER_TYPE, 1},
+        {JKEY_PRINTER_QUALITY_ID, 4}},
+       3,
+       8,
+       "srgb_8",
+       "300x300",
+       {"x-dimension=10160", "y-dimension=15240", "media-left-margin=0", "media-top-margin=0",
+        "media-type=photographic-glossy", "media-source=photo"},
+       "normal",
+       "color"},
+      {"gray A4 at 600 dpi",
+       {{JKEY_PRINTER_PAPER_SIZE_ID, 1},
+        {JKEY_PRINTER_MEDIA_ID, 3},
+        {JKEY_PRINTER_BORDER_TYPE, 0},
+        {JKEY_PRINTER_PAPERSOURCE_ID, 1},
+        {JKEY_PRINTER_QUALITY_ID, 5},
+        {JKEY_PAGE_COLOR_TYPE, 1}},
+       1,
+       8,
+       "sgray_8",
+       "600x600",
+       {"x-dimension=21000", "y-dimension=29700", "media-left-margin=300", "media-type=stationery",
+        "media-source=main"},
+       "high",
+       "monochrome"},
+      {"16-bit letter",
+       {{JKEY_PRINTER_PAPER_SIZE_ID, 9},
+        {JKEY_PRINTER_MEDIA_ID, 2},
+        {JKEY_PRINTER_BORDER_TYPE, 0},
+        {JKEY_PRINTER_QUALITY_ID, 3}},
+       3,
+       16,
+       "srgb_16",
+       "300x300",
+       {"x-dimension=21590", "y-dimension=27940", "media-type=photographic-matte"},
+       "draft",
+       "color"},
+  };
+  for (const PrintCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json set = dialog_->Settings(c.settings);
+    ASSERT_FALSE(set.is_null());
+    const int before = drivertest::LastJob(shared->printer);
+    const printtest::PrintResult result = dialog_->PrintPage(set, c.colorType, c.bits);
+    ASSERT_EQ(result.code, 0);
+    const drivertest::JobRecord job = drivertest::NextCheckedJob(shared->printer, before);
+    EXPECT_EQ(job.count("verdict") ? job.at("verdict") : "", "ok");
+    if (job.empty()) continue;
+    EXPECT_EQ(job.at("type"), c.type);
+    EXPECT_EQ(job.at("resolution"), c.resolution);
+    for (const std::string& member : c.mediaCol)
+      EXPECT_NE(job.at("IPP_MEDIA_COL").find(member), std::string::npos) << job.at("IPP_MEDIA_COL");
+    EXPECT_EQ(job.at("IPP_PRINT_QUALITY"), c.quality);
+    EXPECT_EQ(job.at("IPP_PRINT_COLOR_MODE"), c.colorMode);
+    EXPECT_TRUE(dialog_->Session().EngineTemporaryFiles().empty());
+  }
+}
+
+// Straight to the printer: the engine follows the job there to its end.
+class DriverlessStraight : public Driverless {};
+
+TEST_P(DriverlessStraight, CancelMidJobCancelsThePrintersJob) {
+  const json set =
+      dialog_->Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13}, {JKEY_PRINTER_MEDIA_ID, 1}});
+  ASSERT_FALSE(set.is_null());
+  const int before = drivertest::LastJob(shared->printer);
+  // The printer takes its time over the job; the print is cancelled once
+  // the printer has the whole page.
+  testsupport::WriteFile(shared->printer.Checks() + "/slow", "");
+  const printtest::PrintResult result = dialog_->PrintPage(
+      set, 3, 8, [&](int, int) { return drivertest::LastJob(shared->printer) > before; });
+  std::filesystem::remove(shared->printer.Checks() + "/slow");
+  EXPECT_EQ(result.code, 0);  // a cancelled print ends without an error code
+  const int job = drivertest::LastJob(shared->printer);
+  ASSERT_GT(job, before);
+  std::string state;
+  for (int i = 0; i < 500 && (state = shared->printer.JobStates()[job]) != "canceled"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(state, "canceled");
+}
+
+auto Name = [](const auto& info) { return RouteName(info.param); };
+INSTANTIATE_TEST_SUITE_P(Routes, Driverless,
+                         ::testing::Values(Route::kIppBackEnd, Route::kQueueUri, Route::kCups),
+                         Name);
+INSTANTIATE_TEST_SUITE_P(Routes, DriverlessPrint, ::testing::Values(Route::kQueueUri, Route::kCups),
+                         Name);
+INSTANTIATE_TEST_SUITE_P(Routes, DriverlessStraight, ::testing::Values(Route::kQueueUri), Name);
+
+}  // namespace
