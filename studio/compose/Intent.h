@@ -80,7 +80,8 @@ struct Layout {
 };
 
 enum class ColorMode {
-  kColor,    // printer-managed colour (page colour type 0)
+  kColor,    // printer-managed colour (page colour type 0); where the printer does
+             // not manage colour for the media, matched to its profile (3)
   kManaged,  // matched to the media's printer profile (3)
   kGray,     // grayscale (1)
   kToned,    // toned monochrome (2)

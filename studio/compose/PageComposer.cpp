@@ -36,6 +36,16 @@ bool CheckToning(const Toning& t, std::string& error) {
   return true;
 }
 
+// Colour is printer-managed where the printer offers that, else matched to
+// the media's profile by the engine.
+ColorMode EffectiveMode(ColorMode mode, const PaperSetup& paper) {
+  if (mode == ColorMode::kColor && !paper.modes.color && paper.modes.managed &&
+      !paper.mediaProfilePath.empty()) {
+    return ColorMode::kManaged;
+  }
+  return mode;
+}
+
 bool CheckColorMode(const PageIntent& intent, const PaperSetup& paper, std::string& error) {
   if (!paper.modes.Offers(intent.color)) {
     error = std::string("the colour mode '") + ColorModeName(intent.color) +
@@ -129,7 +139,9 @@ PageArea PageAreaOf(const PaperSetup& paper, bool landscape) {
 bool ComposePage(const PageIntent& intent, const std::vector<PhotoInfo>& photos,
                  const PaperSetup& paper, ComposedPage& page, std::string& error) {
   page = ComposedPage();
-  if (!CheckColorMode(intent, paper, error)) return false;
+  PageIntent effective = intent;
+  effective.color = EffectiveMode(intent.color, paper);
+  if (!CheckColorMode(effective, paper, error)) return false;
   if (intent.frameLines &&
       !(intent.frameLineThickness >= 0 && intent.frameLineThickness <= kMaxFrameLine)) {
     error = "frame lines must be 0 to 12.7 mm thick";
@@ -170,7 +182,7 @@ bool ComposePage(const PageIntent& intent, const std::vector<PhotoInfo>& photos,
     page.frames.push_back(composed);
   }
 
-  page.colorType = ColorTypeOf(intent.color);
+  page.colorType = ColorTypeOf(effective.color);
   // The printable area in portrait orientation, with no margins of its own.
   const nlohmann::json paperInfo = {{JKEY_PRINTER_PAPER_WIDTH, paper.PrintableWidth()},
                                     {JKEY_PRINTER_PAPER_HEIGHT, paper.PrintableHeight()},
@@ -196,8 +208,8 @@ bool ComposePage(const PageIntent& intent, const std::vector<PhotoInfo>& photos,
        {JKEY_PAGE_FRAME_LINE_THICKNESS,
         intent.frameLines ? std::lround(intent.frameLineThickness) : 0L},
        {JKEY_PAGE_IMAGE_LAYOUT_LIST, elements}};
-  if (intent.color == ColorMode::kToned) d[JKEY_TONR_VALUE] = ToningDocument(intent.toning);
-  if (intent.color == ColorMode::kManaged) {
+  if (effective.color == ColorMode::kToned) d[JKEY_TONR_VALUE] = ToningDocument(intent.toning);
+  if (effective.color == ColorMode::kManaged) {
     d[JKEY_CM_OUT_PROFILE_PATH] = paper.mediaProfilePath;
     d[JKEY_CM_RENDERING_INTENT] = intent.renderingIntent;
     d[JKEY_CM_BLACKPOINTREVISION] = false;
