@@ -153,6 +153,7 @@ int RunPrintCommand(int argc, char** argv) {
 
   cli::ProgressBar bar;
   bool cancelling = false;
+  int shownPage = 0;
   const PrintOutcome outcome =
       PrintPages(engine, pages, printer, catalog.VexFolder(), options.copies, work.Path(),
                  [&](const PrintProgress& p) {
@@ -160,6 +161,11 @@ int RunPrintCommand(int argc, char** argv) {
                      cancelling = true;
                      bar.Clear();
                      std::cerr << "quillot-cli print: cancelling (Ctrl-C again to quit at once)\n";
+                   }
+                   if (!options.quiet && p.page != shownPage) {
+                     shownPage = p.page;
+                     bar.Clear();
+                     std::cerr << "printing page " << p.page << "/" << p.pages << '\n';
                    }
                    if (!options.quiet) bar.Show(p.percent, p.messageId, cancelling);
                    return cancelling;
