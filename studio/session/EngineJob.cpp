@@ -19,7 +19,10 @@ JobResult RunEngineJob(EngineLink& engine, std::string_view command, const nlohm
   using Clock = std::chrono::steady_clock;
   JobResult result;
   const std::string_view pollCommand = cli::PollCommandFor(command);
-  const EngineReply start = engine.Call(command, document, /*retryOnRestart=*/false);
+  // A start is sent again to a new engine only when the job is one that
+  // may run twice (it reads and writes the catalogue's own files).
+  const EngineReply start =
+      engine.Call(command, document, /*retryOnRestart=*/command == "CreatePrintSettingList");
   if (!start.ok) {
     result.failure = start.failure;
     return result;
