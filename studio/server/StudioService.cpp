@@ -128,6 +128,11 @@ bool StudioService::Start(std::string& error) {
       return false;
     }
   }
+  fs::create_directories(options_.catalogFolder, ec);
+  if (ec || !fs::is_directory(options_.catalogFolder, ec)) {
+    error = "cannot make the catalogue folder " + options_.catalogFolder;
+    return false;
+  }
   workFolder_ = (session / "work").string();
   engine_ = std::make_unique<EngineLink>(options_.engine);
   if (!engine_->Start(error)) return false;
