@@ -4,7 +4,8 @@
 //
 //   node bench/studio/first_load.mjs BUILD_DIR STUDIO_URL [RUNS]
 //
-// Each run uses a fresh browser profile (nothing cached). Prints the median
+// Each run uses a fresh browser profile (nothing cached), started and showing
+// a blank page before the clock starts. Prints the median
 // and the spread of the time to the DOMContentLoaded event, to the printer
 // list filled, and to "Preview up to date." (goal for the first load: <= 1 s).
 import { createRequire } from 'node:module';
@@ -31,6 +32,7 @@ for (let i = 0; i < runs; ++i) {
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
   const page = context.pages()[0] || await context.newPage();
+  await page.goto('about:blank');  // the browser itself is up before the clock starts
   const start = performance.now();
   await page.goto(url, { waitUntil: 'domcontentloaded' });
   results.domContentLoaded.push(performance.now() - start);

@@ -29,10 +29,6 @@ using PhotoLookup = std::function<int(const std::string& id)>;
 bool ParsePageIntent(const nlohmann::json& json, const PhotoLookup& lookup, PageIntent& intent,
                      std::string& error);
 
-// The intent back as JSON (photograph ids from the given names).
-nlohmann::json PageIntentToJson(const PageIntent& intent,
-                                const std::function<std::string(int)>& photoId);
-
 // "#rrggbb" to 0xRRGGBB and back.
 bool ParseColorText(const std::string& text, uint32_t& color);
 std::string ColorText(uint32_t color);
