@@ -73,7 +73,10 @@ bool ImportAll(EngineLink& engine, const PrintOptions& options, const std::strin
     ImportedPhoto photo;
     if (ec || !ImportPhoto(engine, fs::absolute(source, ec).string(), folder, kImportSize, photo,
                            error)) {
-      error = source + ": " + (error.empty() ? "cannot make a folder for it" : error);
+      std::string why = error.empty() ? "cannot make a folder for it" : error;
+      error = source;
+      error += ": ";
+      error += why;
       return false;
     }
     photos.push_back(photo.info);

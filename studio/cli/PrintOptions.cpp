@@ -207,7 +207,9 @@ bool ParsePrintOptions(int argc, char** argv, bool printers, PrintOptions& optio
     if (c == -1) break;
     const std::string name = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     const auto bad = [&](const std::string& what) {
-      error = name + " " + what;
+      error = name;
+      error += ' ';
+      error += what;
       return false;
     };
     // Options of print only are refused for printers, and the reverse.

@@ -120,7 +120,12 @@ int RunPrintersCommand(int argc, char** argv) {
     PrinterChoices choices;
     SettingsRequest request;
     request.queue = queue;
-    if (!catalog.Resolve(request, choices, error)) return fail(queue + ": " + error);
+    if (!catalog.Resolve(request, choices, error)) {
+      std::string message = queue;
+      message += ": ";
+      message += error;
+      return fail(message);
+    }
     printers.push_back(PrinterJson(choices, queue == defaultQueue));
   }
   if (options.json) {

@@ -134,7 +134,6 @@ bool ParseLayout(const nlohmann::json& json, Layout& layout, std::string& error)
     }
     for (size_t i = 0; i < frames->size(); ++i) {
       ObjectReader f((*frames)[i], "layout.frames[" + std::to_string(i) + "]", error);
-      Box box;
       double x = 0, y = 0, w = 0, h = 0;
       if (!f.IsObject() || !f.OnlyKnown({"xMm", "yMm", "widthMm", "heightMm"}) ||
           !f.Number("xMm", -10000, 100000, x) || !f.Number("yMm", -10000, 100000, y) ||

@@ -122,7 +122,7 @@ void HttpServer::Routes() {
     SendError(res, res.status, text);
     (void)req;
   });
-  s.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
+  s.set_exception_handler([](const Request&, Response& res, const std::exception_ptr&) {
     SendError(res, 500, "The server failed on this request.");
   });
 

@@ -75,7 +75,7 @@ bool PhotoLibrary::Inside(const std::string& resolved) const {
 std::string PhotoLibrary::FolderId(const std::string& path) {
   const auto it = folderIds_.find(path);
   if (it != folderIds_.end()) return it->second;
-  const std::string id = "d" + std::to_string(nextId_++);
+  std::string id = "d" + std::to_string(nextId_++);
   folderIds_[path] = id;
   folderPaths_[id] = path;
   return id;
@@ -84,7 +84,7 @@ std::string PhotoLibrary::FolderId(const std::string& path) {
 std::string PhotoLibrary::PhotoId(const std::string& path, const std::string& name, bool uploaded) {
   const auto it = photoIds_.find(path);
   if (it != photoIds_.end()) return it->second;
-  const std::string id = "p" + std::to_string(nextId_++);
+  std::string id = "p" + std::to_string(nextId_++);
   photoIds_[path] = id;
   photos_[id] = {id, name, path, uploaded};
   return id;

@@ -37,7 +37,7 @@ std::string_view CookieValue(std::string_view header, std::string_view name) {
 
 }  // namespace
 
-SecurityGate::SecurityGate(std::string token, std::vector<std::string> hosts,
+SecurityGate::SecurityGate(std::string token, const std::vector<std::string>& hosts,
                            std::string cookieName)
     : token_(std::move(token)), cookieName_(std::move(cookieName)) {
   for (const std::string& h : hosts) hosts_.push_back(Lower(h));

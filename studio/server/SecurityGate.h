@@ -32,7 +32,7 @@ struct RequestFacts {
 class SecurityGate {
  public:
   // hosts: "127.0.0.1:8631" and the like, each as a browser writes Host.
-  SecurityGate(std::string token, std::vector<std::string> hosts, std::string cookieName);
+  SecurityGate(std::string token, const std::vector<std::string>& hosts, std::string cookieName);
 
   // 32 random bytes as 64 hexadecimal digits.
   static std::string NewToken();

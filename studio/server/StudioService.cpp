@@ -402,10 +402,11 @@ bool StudioService::ComposePages(const nlohmann::json& pages, const PrinterChoic
     const std::string which = pages.size() > 1 ? "page " + std::to_string(i + 1) + ": " : "";
     if (!ParsePageIntent(pages[i], lookup, intent, error)) {
       if (!importError.empty()) {
-        error = which + importError;
+        error = which;
+        error += importError;
         status = 422;
       } else {
-        error = which + error;
+        error.insert(0, which);
       }
       return false;
     }
@@ -414,7 +415,12 @@ bool StudioService::ComposePages(const nlohmann::json& pages, const PrinterChoic
   for (size_t i = 0; i < intents.size(); ++i) {
     ComposedPage page;
     if (!ComposePage(intents[i], photos, printer.setup, page, error)) {
-      if (intents.size() > 1) error = "page " + std::to_string(i + 1) + ": " + error;
+      if (intents.size() > 1) {
+        std::string where = "page ";
+        where += std::to_string(i + 1);
+        where += ": ";
+        error.insert(0, where);
+      }
       status = 422;
       return false;
     }
@@ -535,6 +541,7 @@ ApiResponse StudioService::Print(const nlohmann::json& body) {
     return WithNotice(status, {{"error", error}});
   }
   std::vector<PageToPrint> pages;
+  pages.reserve(composed.size());
   for (const ComposedPage& p : composed) pages.push_back({p.document, p.colorType});
   if (!printer_->Start(std::move(pages), printer, catalog_->VexFolder(), copies, workFolder_)) {
     return ApiResponse::Error(409, "Another print is still running.");

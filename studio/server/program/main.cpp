@@ -2,6 +2,7 @@
 // loopback and prints the address (with its access token) to open.
 #include <getopt.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -155,9 +156,10 @@ int Main(int argc, char** argv) {
     server.Stop();
   });
   const bool served = server.Run();
-  // Wake the waiter when serving ended by itself.
+  // Wake the waiter when serving ended by itself: the signal is blocked in
+  // every thread, so the waiter's sigwait takes it.
   if (waiter.joinable()) {
-    pthread_kill(waiter.native_handle(), SIGTERM);
+    kill(getpid(), SIGTERM);
     waiter.join();
   }
   std::cout << "Quillot Studio stopped." << std::endl;
