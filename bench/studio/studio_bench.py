@@ -122,6 +122,7 @@ def main():
     build = os.path.abspath(args.build)
     photo = os.path.abspath(args.photo)
     root = tempfile.mkdtemp(prefix="quillot-studio-bench-")
+    servers = []
     try:
         library = os.path.join(root, "library")
         os.makedirs(library)
@@ -133,6 +134,7 @@ def main():
         for i in range(args.repeat * 2 + 4):
             os.link(original, os.path.join(library, "big%02d.jpg" % i))
         studio = Studio(build, root, library)
+        servers.append(studio)
         ids = [p["id"] for p in studio.photos()]
         studio.request("/api/printers")
 
@@ -172,6 +174,7 @@ def main():
         shutil.rmtree(os.path.join(root, "spool"))
         shutil.rmtree(os.path.join(root, "tmp"))
         studio = Studio(build, root, library)
+        servers.append(studio)
         for p in studio.photos():
             studio.request(p["thumbnail"])
         rss = studio.rss_mb()
@@ -186,6 +189,9 @@ def main():
         print("server resident memory, %d photographs listed and thumbnailed: %.1f MB (goal <= 150 MB)"
               % (args.library_size, rss))
     finally:
+        for server in servers:  # also when a measurement failed
+            if server.p.poll() is None:
+                server.stop()
         shutil.rmtree(root, ignore_errors=True)
 
 
