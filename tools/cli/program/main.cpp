@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "studio/cli/StudioCommands.h"
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/DocumentInput.h"
 #include "tools/cli/EngineLocator.h"
@@ -37,6 +38,12 @@ int RunSingleRequest(cli::EngineProcess& engine, const cli::CliOptions& options,
 }
 
 int Main(int argc, char** argv) {
+  // The photographer's subcommands have their own options.
+  if (argc > 1 && std::string(argv[1]) == "print")
+    return studio::RunPrintCommand(argc - 1, argv + 1);
+  if (argc > 1 && std::string(argv[1]) == "printers") {
+    return studio::RunPrintersCommand(argc - 1, argv + 1);
+  }
   cli::CliOptions options;
   std::string error;
   if (!cli::ParseOptions(argc, argv, options, error)) {
