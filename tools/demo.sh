@@ -244,6 +244,23 @@ else
   done
 fi
 
+# The same printer, one photograph borderless on A4 glossy, in one command:
+# the client decodes, resolves the settings and composes the page itself.
+section "quillot-cli print: one photograph, one command"
+if [ "${#PHOTOS[@]}" -ge 1 ]; then
+  echo "\$ quillot-cli print --paper A4 --media glossy --borderless $(basename "${PHOTOS[0]}")"
+  "$CLI" print --catalog "$OUT/vex" --paper A4 --media glossy --borderless "${PHOTOS[0]}"
+  echo "(exit status $?: 0 printed, 1 refused or failed, 3 cancelled)"
+  newest="$(ls -t "$OUT"/spooler/out/*.pwg 2>/dev/null | head -1)"
+  if [ -n "$newest" ] && [ -x "$PWGTOPNG" ]; then
+    "$PWGTOPNG" --max-size 2000 "$newest" "$OUT/print/one-command.png" | sed "s|^$OUT/|wrote |"
+  fi
+else
+  echo "no photograph to print: skipped"
+fi
+
 section "done"
 echo "outputs are in $OUT"
+echo "Next: tools/dev.sh studio starts Quillot Studio, the web application, on these"
+echo "defaults and prints its address to open in a browser."
 exit 0

@@ -4,6 +4,8 @@
 #                        run a scripted session
 #   tools/dev.sh test    install what is missing, then every CI stage (below)
 #   tools/dev.sh build   configure and build the normal tree only
+#   tools/dev.sh studio  install what is missing, build, start Quillot Studio on
+#                        the embedded defaults and print its address
 # Single stages, for local use (each builds what it needs):
 #   tools/dev.sh format [BASE]  formatting (tools/ci/check-format.sh)
 #   tools/dev.sh includes       headers only from linked libraries
@@ -38,6 +40,8 @@ DEMO_TARGETS=(
   quillot_driver_data   # printer models and media profiles beside it
   quillot_standard_profiles
 )
+# What `studio` builds besides: the studio server and its browser front end.
+STUDIO_TARGETS=(quillot-studio quillot-studio-web)
 # The tests that the ThreadSanitizer tree builds and runs (the command loop,
 # the job thread and its progress record, job polling from the client).
 TSAN_TESTS=(test_core test_protocol test_tools)
@@ -109,7 +113,7 @@ known_targets() {  # dir, targets...
 
 build_sanitize_tree() {
   configure "$ASAN_BUILD" "${CLANG[@]}" -DQUILLOT_SANITIZE=ON -DQUILLOT_FUZZ=ON \
-    -DQUILLOT_BUILD_BENCH=OFF
+    -DQUILLOT_BUILD_BENCH=OFF -DQUILLOT_STUDIO_WEB=OFF
   cmake --build "$ASAN_BUILD" -j "$JOBS"
 }
 
@@ -127,7 +131,8 @@ tidy() {  # run-tidy.sh arguments
 }
 
 tsan() {
-  configure "$TSAN_BUILD" "${CLANG[@]}" -DQUILLOT_TSAN=ON -DQUILLOT_BUILD_BENCH=OFF
+  configure "$TSAN_BUILD" "${CLANG[@]}" -DQUILLOT_TSAN=ON -DQUILLOT_BUILD_BENCH=OFF \
+    -DQUILLOT_STUDIO_WEB=OFF
   cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
   local t exe failed=0 norandom=()
   # Without address-space randomisation: TSan's fixed memory layout collides
@@ -151,6 +156,13 @@ case "$cmd" in
     mapfile -t targets < <(known_targets "$BUILD" "${DEMO_TARGETS[@]}")
     cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
     "$ROOT/tools/demo.sh" "$BUILD"
+    ;;
+  studio)
+    "$ROOT/tools/install-deps.sh"
+    configure "$BUILD"
+    mapfile -t targets < <(known_targets "$BUILD" "${DEMO_TARGETS[@]}" "${STUDIO_TARGETS[@]}")
+    cmake --build "$BUILD" -j "$JOBS" --target "${targets[@]}"
+    exec "$ROOT/studio/demo.sh" "$BUILD"
     ;;
   test)
     "$ROOT/tools/install-deps.sh"
@@ -197,14 +209,14 @@ case "$cmd" in
     ;;
   tidy)
     configure "$ASAN_BUILD" "${CLANG[@]}" -DQUILLOT_SANITIZE=ON -DQUILLOT_FUZZ=ON \
-      -DQUILLOT_BUILD_BENCH=OFF
+      -DQUILLOT_BUILD_BENCH=OFF -DQUILLOT_STUDIO_WEB=OFF
     tidy "$@"
     ;;
   tsan)
     tsan
     ;;
   *)
-    echo "usage: tools/dev.sh demo|test|build|format|includes|sanitize|fuzz|tidy|tsan" >&2
+    echo "usage: tools/dev.sh demo|studio|test|build|format|includes|sanitize|fuzz|tidy|tsan" >&2
     exit 2
     ;;
 esac

@@ -20,6 +20,7 @@ PACKAGES=(
   libgdk-pixbuf-2.0-dev             # BMP and ICO photographs
   cups-ipp-utils dbus               # a loopback IPP Everywhere printer for the tests
   libcpp-httplib-dev                # the studio's HTTP server
+  libexif-dev                       # the studio's photograph orientation
   nodejs                            # the studio's front end build
   chromium                          # the studio's browser tests (headless)
 )
