@@ -18,34 +18,52 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/catalog/MediaDatabase.h"
 #include "engine/core/JsonParameter.h"
 
+class JobContext;
+
 // Whether a cache document may be used: CacheVersion is the current format,
-// DriverVersion equals the driver's version now, and the file is not older
-// than the queue's CustomCFGTimeStamp (unsigned comparison).
+// DriverVersion equals the driver's version now, and the queue's
+// CustomCFGTimeStamp equals the one the cache recorded when it was built
+// (an absent record counts as 0). Stamps are compared for equality, not for
+// order: a stamp in the future or before 1970 must not make every freshly
+// built cache stale, and a clock set back must not keep an old one.
 bool CacheDocumentIsCurrent(const JsonParameter& cache, const std::string& driverVersion,
-                            uint64_t fileTime, uint64_t customConfigStamp);
+                            int64_t customConfigStamp);
+
+// The cache member that records the queue's CustomCFGTimeStamp at build time
+// (a decimal string).
+inline constexpr char kCacheConfigStampKey[] = "CustomCFGTimeStamp";
 
 // The driver's version through the catalogue accessor ("0" when unreadable).
 std::string CurrentDriverVersion();
 // The queue's CustomCFGTimeStamp from the spooler; 0 when absent.
-uint64_t CustomConfigStamp(const std::string& printerID);
+int64_t CustomConfigStamp(const std::string& printerID);
 
 // The loaded data are current for this printer; clears them when not.
 bool IsMediaCacheValid(const std::string& printerID);
 
 // Makes the MediaDatabase hold the printer's cache (see the command flow in
 // PrintSettingCommands.h); false leaves it cleared.
-bool LoadMediaCache(const std::string& printerID, const std::string& folder, int32_t inkSetID, bool force);
+// Progress goes to context (a job's own, or a quiet one for a synchronous
+// command); the walk also stops when context is cancelled.
+bool LoadMediaCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,
+                    bool force, JobContext& context);
 
 // Walks the driver (bound to the printer) and writes the file.
-bool BuildMediaCache(const std::string& printerID, const std::string& folder);
+bool BuildMediaCache(const std::string& printerID, const std::string& folder, JobContext& context);
 // Extend the file with one paper size / one user-defined size (1/360 inch).
-bool AddPaperSizeToCache(const std::string& printerID, const std::string& folder, int32_t inkSetID, int32_t sizeID);
-bool AddCustomSizeToCache(const std::string& printerID, const std::string& folder, int32_t inkSetID, double width,
-                          double height);
+bool AddPaperSizeToCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,
+                         int32_t sizeID, JobContext& context);
+bool AddCustomSizeToCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,
+                          double width, double height, JobContext& context);
 bool HasPageSize(int32_t sizeID);
 bool HasCustomSize(double width, double height);
+
+// The resolution state right after a load: the cache's DefaultSettings,
+// each identifier range-checked (-1 when out of range).
+ResolutionState InitialResolutionState(const JsonParameter& cache, const std::string& printerID);
 
 // All keys a cache file must hold.
 bool CacheHasAllKeys(const JsonParameter& cache);

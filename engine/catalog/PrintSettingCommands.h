@@ -21,6 +21,8 @@
 #include "engine/core/IPublicFunction.h"
 #include "engine/core/JsonParameter.h"
 
+class JobContext;
+
 class PrintSetting : public IPublicFunction {
  public:
   PrintSetting(std::string name, CommandCallback callback);
@@ -34,18 +36,23 @@ class PrintSetting : public IPublicFunction {
 // JKEY_PRINTER_CHANGED_PARAM is missing, when a user-defined media lacks
 // its JKEY_PRINTER_MEDIA_USERDEF_INFO, or when JKEY_PRINTER_CURRENTSET is
 // missing for a change kind above 1. changeKind is 0 when the key is absent.
-bool ParameterConditioner(const JsonParameter& doc, PrinterSettingRequest& request, int32_t& changeKind,
-                          bool printJob);
+bool ParameterConditioner(const JsonParameter& doc, PrinterSettingRequest& request,
+                          int32_t& changeKind, bool printJob);
 
 // Error detail code of a resolution failure for a change kind.
 uint32_t ResolutionFailureCode(int32_t changeKind);
 
 // Makes the catalogue ready for printing on queueName from the files of
 // folder (the loaded catalogue's folder when empty): printer list, bound
-// accessor, media cache (built when missing or stale) and QEN file.
-bool LoadPrinterForJob(const std::string& folder, const std::string& queueName);
+// accessor, media cache (built when missing or stale) and QEN file. Waits
+// while another job holds the catalogue; progress goes to the job's context.
+// A folder that is not absolute is refused (code 256); a catalogue file that
+// cannot be stored raises the disk-space code.
+bool LoadPrinterForJob(const std::string& folder, const std::string& queueName,
+                       JobContext& context);
 // Resolves a print job's request (change kind 2) on the loaded cache and
 // publishes the state.
-bool ResolveForJob(const PrinterSettingRequest& request, ResolutionState& state);
+bool ResolveForJob(const PrinterSettingRequest& request, ResolutionState& state,
+                   JobContext& context);
 
 void RegisterPrintSettingCommands();
