@@ -30,7 +30,8 @@ int Code(const std::optional<JsonParameter>& reply) {
 }  // namespace
 
 TEST(CatalogSharing, GetMediaParamWhileTheCatalogueIsRebuiltAnswersBusyOrWhole) {
-  CatalogSession s(Queues({Queue("Desk", drivertest::kDesktop, true), Queue("Plotter", drivertest::kLargeFormat)}));
+  CatalogSession s(Queues(
+      {Queue("Desk", drivertest::kDesktop, true), Queue("Plotter", drivertest::kLargeFormat)}));
   ASSERT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
   const json media = {{JKEY_PRINTER_VEX_FOLDER, s.Vex()},
                       {JKEY_PRINTER_JSON_PATH, s.Folder() + "/media.json"},
@@ -47,7 +48,8 @@ TEST(CatalogSharing, GetMediaParamWhileTheCatalogueIsRebuiltAnswersBusyOrWhole) 
       const int code = Code(s.Engine().Call("GetMediaParam", media.dump()));
       ASSERT_TRUE(code == 0 || code == kBusy) << code;
       busy += code == kBusy ? 1 : 0;
-      auto poll = s.Engine().Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":false})");
+      auto poll =
+          s.Engine().Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":false})");
       ASSERT_TRUE(poll) << "the engine answers";
       if (poll->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100) {
         EXPECT_EQ(Code(poll), 0);
@@ -71,9 +73,11 @@ TEST(CatalogSharing, ASynchronousCommandLeavesTheJobsProgressAlone) {
                       {JKEY_PRINTER_MEDIA_ID, 14}};
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(Code(s.Engine().Call("GetMediaParam", media.dump())), 0);
-    auto poll = s.Engine().Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":false})");
+    auto poll =
+        s.Engine().Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":false})");
     ASSERT_TRUE(poll);
-    EXPECT_EQ(poll->GetNumber(JKEY_PRINTER_PROGRESS_VALUE), 100) << "the finished job still reads finished";
+    EXPECT_EQ(poll->GetNumber(JKEY_PRINTER_PROGRESS_VALUE), 100)
+        << "the finished job still reads finished";
     s.Restart();  // a fresh engine loads the cache files for GetMediaParam
     ASSERT_EQ(s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}})).code, 0);
   }
@@ -105,12 +109,16 @@ TEST(CatalogSharing, TwoEnginesExtendingOneCacheLoseNoPaperSize) {
       added.insert("256_" + std::to_string(width) + "_3000");
       return r.dump();
     };
-    ASSERT_EQ(Code(a.Engine().Call("CreatePrintSettingList", userSize(2000 + round, a.ResultPath()))), 0);
-    ASSERT_EQ(Code(b.Call("CreatePrintSettingList", userSize(2500 + round, a.Folder() + "/result-b.json"))), 0);
+    ASSERT_EQ(
+        Code(a.Engine().Call("CreatePrintSettingList", userSize(2000 + round, a.ResultPath()))), 0);
+    ASSERT_EQ(Code(b.Call("CreatePrintSettingList",
+                          userSize(2500 + round, a.Folder() + "/result-b.json"))),
+              0);
     EXPECT_EQ(Code(a.Engine().PollUntilDone("ProgressForPrintSettings")), 0) << "round " << round;
     EXPECT_EQ(Code(b.PollUntilDone("ProgressForPrintSettings")), 0) << "round " << round;
   }
   const json cache =
-      json::parse(testsupport::ReadFile(a.Vex() + "/PRN_Desk_IK_3.json"), nullptr, false).at("PageSizeInfo");
+      json::parse(testsupport::ReadFile(a.Vex() + "/PRN_Desk_IK_3.json"), nullptr, false)
+          .at("PageSizeInfo");
   for (const std::string& key : added) EXPECT_TRUE(cache.contains(key)) << key;
 }
