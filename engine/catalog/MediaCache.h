@@ -1,10 +1,16 @@
 // The per-printer media cache file PRN_<printer>_IK_<ink set>.json: when it
 // is trusted, loading it into the MediaDatabase, building it by walking the
 // driver through the catalogue's VEXAccessor, and extending it with a paper
-// size the first walk skipped. Every write is atomic (CatalogFiles.h).
+// size the first walk skipped. Every write is atomic (CatalogFiles.h); a
+// build or an extension holds the folder's lock file and reads the file
+// again under it, so engines sharing the folder lose none of each other's
+// sizes. A driver without extension table names no media profiles: its media
+// get the engine's standard sRGB profile. Every number read back is
+// range-checked (CatalogUnits.h) before use.
 //
 // File layout (all identifiers decimal strings, lengths 1/360 inch):
-//   CacheVersion "202207280", DriverVersion, DefaultSettings {Media,
+//   CacheVersion "202207280", DriverVersion, CustomCFGTimeStamp (the queue's
+//   stamp at build time, decimal), DefaultSettings {Media,
 //   PaperSize, PaperSource, Ink, Quality, Overcoat, GlossSmoothing,
 //   BottomSmoothing, AppPriority, FeedSource}, EnableOption [..],
 //   MediaInfo {media: {ICCProfilePathInfo: [{"-1": {"-1": {ICCProfilePath,

@@ -3,12 +3,19 @@
 // LaunchMediaInstaller, CheckMediaUpdate and LaunchExternalApplication, plus
 // the request reader ParameterConditioner that the print job reuses.
 //
+// The driver-data folder (JKEY_PRINTER_VEX_FOLDER) must be absolute; an
+// empty or relative one is refused with code 256. A job holds the catalogue
+// for its work (CatalogUse.h); GetMediaParam, synchronous, answers 4096 while
+// a job holds it and reports to no progress record. A catalogue file that
+// cannot be written (a full or read-only folder) removes no printer: the
+// command answers the disk-space code 0x800 and the files stay as they were.
+//
 // Entry points for the print job (a fresh engine process that never ran
 // CreatePrintSettingList included):
 //   ParameterConditioner(doc, request, kind, /*printJob=*/true)
-//   LoadPrinterForJob(folder, request.queueName)  -> binds the catalogue
-//       accessor and loads the printer's list, media cache and QEN file
-//   ResolveForJob(request, state) -> the resolved settings (ResolutionState)
+//   LoadPrinterForJob(folder, request.queueName, context)  -> binds the
+//       catalogue accessor and loads the printer's list, media cache and QEN file
+//   ResolveForJob(request, state, context) -> the resolved settings (ResolutionState)
 //   CVEXPrinterSettingWrapper::ApplyRequest / GetDriverPaperSource /
 //       IsBorderless read that published state.
 #pragma once

@@ -50,7 +50,10 @@ struct MediaSettingKey {
 const std::vector<MediaSettingKey>& MediaSettingKeys();
 
 // Resolves request against the loaded cache for changeKind into state;
-// progress goes to context.
+// progress goes to context. For change kinds other than 0, 1 and 5 the
+// quality follows the driver: the previous settings block and the request's
+// changed items are applied, the driver's quality read back, and an enabled
+// quality named as the request's JKEY_PRINTER_QUALITY_NAME wins over it.
 bool ResolveSettings(const PrinterSettingRequest& request, int32_t changeKind,
                      ResolutionState& state, JobContext& context);
 
