@@ -5,7 +5,9 @@
 
 #include <set>
 
+#include "tests/catalog/CatalogPage.h"
 #include "tests/catalog/CatalogSession.h"
+#include "tests/print/PrintSession.h"
 
 using catalogtest::CatalogSession;
 using json = nlohmann::json;
@@ -81,6 +83,54 @@ TEST(CatalogSharing, ASynchronousCommandLeavesTheJobsProgressAlone) {
     s.Restart();  // a fresh engine loads the cache files for GetMediaParam
     ASSERT_EQ(s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}})).code, 0);
   }
+}
+
+TEST(CatalogSharing, GetMediaParamDuringAPrintLeavesThePrintsProgressAlone) {
+  // An A4 page at 720 dpi prints long enough to be asked about a media while
+  // its pages are drawn (progress message 7).
+  printtest::PrintSession session;
+  const json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 1},
+                                       {JKEY_PRINTER_MEDIA_ID, 9},
+                                       {JKEY_PRINTER_QUALITY_ID, 3},
+                                       {JKEY_PRINTER_QUALITY_NAME, "Standard"}});
+  ASSERT_FALSE(set.is_null());
+  const printtest::Photo photo = session.MakePhoto("quads", 320, 240, 8);
+  const std::string pagePath = session.Work("page.json");
+  testsupport::WriteFile(
+      pagePath,
+      catalogtest::PageDocument(session.LastResult()[JKEY_PRINTER_PAPERINFO], photo).dump());
+  const json media = {{JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+                      {JKEY_PRINTER_JSON_PATH, session.Work("media.json")},
+                      {JKEY_PRINTER_QUEUE_NAME, "Studio"},
+                      {JKEY_PRINTER_MEDIA_ID, 14}};
+  testsupport::RenderhostProcess& engine = session.Catalog().Engine();
+  ASSERT_EQ(Code(engine.Call("PrintPage", json{{JKEY_PAGE_JSON_PATH, pagePath},
+                                               {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
+                                               {JKEY_PRINTER_CURRENTSET, set}}
+                                              .dump())),
+            0);
+  const std::string poll = R"({"JKEY_PRINTER_FUNC_CANCEL":false})";
+  int checked = 0;
+  for (;;) {
+    auto before = engine.Call("ProgressForPrintPage", poll);
+    ASSERT_TRUE(before);
+    if (before->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100) {
+      EXPECT_EQ(Code(before), 0);
+      break;
+    }
+    if (before->GetInt(JKEY_PRINTER_PROGRESS_MESSAGE_ID) != 7) continue;
+    const int code = Code(engine.Call("GetMediaParam", media.dump()));
+    EXPECT_TRUE(code == 0 || code == kBusy) << code;
+    auto after = engine.Call("ProgressForPrintPage", poll);
+    ASSERT_TRUE(after);
+    if (after->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100) {
+      EXPECT_EQ(Code(after), 0);
+      break;
+    }
+    EXPECT_EQ(after->GetInt(JKEY_PRINTER_PROGRESS_MESSAGE_ID), 7) << "the print's own phase";
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "GetMediaParam was asked while pages were drawn";
 }
 
 TEST(CatalogSharing, TwoEnginesExtendingOneCacheLoseNoPaperSize) {

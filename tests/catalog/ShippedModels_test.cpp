@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "tests/catalog/CatalogPage.h"
 #include "tests/print/PrintSession.h"
 
 using json = nlohmann::json;
@@ -27,35 +28,6 @@ const std::map<std::string, Choice>& Choices() {
       {"dx110.json", {1, 13, 3, 3, "Standard", 101.6, 152.4}},
   };
   return choices;
-}
-
-json PageDocument(const json& paperInfo, const printtest::Photo& photo) {
-  const json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
-                      {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
-                      {JKEY_ORIGINAL_IMAGE_PATH, photo.source},
-                      {JKEY_RAW_IMAGE_WIDTH, photo.width},
-                      {JKEY_RAW_IMAGE_HEIGHT, photo.height}};
-  const json element = {{JKEY_IMAGE_LOCATION_X, 100},     {JKEY_IMAGE_LOCATION_Y, 150},
-                        {JKEY_IMAGE_LOCATION_WIDTH, 600}, {JKEY_IMAGE_LOCATION_HEIGHT, 400},
-                        {JKEY_IMAGE_ROTATION, 0},         {JKEY_IMAGE_TRIMMING_LEFT, 0},
-                        {JKEY_IMAGE_TRIMMING_TOP, 0},     {JKEY_IMAGE_TRIMMING_RIGHT, 0},
-                        {JKEY_IMAGE_TRIMMING_BOTTOM, 0},  {JKEY_IMAGE_IMAGE, image}};
-  return {{JKEY_PAGE_LAYOUT_TYPE, 0},
-          {JKEY_PAGE_COLOR_TYPE, 0},
-          {JKEY_PAGE_PAPER_WIDTH, paperInfo[JKEY_PRINTER_PAPER_WIDTH]},
-          {JKEY_PAGE_PAPER_HEIGHT, paperInfo[JKEY_PRINTER_PAPER_HEIGHT]},
-          {JKEY_PAGE_LANDSCAPE, false},
-          {JKEY_PRINTER_PAPERINFO, paperInfo},
-          {JKEY_PAGE_MARGIN_LEFT, 0},
-          {JKEY_PAGE_MARGIN_TOP, 0},
-          {JKEY_PAGE_MARGIN_RIGHT, 0},
-          {JKEY_PAGE_MARGIN_BOTTOM, 0},
-          {JKEY_PAGE_PRINT_BACK, false},
-          {JKEY_PAGE_BACK_COLOR, 0xFFFFFF},
-          {JKEY_PAGE_PRINT_FRAME_LINE, false},
-          {JKEY_PAGE_FRAME_LINE_COLOR, 0},
-          {JKEY_PAGE_FRAME_LINE_THICKNESS, 0},
-          {JKEY_PAGE_IMAGE_LAYOUT_LIST, json::array({element})}};
 }
 
 }  // namespace
@@ -86,7 +58,8 @@ TEST(ShippedModels, EachListsResolvesAndPrintsAlone) {
     const printtest::Photo photo = session.MakePhoto("quads", 320, 240, 8);
     const std::string pagePath = session.Work("page.json");
     testsupport::WriteFile(
-        pagePath, PageDocument(session.LastResult()[JKEY_PRINTER_PAPERINFO], photo).dump());
+        pagePath,
+        catalogtest::PageDocument(session.LastResult()[JKEY_PRINTER_PAPERINFO], photo).dump());
     const auto result = session.Print({{JKEY_PAGE_JSON_PATH, pagePath},
                                        {JKEY_PRINTER_VEX_FOLDER, session.Catalog().Vex()},
                                        {JKEY_PRINTER_CURRENTSET, set}});
