@@ -205,6 +205,51 @@ TEST(ResolutionRules, GeometryAndVirtualPaper) {
   EXPECT_FALSE(GeometryFromEntry(bare, 0, g));
 }
 
+TEST(ResolutionRules, DamagedNumbersMakeAnEntryInvalid) {
+  // A cache file is outside input once on disk: numbers beyond the page
+  // limits (about 140 m) or a paper without area make the entry invalid
+  // instead of overflowing the arithmetic that follows.
+  const json good =
+      json::parse(R"({"PageRect":[0,0,4124.6,2891.5],"PaperRect":[-42.5,-42.5,4167.4,2933.6],)"
+                  R"("PhysicalPaperRect":[0,0,4210,2976],"PrintSize":[-36,-35,4246,3011]})");
+  struct Case {
+    const char* key;
+    json value;
+  } cases[] = {
+      {"PaperRect", json::parse("[0, -2147483648, 4167, 2147483647]")},
+      {"PaperRect", json::parse("[0, 0, 4167, 1e300]")},
+      {"PaperRect", json::parse("[0, 100, 4167, 100]")},  // no width
+      {"PageRect", json::parse("[0, 0, -1e9, 2891]")},
+      {"PhysicalPaperRect", json::parse("[0, 0, 4210, 3e6]")},
+      {"BorderlessScalingFactor", 1e300},
+      {"BorderlessScalingFactor", -1},
+  };
+  PageGeometry g;
+  for (const Case& c : cases) {
+    json entry = good;
+    entry[c.key] = c.value;
+    EXPECT_FALSE(GeometryFromEntry(entry, 2, g)) << c.key << " " << c.value.dump();
+  }
+  json farPrintSize = good;
+  farPrintSize["PrintSize"] = json::parse("[-1e12, 0, 0, 0]");
+  EXPECT_FALSE(GeometryFromEntry(farPrintSize, 2, g))
+      << "no virtual paper from a damaged PrintSize";
+
+  // Identifiers out of range read as "none"; packing a huge source with a
+  // feed source never overflows.
+  JsonParameter cache;
+  cache.Parse(
+      R"({"DefaultSettings":{"Media":"1e300","PaperSize":"-7","PaperSource":"9e18","FeedSource":"2",)"
+      R"("Ink":"1","Quality":"4"}})");
+  const ResolutionState state = InitialResolutionState(cache, "Desk");
+  EXPECT_EQ(state.media, -1);
+  EXPECT_EQ(state.paperSize, -1);
+  EXPECT_EQ(state.packedSource, -1);
+  EXPECT_EQ(state.color, 1);
+  EXPECT_EQ(state.quality, 4);
+  EXPECT_EQ(RollWidthList({INT32_MIN}, 0), (std::vector<int32_t>{INT32_MIN}));
+}
+
 TEST(ResolutionRules, RollWidths) {
   EXPECT_EQ(RollWidthList({2965, 3061, 4748}, 0),
             (std::vector<int32_t>{2965, 3061, 4748, 4663, 3600, 2976, 1800, 1261}));
