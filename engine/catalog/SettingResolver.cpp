@@ -113,18 +113,21 @@ int32_t DriverQualityChoice(VEXAccessor* acc, const PrinterSettingRequest& reque
                             const ResolutionState& state, int32_t wanted) {
   if (!acc) return wanted;
   VEX_DATAINFW previous = state.lastSettings;
+  // When the driver refuses part of the previous block, its state is not
+  // known: the request's block then marks every item.
+  bool restored = true;
   if (state.hasLastSettings) {
     VEX_DATAINFW restore = previous;
     for (int item : kResolvedItems)
       restore.items[item].set = restore.items[item].value >= 0 ? 1 : 0;
-    acc->SetSettings(restore);
+    restored = acc->SetSettings(restore) == 0;
   } else if (acc->GetSettings(previous) != 0) {
     return wanted;
   }
   VEX_DATAINFW block = previous;
   for (VEX_ITEM& item : block.items) item.set = 0;
   auto put = [&](int index, int32_t value) {
-    if (previous.items[index].value == value) return;
+    if (restored && previous.items[index].value == value) return;
     block.items[index].value = value;
     block.items[index].set = 1;
   };
@@ -135,7 +138,7 @@ int32_t DriverQualityChoice(VEXAccessor* acc, const PrinterSettingRequest& reque
     const int32_t width = catalogunits::UnitsToTenthMm(state.userWidth);
     const int32_t height = catalogunits::UnitsToTenthMm(state.userHeight);
     VEX_ITEM& size = block.items[VexItem::kPaperSize];
-    if (previous.items[VexItem::kPaperSize].value != kVexUserDefinedSize ||
+    if (!restored || previous.items[VexItem::kPaperSize].value != kVexUserDefinedSize ||
         size.userWidth != width || size.userHeight != height) {
       size.value = kVexUserDefinedSize;
       size.userWidth = width;
