@@ -441,7 +441,8 @@ bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind
     RaiseErrorDetail(kOtherFailure, "JKEY_PRINTER_TARGETRESOLUTION must be a positive number");
     return false;
   }
-  const JsonParameter result = ResultDocument(printers, printer, request, state, derived, resolution);
+  const JsonParameter result =
+      ResultDocument(printers, printer, request, state, derived, resolution);
   const std::string path = doc.GetString(JKEY_PRINTER_JSON_PATH);
   if (path.empty() || !SaveResultAtomically(result, path)) {
     saveFailed = true;
