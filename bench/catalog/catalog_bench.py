@@ -22,7 +22,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import renderhost  # noqa: E402
 
-MODELS = [("Pellion PX-820 Series", 3), ("Pellion LF-4600", 7)]
+MODELS = [("Pellion PX-820 Series", 3), ("Pellion LF-4600", 7), ("Pellion DX-110", 1)]
 
 
 class Engine(renderhost.Engine):

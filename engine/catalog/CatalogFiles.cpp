@@ -1,5 +1,6 @@
 #include "engine/catalog/CatalogFiles.h"
 
+#include "platform/files/FileSystem.h"
 #include "platform/spooler/AtomicFile.h"
 #include "platform/spooler/FileNameEncoding.h"
 
@@ -9,8 +10,34 @@ std::string MediaCacheFileName(const std::string& printerID, int32_t inkSetID) {
                                "_IK_" + std::to_string(inkSetID) + ".json");
 }
 
+namespace {
+thread_local CatalogWriteWatch* tInnermostWatch = nullptr;
+}  // namespace
+
+CatalogWriteWatch::CatalogWriteWatch() : outer_(tInnermostWatch) { tInnermostWatch = this; }
+
+CatalogWriteWatch::~CatalogWriteWatch() {
+  tInnermostWatch = outer_;
+  if (outer_ && outer_->failedPath_.empty()) outer_->failedPath_ = failedPath_;
+}
+
+void CatalogWriteWatch::NoteFailure(const std::string& path) {
+  if (tInnermostWatch && tInnermostWatch->failedPath_.empty())
+    tInnermostWatch->failedPath_ = path.empty() ? std::string("(no path)") : path;
+}
+
+bool IsUsableDataFolder(const std::string& folder) {
+  return !folder.empty() && folder.front() == '/';
+}
+
+std::string CatalogLockPath(const std::string& folder) {
+  return platform::JoinPath(folder, ".quillot-catalog.lock");
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  return platform::WriteFileAtomically(path, bytes);
+  if (platform::WriteFileAtomically(path, bytes)) return true;
+  CatalogWriteWatch::NoteFailure(path);
+  return false;
 }
 
 bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path, bool keepWhenUnchanged) {
@@ -28,12 +55,16 @@ bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path, bool 
 bool SaveResultAtomically(const JsonParameter& doc, const std::string& path) {
   try {
     const std::string text = doc.Serialize();
-    return !text.empty() && platform::WriteFileAtomically(path, text, false);
+    if (!text.empty() && platform::WriteFileAtomically(path, text, false)) return true;
+    CatalogWriteWatch::NoteFailure(path);
+    return false;
   } catch (...) {
     return false;
   }
 }
 
-uint64_t FileModificationTime(const std::string& path) { return platform::FileModificationTime(path); }
+uint64_t FileModificationTime(const std::string& path) {
+  return platform::FileModificationTime(path);
+}
 
 bool CanOpenFile(const std::string& path) { return platform::CanOpenFile(path); }

@@ -52,13 +52,33 @@ inline double ParseNumber(const std::string& text) {
   const double v = std::strtod(text.c_str(), &end);
   return std::isfinite(v) ? v : 0;
 }
-// A "256_W_H" key's width and height; false for any other key.
+// Numbers read back from a cache file are outside input: each is checked
+// against these bounds before any arithmetic.
+// Longest length, in 1/360 inch (about 140 m): far beyond any roll, small
+// enough that sums and products of lengths stay exact in 32 bits and doubles.
+inline constexpr double kMaxLength = 2.0e6;
+// Largest identifier (media, size, source with its expansion and feed bits,
+// colour, quality, option value).
+inline constexpr double kMaxIdentifier = 16777215;
+
+inline bool IsLength(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxLength; }
+inline bool IsIdentifier(double v) { return std::isfinite(v) && v >= -1 && v <= kMaxIdentifier; }
+// An identifier read back, -1 ("none") when it is out of range.
+inline int32_t IdentifierOrNone(double v) {
+  return IsIdentifier(v) ? static_cast<int32_t>(RoundHalfUp(v)) : -1;
+}
+
+// A "256_W_H" key's width and height; false for any other key and for a
+// width or height that is not a positive length.
 inline bool ParseUserSizeKey(const std::string& key, double& width, double& height) {
   if (key.rfind("256_", 0) != 0) return false;
   const std::size_t sep = key.find('_', 4);
   if (sep == std::string::npos) return false;
-  width = ParseNumber(key.substr(4, sep - 4));
-  height = ParseNumber(key.substr(sep + 1));
+  const double w = ParseNumber(key.substr(4, sep - 4));
+  const double h = ParseNumber(key.substr(sep + 1));
+  if (!(w > 0 && h > 0 && IsLength(w) && IsLength(h))) return false;
+  width = w;
+  height = h;
   return true;
 }
 

@@ -6,15 +6,17 @@
 #include "engine/catalog/CatalogUnits.h"
 #include "engine/catalog/MediaDatabase.h"
 #include "engine/catalog/VEXAccessor.h"
+#include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
 #include "platform/files/FileSystem.h"
 #include "platform/spooler/Spooler.h"
 
 namespace {
 
-constexpr const char* kRequiredKeys[] = {"CacheVersion",    "DriverVersion",      "DefaultSettings", "EnableOption",
-                                         "MediaInfo",       "CustomPaperInfo",    "RollPaperWidthInfo",
-                                         "RelationDatabase", "PageSizeInfo",      "PaperSourceInfo", "PageSizeList"};
+constexpr const char* kRequiredKeys[] = {
+    "CacheVersion", "DriverVersion",   "DefaultSettings",    "EnableOption",
+    "MediaInfo",    "CustomPaperInfo", "RollPaperWidthInfo", "RelationDatabase",
+    "PageSizeInfo", "PaperSourceInfo", "PageSizeList"};
 
 std::string StringMember(const nlohmann::json& object, const char* key) {
   if (!object.is_object()) return {};
@@ -22,28 +24,34 @@ std::string StringMember(const nlohmann::json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// The state right after a load: the cache's DefaultSettings.
-void PublishInitialState(const JsonParameter& cache, const std::string& printerID) {
-  const nlohmann::json& d = cache.Root()["DefaultSettings"];
-  auto num = [&](const char* key) { return catalogunits::ParseNumber(StringMember(d, key)); };
+}  // namespace
+
+ResolutionState InitialResolutionState(const JsonParameter& cache, const std::string& printerID) {
+  static const nlohmann::json kNone;
+  const nlohmann::json& root = cache.Root();
+  const nlohmann::json& d =
+      root.is_object() && root.contains("DefaultSettings") ? root["DefaultSettings"] : kNone;
+  // Outside input: an identifier out of range reads as -1 ("none"), which
+  // resolution then replaces by the first allowed value.
+  auto id = [&](const char* key) {
+    return catalogunits::IdentifierOrNone(catalogunits::ParseNumber(StringMember(d, key)));
+  };
   ResolutionState state;
   state.valid = true;
   state.printerID = printerID;
-  state.media = state.baseMedia = catalogunits::RoundHalfUp32(num("Media"));
-  state.paperSize = catalogunits::RoundHalfUp32(num("PaperSize"));
-  state.color = catalogunits::RoundHalfUp32(num("Ink"));
-  state.quality = catalogunits::RoundHalfUp32(num("Quality"));
-  state.overcoat = catalogunits::RoundHalfUp32(num("Overcoat"));
-  state.glossSmooth = catalogunits::RoundHalfUp32(num("GlossSmoothing"));
-  state.bottomSmooth = catalogunits::RoundHalfUp32(num("BottomSmoothing"));
-  state.appPriority = catalogunits::RoundHalfUp32(num("AppPriority"));
-  const int64_t source = catalogunits::RoundHalfUp(num("PaperSource"));
-  const int64_t feed = StringMember(d, "FeedSource").empty() ? -1 : catalogunits::RoundHalfUp(num("FeedSource"));
-  state.packedSource = feed == -1 ? source : source * 65536 + feed;
-  MediaDatabase::Instance().PublishResolution(state);
+  state.media = state.baseMedia = id("Media");
+  state.paperSize = id("PaperSize");
+  state.color = id("Ink");
+  state.quality = id("Quality");
+  state.overcoat = id("Overcoat");
+  state.glossSmooth = id("GlossSmoothing");
+  state.bottomSmooth = id("BottomSmoothing");
+  state.appPriority = id("AppPriority");
+  const int64_t source = id("PaperSource");
+  const int64_t feed = StringMember(d, "FeedSource").empty() ? -1 : id("FeedSource");
+  state.packedSource = feed < 0 || feed > 65535 || source < 0 ? source : source * 65536 + feed;
+  return state;
 }
-
-}  // namespace
 
 bool CacheHasAllKeys(const JsonParameter& cache) {
   const nlohmann::json& root = cache.Root();
@@ -51,18 +59,19 @@ bool CacheHasAllKeys(const JsonParameter& cache) {
   for (const char* key : kRequiredKeys)
     if (!root.contains(key)) return false;
   return root["RelationDatabase"].is_array() && root["PageSizeInfo"].is_object() &&
-         root["PaperSourceInfo"].is_object() && root["PageSizeList"].is_array() && root["MediaInfo"].is_object() &&
-         root["DefaultSettings"].is_object() && root["CustomPaperInfo"].is_object() &&
-         root["RollPaperWidthInfo"].is_object();
+         root["PaperSourceInfo"].is_object() && root["PageSizeList"].is_array() &&
+         root["MediaInfo"].is_object() && root["DefaultSettings"].is_object() &&
+         root["CustomPaperInfo"].is_object() && root["RollPaperWidthInfo"].is_object();
 }
 
-bool CacheDocumentIsCurrent(const JsonParameter& cache, const std::string& driverVersion, uint64_t fileTime,
-                            uint64_t customConfigStamp) {
+bool CacheDocumentIsCurrent(const JsonParameter& cache, const std::string& driverVersion,
+                            int64_t customConfigStamp) {
   const std::string version = StringMember(cache.Root(), "CacheVersion");
   if (version.empty() || version != kMediaCacheVersion) return false;
   const std::string driver = StringMember(cache.Root(), "DriverVersion");
   if (driver.empty() || driver != driverVersion) return false;
-  return fileTime >= customConfigStamp;
+  const std::string recorded = StringMember(cache.Root(), kCacheConfigStampKey);
+  return (recorded.empty() ? std::string("0") : recorded) == std::to_string(customConfigStamp);
 }
 
 std::string CurrentDriverVersion() {
@@ -72,14 +81,14 @@ std::string CurrentDriverVersion() {
   return version;
 }
 
-uint64_t CustomConfigStamp(const std::string& printerID) {
+int64_t CustomConfigStamp(const std::string& printerID) {
   try {
     std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
     if (!spooler) return 0;
     std::optional<platform::SpoolQueue> queue = spooler->FindQueue(printerID);
     if (!queue) return 0;
     const auto it = queue->data.find(platform::kCustomConfigTimeStamp);
-    return it == queue->data.end() ? 0 : static_cast<uint64_t>(it->second);
+    return it == queue->data.end() ? 0 : it->second;
   } catch (...) {
     return 0;
   }
@@ -89,15 +98,15 @@ bool IsMediaCacheValid(const std::string& printerID) {
   MediaDatabase& db = MediaDatabase::Instance();
   bool valid = false;
   if (db.MediaLoaded() && db.MediaPrinterID() == printerID) {
-    const std::string path = db.MediaCachePath();
-    valid = CacheDocumentIsCurrent(*db.MediaCache(), CurrentDriverVersion(), FileModificationTime(path),
+    valid = CacheDocumentIsCurrent(*db.MediaCache(), CurrentDriverVersion(),
                                    CustomConfigStamp(printerID));
   }
   if (!valid) db.ClearMedia();
   return valid;
 }
 
-bool LoadMediaCache(const std::string& printerID, const std::string& folder, int32_t inkSetID, bool force) {
+bool LoadMediaCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,
+                    bool force, JobContext& context) {
   try {
     MediaDatabase& db = MediaDatabase::Instance();
     const std::string path = platform::JoinPath(folder, MediaCacheFileName(printerID, inkSetID));
@@ -106,17 +115,15 @@ bool LoadMediaCache(const std::string& printerID, const std::string& folder, int
     if (!CanOpenFile(path)) return false;
     JsonParameter cache;
     if (cache.LoadFile(path) != 0 || !cache.IsObjectRoot()) return false;
-    ProgressRecord* progress = ProgressRecord::Instance();
-    progress->ReportPhase(ProgressPhase::kLoadMediaCache, 40);
-    if (!CacheDocumentIsCurrent(cache, CurrentDriverVersion(), FileModificationTime(path),
-                                CustomConfigStamp(printerID)))
+    context.ReportPhase(ProgressPhase::kLoadMediaCache, 40);
+    if (!CacheDocumentIsCurrent(cache, CurrentDriverVersion(), CustomConfigStamp(printerID)))
       return false;
     if (!CacheHasAllKeys(cache)) return false;
-    progress->ReportPhase(ProgressPhase::kLoadMediaCache, 80);
+    context.ReportPhase(ProgressPhase::kLoadMediaCache, 80);
     db.SetMediaCache(cache, path, printerID);
     db.SetFolder(folder);
-    PublishInitialState(cache, printerID);
-    progress->ReportPhase(ProgressPhase::kLoadMediaCache, 100);
+    db.PublishResolution(InitialResolutionState(cache, printerID));
+    context.ReportPhase(ProgressPhase::kLoadMediaCache, 100);
     return true;
   } catch (...) {
     MediaDatabase::Instance().ClearMedia();
@@ -124,7 +131,9 @@ bool LoadMediaCache(const std::string& printerID, const std::string& folder, int
   }
 }
 
-bool HasPageSize(int32_t sizeID) { return MediaDatabase::Instance().HasPageSizeKey(std::to_string(sizeID)); }
+bool HasPageSize(int32_t sizeID) {
+  return MediaDatabase::Instance().HasPageSizeKey(std::to_string(sizeID));
+}
 
 bool HasCustomSize(double width, double height) {
   return MediaDatabase::Instance().HasPageSizeKey(catalogunits::UserSizeKey(width, height));

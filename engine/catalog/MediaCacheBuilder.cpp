@@ -15,7 +15,9 @@
 #include "engine/catalog/PrinterList.h"
 #include "engine/catalog/VEXAccessor.h"
 #include "engine/color/ICMProfile.h"
+#include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/spooler/Spooler.h"
 
@@ -26,8 +28,8 @@ using Elements = std::vector<VEX_LISTELEMENT>;
 using catalogunits::IdText;
 
 constexpr int32_t kExpandedOffset = 32768;
-constexpr int32_t kListColorVariant = 1, kListSource = 2, kListExpansion = 4, kListSize = 5, kListInk = 6,
-                  kListMedia = 7, kListQuality = 8;
+constexpr int32_t kListColorVariant = 1, kListSource = 2, kListExpansion = 4, kListSize = 5,
+                  kListInk = 6, kListMedia = 7, kListQuality = 8;
 constexpr int32_t kItemBorderless = 3, kItemExpansion = 4;
 constexpr int32_t kItemRollWidthMode = 70, kListRollWidths = 71;
 constexpr int32_t kOptionItems[] = {120, 122, 124};
@@ -47,7 +49,8 @@ int SettingsItemOf(int32_t ext) {
   }
 }
 
-bool Select(VEXAccessor& acc, int32_t ext, int32_t value, int32_t userWidthTenthMm = 0, int32_t userHeightTenthMm = 0) {
+bool Select(VEXAccessor& acc, int32_t ext, int32_t value, int32_t userWidthTenthMm = 0,
+            int32_t userHeightTenthMm = 0) {
   const int index = SettingsItemOf(ext);
   if (index < 0) {
     VEX_ITEM block{};
@@ -101,7 +104,9 @@ std::vector<int32_t> Enabled(const Elements& list) {
   return values;
 }
 
-bool Has(const std::vector<int32_t>& v, int32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+bool Has(const std::vector<int32_t>& v, int32_t x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
 
 json& FindOrAdd(json& array, const char* idKey, const std::string& id, const char* childKey) {
   for (json& e : array)
@@ -118,8 +123,8 @@ struct QualityRecord {
   std::vector<std::string> options[3];
 };
 
-void Merge(json& relation, int32_t media, const std::string& sizeKey, int32_t source, int32_t optionCount,
-           int32_t color, const std::vector<QualityRecord>& qualities) {
+void Merge(json& relation, int32_t media, const std::string& sizeKey, int32_t source,
+           int32_t optionCount, int32_t color, const std::vector<QualityRecord>& qualities) {
   json& m = FindOrAdd(relation, "MediaID", IdText(media), "SupportPaperSizes");
   json& s = FindOrAdd(m["SupportPaperSizes"], "PaperSizeID", sizeKey, "SupportPaperSources");
   json& src = FindOrAdd(s["SupportPaperSources"], "PaperSourceID", IdText(source), "SupportColors");
@@ -150,7 +155,8 @@ bool ExpansionTest(VEXAccessor& acc) {
   for (int32_t m : Enabled(media)) {
     if (!Select(acc, kListMedia, m) || acc.GetRanges(*range) != 0) continue;
     int enabled = 0;
-    for (int32_t i = 0; i < std::clamp(range->expansionCount, 0, 2); ++i) enabled += range->expansions[i].enabled ? 1 : 0;
+    for (int32_t i = 0; i < std::clamp(range->expansionCount, 0, 2); ++i)
+      enabled += range->expansions[i].enabled ? 1 : 0;
     if (enabled > 1) {
       pass = true;
       break;
@@ -161,9 +167,12 @@ bool ExpansionTest(VEXAccessor& acc) {
   return pass;
 }
 
-json Rect(double top, double left, double bottom, double right) { return json::array({top, left, bottom, right}); }
+json Rect(double top, double left, double bottom, double right) {
+  return json::array({top, left, bottom, right});
+}
 
-bool RecordGeometry(VEXAccessor& acc, const std::string& sizeKey, const std::string& sourceKey, json& pageSizeInfo) {
+bool RecordGeometry(VEXAccessor& acc, const std::string& sizeKey, const std::string& sourceKey,
+                    json& pageSizeInfo) {
   VEX_PRINTINGINFW info{};
   if (acc.GetPrintingInfo(info) != 0) return false;
   double rx = info.resolutionX, ry = info.resolutionY;
@@ -200,7 +209,8 @@ int32_t BorderlessVariant(VEXAccessor& acc, int32_t source, const std::vector<in
     if (!Select(acc, kListSource, source) || !Select(acc, kListSize, size)) continue;
     if (!Select(acc, kItemBorderless, 2)) continue;
     VEX_DATAINFW d{};
-    if (acc.GetSettings(d) == 0 && d.items[VexItem::kBorderless].value == 2) variant = d.items[VexItem::kPaperSource].value;
+    if (acc.GetSettings(d) == 0 && d.items[VexItem::kBorderless].value == 2)
+      variant = d.items[VexItem::kPaperSource].value;
     Select(acc, kItemBorderless, 1);
     if (variant != -1) break;
   }
@@ -208,7 +218,8 @@ int32_t BorderlessVariant(VEXAccessor& acc, int32_t source, const std::vector<in
   return variant;
 }
 
-void RecordSourceInfo(VEXAccessor& acc, int32_t source, const std::vector<int32_t>& sizes, json& info) {
+void RecordSourceInfo(VEXAccessor& acc, int32_t source, const std::vector<int32_t>& sizes,
+                      json& info) {
   if (!Select(acc, kListSource, source)) return;
   VEX_DATAINFW d{};
   if (acc.GetSettings(d) != 0) return;
@@ -242,7 +253,8 @@ void RecordSourceInfo(VEXAccessor& acc, int32_t source, const std::vector<int32_
 // A borderless variant source is shown as the source it belongs to.
 void LinkDisplaySources(json& info) {
   for (auto it = info.begin(); it != info.end(); ++it) {
-    const std::string borderless = (*it)["DisplayPaperSourceInfo"].value("BorderlessPaperSource", "-1");
+    const std::string borderless =
+        (*it)["DisplayPaperSourceInfo"].value("BorderlessPaperSource", "-1");
     if (borderless == "-1" || borderless == it.key() || !info.contains(borderless)) continue;
     info[borderless]["DisplayPaperSourceInfo"]["DisplayPaperSource"] = it.key();
   }
@@ -267,7 +279,8 @@ void WalkColors(VEXAccessor& acc, int32_t source, const std::string& sizeKey, Wa
     Elements media;
     if (!ReadList(acc, kListMedia, media)) continue;
     for (int32_t m : Enabled(media)) {
-      if (Has(std::vector<int32_t>(std::begin(kSkippedMedia), std::end(kSkippedMedia)), m)) continue;
+      if (Has(std::vector<int32_t>(std::begin(kSkippedMedia), std::end(kSkippedMedia)), m))
+        continue;
       if (!Select(acc, kListMedia, m)) continue;
       std::vector<int32_t> derived;
       Elements variants;
@@ -276,8 +289,9 @@ void WalkColors(VEXAccessor& acc, int32_t source, const std::string& sizeKey, Wa
           if (v == 5 || v == 10 || v == 15) derived.push_back(1000 + v);
       }
       Elements expansion;
-      const int32_t optionCount =
-          ReadList(acc, kListExpansion, expansion) ? static_cast<int32_t>(Enabled(expansion).size()) : 0;
+      const int32_t optionCount = ReadList(acc, kListExpansion, expansion)
+                                      ? static_cast<int32_t>(Enabled(expansion).size())
+                                      : 0;
       Elements qualities;
       std::vector<QualityRecord> records;
       if (ReadList(acc, kListQuality, qualities)) {
@@ -300,8 +314,8 @@ void WalkColors(VEXAccessor& acc, int32_t source, const std::string& sizeKey, Wa
   }
 }
 
-bool Walk(VEXAccessor& acc, WalkKind kind, int32_t sizeID, double userWidth, double userHeight, WalkResult& out) {
-  ProgressRecord* progress = ProgressRecord::Instance();
+bool Walk(VEXAccessor& acc, WalkKind kind, int32_t sizeID, double userWidth, double userHeight,
+          WalkResult& out, JobContext& context) {
   Elements sourceList;
   if (!ReadList(acc, kListSource, sourceList)) return false;
   std::vector<int32_t> sources;
@@ -309,9 +323,9 @@ bool Walk(VEXAccessor& acc, WalkKind kind, int32_t sizeID, double userWidth, dou
     if (!acc.IsExcludedPaperSource(s)) sources.push_back(s);
   const int n = static_cast<int>(sources.size());
   for (int i = 0; i < n; ++i) {
-    if (progress->IsCancelled()) return false;
-    progress->SetItemPosition(i, n);
-    progress->ReportItemProgress(ProgressPhase::kWalkSettingItems, i, n);
+    if (context.IsCancelled()) return false;
+    context.SetItemPosition(i, n);
+    context.ReportItemProgress(ProgressPhase::kWalkSettingItems, i, n);
     const int32_t source = sources[i];
     if (!Select(acc, kListSource, source)) continue;
     Elements sizeList;
@@ -321,7 +335,8 @@ bool Walk(VEXAccessor& acc, WalkKind kind, int32_t sizeID, double userWidth, dou
       if (kind == WalkKind::kFull) {
         if (size != kVexUserDefinedSize && size < 768) {
           const std::string id = IdText(size);
-          if (std::find(out.pageSizeList.begin(), out.pageSizeList.end(), id) == out.pageSizeList.end())
+          if (std::find(out.pageSizeList.begin(), out.pageSizeList.end(), id) ==
+              out.pageSizeList.end())
             out.pageSizeList.push_back(id);
         }
         if (size != 1 && size != 9) continue;
@@ -330,7 +345,8 @@ bool Walk(VEXAccessor& acc, WalkKind kind, int32_t sizeID, double userWidth, dou
         continue;
       }
       const bool custom = kind == WalkKind::kCustom;
-      const std::string sizeKey = custom ? catalogunits::UserSizeKey(userWidth, userHeight) : IdText(size);
+      const std::string sizeKey =
+          custom ? catalogunits::UserSizeKey(userWidth, userHeight) : IdText(size);
       const int32_t w = custom ? catalogunits::UnitsToTenthMm(userWidth) : 0;
       const int32_t h = custom ? catalogunits::UnitsToTenthMm(userHeight) : 0;
       if (!Select(acc, kListSize, size, w, h)) continue;
@@ -393,10 +409,12 @@ json CustomPaperInfo(VEXAccessor& acc, const std::vector<int32_t>& sources) {
   }
   using catalogunits::MaximumToUnits;
   using catalogunits::MinimumToUnits;
-  return {{"Maximum", {{"Width", std::to_string(MaximumToUnits(best.data[3]))},
-                       {"Height", std::to_string(MaximumToUnits(best.data[2]))}}},
-          {"Minimum", {{"Width", std::to_string(MinimumToUnits(best.data[1]))},
-                       {"Height", std::to_string(MinimumToUnits(best.data[0]))}}}};
+  return {{"Maximum",
+           {{"Width", std::to_string(MaximumToUnits(best.data[3]))},
+            {"Height", std::to_string(MaximumToUnits(best.data[2]))}}},
+          {"Minimum",
+           {{"Width", std::to_string(MinimumToUnits(best.data[1]))},
+            {"Height", std::to_string(MinimumToUnits(best.data[0]))}}}};
 }
 
 bool RollWidths(VEXAccessor& acc, const std::vector<int32_t>& sources, json& order) {
@@ -414,7 +432,9 @@ bool RollWidths(VEXAccessor& acc, const std::vector<int32_t>& sources, json& ord
   VEX_LISTHEADER header{};
   if (acc.GetList(kListRollWidths, header, widths) == 0) {
     for (const VEX_LISTELEMENT& e : widths)
-      if (e.enabled) order.push_back(std::to_string(catalogunits::RoundHalfUp((e.data[1] + 60) * 360.0 / 254.0)));
+      if (e.enabled)
+        order.push_back(
+            std::to_string(catalogunits::RoundHalfUp((e.data[1] + 60) * 360.0 / 254.0)));
   }
   return Select(acc, kItemRollWidthMode, 1);
 }
@@ -423,17 +443,30 @@ json MediaInfoOf(VEXAccessor& acc, const std::set<int32_t>& media, bool& ok) {
   json info = json::object();
   ok = true;
   ICMProfile profiles;
+  // An older driver has no extension table and so names no media profiles:
+  // its media print with the engine's standard output profile, sRGB.
+  const bool older = acc.PrinterType()->extension == nullptr;
+  std::string standard;
+  if (older && !profiles.GetStandardProfilePath(kStandardProfileSRGB, standard)) {
+    ok = false;
+    return info;
+  }
   for (int32_t m : media) {
     std::vector<std::string> paths;
-    if (acc.GetExtensionStringList(1, m, paths) != 0 || paths.empty() || paths[0].empty()) {
+    if (older) {
+      paths.push_back(standard);
+    } else if (acc.GetExtensionStringList(1, m, paths) != 0 || paths.empty() || paths[0].empty()) {
       ok = false;
       return info;
     }
     std::string description;
     profiles.GetProfileDescription(paths[0], description);
-    info[IdText(m)] = {{"ICCProfilePathInfo",
-                        json::array({{{"-1", {{"-1", {{"ICCProfilePath", paths[0]},
-                                                       {"ICCProfileDescription", description}}}}}}})}};
+    info[IdText(m)] = {
+        {"ICCProfilePathInfo",
+         json::array(
+             {{{"-1",
+                {{"-1",
+                  {{"ICCProfilePath", paths[0]}, {"ICCProfileDescription", description}}}}}}})}};
   }
   return info;
 }
@@ -445,32 +478,52 @@ int32_t InkSetOf(const std::string& printerID) {
 
 }  // namespace
 
-bool BuildMediaCache(const std::string& printerID, const std::string& folder) {
+// Whether the cache file at path is complete and current for the printer
+// (another engine may have written it while this one waited for the lock).
+bool CurrentFileAt(const std::string& path, const std::string& printerID) {
+  JsonParameter doc;
+  return CanOpenFile(path) && doc.LoadFile(path) == 0 && CacheHasAllKeys(doc) &&
+         CacheDocumentIsCurrent(doc, CurrentDriverVersion(), CustomConfigStamp(printerID));
+}
+
+bool BuildMediaCache(const std::string& printerID, const std::string& folder, JobContext& context) {
   try {
     VEXAccessor* accP = CatalogVexAccessor();
     if (!accP || accP->PrinterSpecifies(printerID) != 0) return false;
     VEXAccessor& acc = *accP;
-    ProgressRecord* progress = ProgressRecord::Instance();
+    // Engines sharing the folder build one at a time; one that finds the
+    // file built meanwhile keeps it rather than overwriting sizes added to it.
+    const platform::FileLock lock(CatalogLockPath(folder));
+    if (!lock.Held()) {
+      CatalogWriteWatch::NoteFailure(CatalogLockPath(folder));
+      return false;
+    }
+    const std::string path =
+        platform::JoinPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID)));
+    if (CurrentFileAt(path, printerID)) return true;
     json cache = json::object();
     cache["CacheVersion"] = kMediaCacheVersion;
     cache["DriverVersion"] = CurrentDriverVersion();
+    cache[kCacheConfigStampKey] = std::to_string(CustomConfigStamp(printerID));
     VEX_DATAINFW settings{};
     if (acc.GetSettings(settings) != 0) return false;
-    cache["DefaultSettings"] = {{"Media", IdText(settings.items[VexItem::kMedia].value)},
-                                {"PaperSize", IdText(settings.items[VexItem::kPaperSize].value)},
-                                {"PaperSource", IdText(settings.items[VexItem::kPaperSource].value)},
-                                {"Ink", IdText(settings.items[VexItem::kInk].value)},
-                                {"Quality", IdText(settings.items[VexItem::kQuality].value)},
-                                {"Overcoat", ItemValueText(acc, 120)},
-                                {"GlossSmoothing", ItemValueText(acc, 122)},
-                                {"BottomSmoothing", ItemValueText(acc, 124)},
-                                {"AppPriority", ItemValueText(acc, 123)},
-                                {"FeedSource", "-1"}};
+    cache["DefaultSettings"] = {
+        {"Media", IdText(settings.items[VexItem::kMedia].value)},
+        {"PaperSize", IdText(settings.items[VexItem::kPaperSize].value)},
+        {"PaperSource", IdText(settings.items[VexItem::kPaperSource].value)},
+        {"Ink", IdText(settings.items[VexItem::kInk].value)},
+        {"Quality", IdText(settings.items[VexItem::kQuality].value)},
+        {"Overcoat", ItemValueText(acc, 120)},
+        {"GlossSmoothing", ItemValueText(acc, 122)},
+        {"BottomSmoothing", ItemValueText(acc, 124)},
+        {"AppPriority", ItemValueText(acc, 123)},
+        {"FeedSource", "-1"}};
     json options = json::array();
     if (TonrTest(acc)) options.push_back("TONRSupport");
     Elements priority;
     VEX_LISTHEADER header{};
-    if (acc.GetList(123, header, priority) == 0 && !Enabled(priority).empty()) options.push_back("AppPrioritySupport");
+    if (acc.GetList(123, header, priority) == 0 && !Enabled(priority).empty())
+      options.push_back("AppPrioritySupport");
     cache["EnableOption"] = options;
 
     Elements sourceList;
@@ -484,26 +537,27 @@ bool BuildMediaCache(const std::string& printerID, const std::string& folder) {
     cache["RollPaperWidthInfo"] = {{"Order", order}};
 
     WalkResult walk;
-    if (!Walk(acc, WalkKind::kFull, 0, 0, 0, walk)) return false;
+    if (!Walk(acc, WalkKind::kFull, 0, 0, 0, walk, context)) return false;
     Elements media;
     if (Select(acc, kListSource, settings.items[VexItem::kPaperSource].value) &&
-        Select(acc, kListInk, settings.items[VexItem::kInk].value) && ReadList(acc, kListMedia, media))
+        Select(acc, kListInk, settings.items[VexItem::kInk].value) &&
+        ReadList(acc, kListMedia, media))
       for (int32_t m : Enabled(media))
-        if (!Has(std::vector<int32_t>(std::begin(kSkippedMedia), std::end(kSkippedMedia)), m)) walk.media.insert(m);
+        if (!Has(std::vector<int32_t>(std::begin(kSkippedMedia), std::end(kSkippedMedia)), m))
+          walk.media.insert(m);
     bool mediaOk = false;
     cache["MediaInfo"] = MediaInfoOf(acc, walk.media, mediaOk);
     if (!mediaOk) return false;
     cache["RelationDatabase"] = std::move(walk.relation);
     cache["PageSizeInfo"] = std::move(walk.pageSizeInfo);
-    progress->ReportPhase(ProgressPhase::kBuildMediaCache, 90);
+    context.ReportPhase(ProgressPhase::kBuildMediaCache, 90);
     cache["PaperSourceInfo"] = std::move(walk.paperSourceInfo);
-    progress->ReportPhase(ProgressPhase::kBuildMediaCache, 95);
+    context.ReportPhase(ProgressPhase::kBuildMediaCache, 95);
     cache["PageSizeList"] = std::move(walk.pageSizeList);
     JsonParameter doc;
     doc.Root() = std::move(cache);
-    const std::string path = platform::JoinPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID)));
     if (!SaveJsonAtomically(doc, path)) return false;
-    progress->ReportPhase(ProgressPhase::kBuildMediaCache, 100);
+    context.ReportPhase(ProgressPhase::kBuildMediaCache, 100);
     return true;
   } catch (...) {
     return false;
@@ -512,29 +566,45 @@ bool BuildMediaCache(const std::string& printerID, const std::string& folder) {
 
 namespace {
 
-bool ExtendCache(const std::string& printerID, const std::string& folder, int32_t inkSetID, WalkKind kind,
-                 int32_t sizeID, double width, double height) {
+bool ExtendCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,
+                 WalkKind kind, int32_t sizeID, double width, double height, JobContext& context) {
   try {
     VEXAccessor* acc = CatalogVexAccessor();
     if (!acc) return false;
     if (!IsMediaCacheValid(printerID) && acc->PrinterSpecifies(printerID) != 0) return false;
+    // Read-modify-write under the folder's lock, reading the file again:
+    // another engine may have extended it since this one loaded it.
+    const platform::FileLock lock(CatalogLockPath(folder));
+    if (!lock.Held()) {
+      CatalogWriteWatch::NoteFailure(CatalogLockPath(folder));
+      return false;
+    }
     const std::string path = platform::JoinPath(folder, MediaCacheFileName(printerID, inkSetID));
     JsonParameter doc;
     if (doc.LoadFile(path) != 0 || !doc.IsObjectRoot()) doc.Root() = json::object();
     json& root = doc.Root();
+    const std::string sizeKey =
+        kind == WalkKind::kCustom ? catalogunits::UserSizeKey(width, height) : IdText(sizeID);
+    if (root.contains("PageSizeInfo") && root["PageSizeInfo"].is_object() &&
+        root["PageSizeInfo"].contains(sizeKey))
+      return true;  // added by another engine meanwhile
     WalkResult walk;
-    if (root.contains("RelationDatabase") && root["RelationDatabase"].is_array()) walk.relation = root["RelationDatabase"];
-    if (root.contains("PageSizeInfo") && root["PageSizeInfo"].is_object()) walk.pageSizeInfo = root["PageSizeInfo"];
+    if (root.contains("RelationDatabase") && root["RelationDatabase"].is_array())
+      walk.relation = root["RelationDatabase"];
+    if (root.contains("PageSizeInfo") && root["PageSizeInfo"].is_object())
+      walk.pageSizeInfo = root["PageSizeInfo"];
     if (root.contains("PaperSourceInfo") && root["PaperSourceInfo"].is_object())
       walk.paperSourceInfo = root["PaperSourceInfo"];
     const json oldSources = walk.paperSourceInfo;
-    if (!Walk(*acc, kind, sizeID, width, height, walk)) return false;
+    if (!Walk(*acc, kind, sizeID, width, height, walk, context)) return false;
     // Sources already described keep their entries.
-    for (auto it = oldSources.begin(); it != oldSources.end(); ++it) walk.paperSourceInfo[it.key()] = *it;
+    for (auto it = oldSources.begin(); it != oldSources.end(); ++it)
+      walk.paperSourceInfo[it.key()] = *it;
     root["RelationDatabase"] = std::move(walk.relation);
     root["PageSizeInfo"] = std::move(walk.pageSizeInfo);
     root["PaperSourceInfo"] = std::move(walk.paperSourceInfo);
-    return SaveJsonAtomically(doc, platform::JoinPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID))));
+    return SaveJsonAtomically(
+        doc, platform::JoinPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID))));
   } catch (...) {
     return false;
   }
@@ -542,12 +612,13 @@ bool ExtendCache(const std::string& printerID, const std::string& folder, int32_
 
 }  // namespace
 
-bool AddPaperSizeToCache(const std::string& printerID, const std::string& folder, int32_t inkSetID, int32_t sizeID) {
-  return ExtendCache(printerID, folder, inkSetID, WalkKind::kSize, sizeID, 0, 0);
+bool AddPaperSizeToCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,
+                         int32_t sizeID, JobContext& context) {
+  return ExtendCache(printerID, folder, inkSetID, WalkKind::kSize, sizeID, 0, 0, context);
 }
 
-bool AddCustomSizeToCache(const std::string& printerID, const std::string& folder, int32_t inkSetID, double width,
-                          double height) {
+bool AddCustomSizeToCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,
+                          double width, double height, JobContext& context) {
   if (!(width > 0 && height > 0 && width < 1e7 && height < 1e7)) return false;
-  return ExtendCache(printerID, folder, inkSetID, WalkKind::kCustom, 0, width, height);
+  return ExtendCache(printerID, folder, inkSetID, WalkKind::kCustom, 0, width, height, context);
 }

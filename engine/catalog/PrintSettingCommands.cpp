@@ -8,6 +8,7 @@
 
 #include "engine/catalog/CatalogFiles.h"
 #include "engine/catalog/CatalogUnits.h"
+#include "engine/catalog/CatalogUse.h"
 #include "engine/catalog/MediaCache.h"
 #include "engine/catalog/PrinterList.h"
 #include "engine/catalog/QENResourceInfo.h"
@@ -15,6 +16,7 @@
 #include "engine/catalog/VEXAccessor.h"
 #include "engine/core/CommandTable.h"
 #include "engine/core/ErrorDetail.h"
+#include "engine/core/JobContext.h"
 #include "engine/core/JsonKeys.h"
 #include "engine/core/ProgressRecord.h"
 #include "engine/core/UtilPosix.h"
@@ -64,8 +66,8 @@ PrintSetting::PrintSetting(std::string name, CommandCallback callback)
   QENResourceInfo::Instance();
 }
 
-bool ParameterConditioner(const JsonParameter& doc, PrinterSettingRequest& request, int32_t& changeKind,
-                          bool printJob) {
+bool ParameterConditioner(const JsonParameter& doc, PrinterSettingRequest& request,
+                          int32_t& changeKind, bool printJob) {
   bool ok = true;
   changeKind = 0;
   request.Clear();
@@ -102,7 +104,8 @@ bool ParameterConditioner(const JsonParameter& doc, PrinterSettingRequest& reque
         if (request.IsUserDefinedMedia()) {
           JsonParameter info;
           if (!set.GetObject(JKEY_PRINTER_MEDIA_USERDEF_INFO, info) || !info.IsObjectRoot()) {
-            RaiseErrorDetail(ErrorCode::kResolveKind2);  // 4: user-defined media without its description
+            RaiseErrorDetail(
+                ErrorCode::kResolveKind2);  // 4: user-defined media without its description
             ok = false;
           } else {
             request.hasUserMedia = true;
@@ -146,18 +149,36 @@ namespace {
 
 constexpr uint32_t kOtherFailure = 0x8000;
 
-bool Cancelled() { return ProgressRecord::Instance()->IsCancelled(); }
+// Refuses an empty or relative driver-data folder (code 256).
+bool CheckDataFolder(const std::string& folder, const char* command) {
+  if (IsUsableDataFolder(folder)) return true;
+  RaiseErrorDetail(ErrorCode::kPrintSettingsUnreadable,
+                   std::string(command) + ": " + JKEY_PRINTER_VEX_FOLDER +
+                       " must be an absolute folder, not \"" + folder + "\"");
+  return false;
+}
 
-bool EnsurePrinterList(const std::string& folder, bool rebuild) {
+// A catalogue file could not be stored: nothing was removed, the disk-space
+// code says why.
+bool WriteFailed(const CatalogWriteWatch& watch, const char* command) {
+  if (!watch.Failed()) return false;
+  RaiseErrorDetail(ErrorCode::kDiskSpace, std::string(command) + ": cannot write " +
+                                              watch.FailedPath() +
+                                              "; the catalogue files are kept as they were");
+  return true;
+}
+
+bool EnsurePrinterList(const std::string& folder, bool rebuild, JobContext& context) {
   if (!rebuild && MediaDatabase::Instance().PrinterListLoaded()) return true;
   std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
-  if (!spooler || !BuildPrinterList(folder, *spooler)) return false;
+  if (!spooler || !BuildPrinterList(folder, *spooler, context)) return false;
   return LoadPrinterListCache(folder);
 }
 
 // Binds the catalogue accessor when needed and loads (or builds) the
 // printer's media cache.
-bool BindAndLoad(const PrinterListEntry& printer, const std::string& folder, int32_t kind) {
+bool BindAndLoad(const PrinterListEntry& printer, const std::string& folder, int32_t kind,
+                 JobContext& context) {
   VEXAccessor* acc = nullptr;
   if (kind == 0 || kind == 1) {
     // A fresh driver binding: the validity test below then reads the
@@ -169,10 +190,11 @@ bool BindAndLoad(const PrinterListEntry& printer, const std::string& folder, int
     acc = CatalogVexAccessor();
     if (!acc) return false;
   }
-  if (!IsMediaCacheValid(printer.printerID) && acc->PrinterSpecifies(printer.printerID) != 0) return false;
-  if (LoadMediaCache(printer.printerID, folder, printer.inkSetID, kind == 0)) return true;
-  if (Cancelled() || !BuildMediaCache(printer.printerID, folder)) return false;
-  return LoadMediaCache(printer.printerID, folder, printer.inkSetID, true);
+  if (!IsMediaCacheValid(printer.printerID) && acc->PrinterSpecifies(printer.printerID) != 0)
+    return false;
+  if (LoadMediaCache(printer.printerID, folder, printer.inkSetID, kind == 0, context)) return true;
+  if (context.IsCancelled() || !BuildMediaCache(printer.printerID, folder, context)) return false;
+  return LoadMediaCache(printer.printerID, folder, printer.inkSetID, true, context);
 }
 
 // Removes a failed printer from the front end's printer list (the result
@@ -194,20 +216,22 @@ int32_t RemoveFromFrontEndList(const std::string& resultPath, const std::string&
 
 json IdNameList(const std::vector<IdName>& list) {
   json out = json::array();
-  for (const IdName& e : list) out.push_back({{JKEY_PRINTER_ID, e.id}, {JKEY_PRINTER_NAME, e.name}});
+  for (const IdName& e : list)
+    out.push_back({{JKEY_PRINTER_ID, e.id}, {JKEY_PRINTER_NAME, e.name}});
   return out;
 }
 
-JsonParameter ResultDocument(const std::vector<PrinterListEntry>& printers, const PrinterListEntry& printer,
-                             const PrinterSettingRequest& request, const ResolutionState& s, const DerivedInfo& d,
-                             double resolution) {
+JsonParameter ResultDocument(const std::vector<PrinterListEntry>& printers,
+                             const PrinterListEntry& printer, const PrinterSettingRequest& request,
+                             const ResolutionState& s, const DerivedInfo& d, double resolution) {
   const double k = resolution / 360.0;
   JsonParameter doc;
   json& r = doc.Root();
   r = json::object();
   json list = json::array();
   for (const PrinterListEntry& p : printers)
-    list.push_back({{JKEY_PRINTER_PRINTER_NAME, p.displayName}, {JKEY_PRINTER_QUEUE_NAME, p.printerID}});
+    list.push_back(
+        {{JKEY_PRINTER_PRINTER_NAME, p.displayName}, {JKEY_PRINTER_QUEUE_NAME, p.printerID}});
   r[JKEY_PRINTER_PRINTER_LIST] = list;
   const PageGeometry& g = s.geometry;
   r[JKEY_PRINTER_PAPERINFO] = {{JKEY_PRINTER_PAPER_WIDTH, g.paperWidth * k},
@@ -216,10 +240,11 @@ JsonParameter ResultDocument(const std::vector<PrinterListEntry>& printers, cons
                                {JKEY_PRINTER_PAPER_MARGIN_TOP, g.marginTop * k},
                                {JKEY_PRINTER_PAPER_MARGIN_RIGHT, g.marginRight * k},
                                {JKEY_PRINTER_PAPER_MARGIN_BOTTOM, g.marginBottom * k}};
-  r[JKEY_PRINTER_PAPER_USERDEF_INFO] = {{JKEY_PRINTER_PAPER_USERDEF_MAX_WIDTH, s.customMaxWidth * k},
-                                        {JKEY_PRINTER_PAPER_USERDEF_MAX_HEIGHT, s.customMaxHeight * k},
-                                        {JKEY_PRINTER_PAPER_USERDEF_MIN_WIDTH, s.customMinWidth * k},
-                                        {JKEY_PRINTER_PAPER_USERDEF_MIN_HEIGHT, s.customMinHeight * k}};
+  r[JKEY_PRINTER_PAPER_USERDEF_INFO] = {
+      {JKEY_PRINTER_PAPER_USERDEF_MAX_WIDTH, s.customMaxWidth * k},
+      {JKEY_PRINTER_PAPER_USERDEF_MAX_HEIGHT, s.customMaxHeight * k},
+      {JKEY_PRINTER_PAPER_USERDEF_MIN_WIDTH, s.customMinWidth * k},
+      {JKEY_PRINTER_PAPER_USERDEF_MIN_HEIGHT, s.customMinHeight * k}};
   json set = json::object();
   set[JKEY_PRINTER_PRINTER_NAME] = printer.displayName;
   set[JKEY_PRINTER_QUEUE_NAME] = printer.printerID;
@@ -250,8 +275,8 @@ JsonParameter ResultDocument(const std::vector<PrinterListEntry>& printers, cons
   set[JKEY_PRINTER_MEDIA_IS_KMF] = d.userDefinedMedia;
   set[JKEY_ICC_PROFILE_NAME] = d.profileName;
   set[JKEY_ICC_PROFILE_PATH] = d.profilePath;
-  set[JKEY_PAGE_COLOR_TYPE] =
-      PageColorTypeFromColor(s.color, request.pageColorType.present ? request.pageColorType.Int() : -1);
+  set[JKEY_PAGE_COLOR_TYPE] = PageColorTypeFromColor(
+      s.color, request.pageColorType.present ? request.pageColorType.Int() : -1);
   set[JKEY_PRINTER_TYPE] = d.printerType;
   set[JKEY_PRINTER_PAPERSOURCE_LIST] = IdNameList(s.paperSourceList);
   set[JKEY_PRINTER_PAPER_SIZE_LIST] = IdNameList(s.paperSizeList);
@@ -280,55 +305,65 @@ JsonParameter ResultDocument(const std::vector<PrinterListEntry>& printers, cons
     } else if (m.supported) {
       json range = json::array();
       for (const IdName& v : m.values)
-        range.push_back({{JKEY_PRINTER_MEDIA_CONFIG_VALUE, v.id}, {JKEY_PRINTER_MEDIA_CONFIG_NAME, v.name}});
+        range.push_back(
+            {{JKEY_PRINTER_MEDIA_CONFIG_VALUE, v.id}, {JKEY_PRINTER_MEDIA_CONFIG_NAME, v.name}});
       e[JKEY_PRINTER_MEDIA_CONFIG_RANGE] = range;
     }
     config[m.key] = e;
   }
   r[JKEY_PRINTER_MEDIA_CONFIG_INFO] = config;
   if (request.borderType.present && request.borderType.Int() == 2 && g.hasVirtual)
-    r[JKEY_PRINTER_VIRTUAL_PAPERINFO] = {{JKEY_PRINTER_VIRTUAL_PAPER_WIDTH, g.virtualWidth * k},
-                                         {JKEY_PRINTER_VIRTUAL_PAPER_HEIGHT, g.virtualHeight * k},
-                                         {JKEY_PRINTER_VIRTUAL_PAPER_OFFSET_X, g.virtualOffsetX * k},
-                                         {JKEY_PRINTER_VIRTUAL_PAPER_OFFSET_Y, g.virtualOffsetY * k}};
+    r[JKEY_PRINTER_VIRTUAL_PAPERINFO] = {
+        {JKEY_PRINTER_VIRTUAL_PAPER_WIDTH, g.virtualWidth * k},
+        {JKEY_PRINTER_VIRTUAL_PAPER_HEIGHT, g.virtualHeight * k},
+        {JKEY_PRINTER_VIRTUAL_PAPER_OFFSET_X, g.virtualOffsetX * k},
+        {JKEY_PRINTER_VIRTUAL_PAPER_OFFSET_Y, g.virtualOffsetY * k}};
   return doc;
 }
 
 // Makes sure the requested paper size is in the loaded cache, extending
 // the file with it when not.
-bool EnsurePaperSize(const PrinterSettingRequest& request, const PrinterListEntry& printer, const std::string& folder) {
+bool EnsurePaperSize(const PrinterSettingRequest& request, const PrinterListEntry& printer,
+                     const std::string& folder, JobContext& context) {
   if (request.IsUserDefinedSize()) {
     const double w = request.userWidth.value, h = request.userHeight.value;
     if (!(w > 0 && h > 0)) return false;
     if (HasCustomSize(w, h)) return true;
-    if (!AddCustomSizeToCache(printer.printerID, folder, printer.inkSetID, w, h)) return false;
-    return LoadMediaCache(printer.printerID, folder, printer.inkSetID, true);
+    if (!AddCustomSizeToCache(printer.printerID, folder, printer.inkSetID, w, h, context))
+      return false;
+    return LoadMediaCache(printer.printerID, folder, printer.inkSetID, true, context);
   }
-  const int32_t size =
-      request.paperSize.present ? request.paperSize.Int() : MediaDatabase::Instance().Resolution().paperSize;
+  const int32_t size = request.paperSize.present ? request.paperSize.Int()
+                                                 : MediaDatabase::Instance().Resolution().paperSize;
   if (HasPageSize(size)) return true;
-  if (!AddPaperSizeToCache(printer.printerID, folder, printer.inkSetID, size)) return false;
-  return LoadMediaCache(printer.printerID, folder, printer.inkSetID, true);
+  if (!AddPaperSizeToCache(printer.printerID, folder, printer.inkSetID, size, context))
+    return false;
+  return LoadMediaCache(printer.printerID, folder, printer.inkSetID, true, context);
 }
 
 // Resolves with the base media in place of a user-defined media.
-bool ResolveRequest(const PrinterSettingRequest& request, int32_t kind, ResolutionState& state) {
+bool ResolveRequest(const PrinterSettingRequest& request, int32_t kind, ResolutionState& state,
+                    JobContext& context) {
   PrinterSettingRequest r = request;
   if (r.IsUserDefinedMedia()) r.media = r.baseMedia;
-  if (!ResolveSettings(r, kind, state)) return false;
+  if (!ResolveSettings(r, kind, state, context)) return false;
   if (request.IsUserDefinedMedia()) state.media = request.media.Int();
   return true;
 }
 
-bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind, bool& saveFailed) {
+bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind, bool& saveFailed,
+               JobContext& context, const CatalogWriteWatch& writes) {
+  constexpr char kCommand[] = "CreatePrintSettingList";
   if (!ParameterConditioner(doc, request, kind, false)) {
     if (kind > 1) return false;
     ClearErrorDetail();
     request.Clear();
   }
   const std::string folder = doc.GetString(JKEY_PRINTER_VEX_FOLDER);
-  if (!EnsurePrinterList(folder, kind == 0)) {
-    if (!Cancelled()) RaiseErrorDetail(ErrorCode::kNoSupportedPrinter);
+  if (!CheckDataFolder(folder, kCommand)) return false;
+  if (!EnsurePrinterList(folder, kind == 0, context)) {
+    if (!context.IsCancelled() && !WriteFailed(writes, kCommand))
+      RaiseErrorDetail(ErrorCode::kNoSupportedPrinter);
     return false;
   }
   std::vector<PrinterListEntry> printers;
@@ -350,8 +385,10 @@ bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind
     request.ClearKeepingBorderType();
     index = defaultIndex;
   }
-  while (!BindAndLoad(printers[index], folder, kind)) {
-    if (Cancelled()) return false;
+  while (!BindAndLoad(printers[index], folder, kind, context)) {
+    if (context.IsCancelled()) return false;
+    // A printer whose cache could not be stored still works: keep it.
+    if (WriteFailed(writes, kCommand)) return false;
     if (kind == 0) {
       if (!RemovePrinterFromCache(folder, index) || !LoadPrinterListCache(folder)) return false;
       ReadPrinterList(printers, defaultIndex);
@@ -364,7 +401,8 @@ bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind
       continue;
     }
     if (kind == 1) {
-      const int32_t listed = RemoveFromFrontEndList(doc.GetString(JKEY_PRINTER_JSON_PATH), printers[index].printerID);
+      const int32_t listed =
+          RemoveFromFrontEndList(doc.GetString(JKEY_PRINTER_JSON_PATH), printers[index].printerID);
       RemovePrinterFromCache(folder, listed >= 0 ? listed : index);
       LoadPrinterListCache(folder);
     }
@@ -372,20 +410,30 @@ bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind
   }
   const PrinterListEntry printer = printers[index];
   request.queueName = printer.printerID;
-  if (Cancelled() || !EnsurePaperSize(request, printer, folder)) return false;
+  if (context.IsCancelled() || !EnsurePaperSize(request, printer, folder, context)) {
+    WriteFailed(writes, kCommand);
+    return false;
+  }
   if (kind < 2 || !QENResourceInfo::Instance().State().loaded) {
     if (WriteQENResourceFile(printer.printerID, folder, printer.inkSetID))
       LoadQENResourceFile(printer.printerID, folder, printer.inkSetID);
   }
   ResolutionState state = MediaDatabase::Instance().Resolution();
   state.printerID = printer.printerID;
-  if (!ResolveRequest(request, kind, state)) {
-    RaiseErrorDetail(ResolutionFailureCode(kind));
+  if (!ResolveRequest(request, kind, state, context)) {
+    RaiseErrorDetail(ResolutionFailureCode(kind), std::string(kCommand) +
+                                                      ": the request cannot be resolved on " +
+                                                      printer.printerID + "'s media cache");
     return false;
   }
   DerivedInfo derived;
-  if (!DeriveInformation(request, state, derived)) return false;
-  ProgressRecord::Instance()->ReportPhase(ProgressPhase::kResolveSettings, 100);
+  if (!DeriveInformation(request, state, derived)) {
+    RaiseErrorDetail(kOtherFailure, std::string(kCommand) + ": the media cache of " +
+                                        printer.printerID +
+                                        " lacks the geometry or profile of the resolved settings");
+    return false;
+  }
+  context.ReportPhase(ProgressPhase::kResolveSettings, 100);
   MediaDatabase::Instance().PublishResolution(state);
   const double resolution = doc.GetNumber(JKEY_PRINTER_TARGETRESOLUTION);
   // Lengths are multiplied by it: a negative one would give negative sizes.
@@ -393,10 +441,12 @@ bool RunCreate(JsonParameter& doc, PrinterSettingRequest& request, int32_t& kind
     RaiseErrorDetail(kOtherFailure, "JKEY_PRINTER_TARGETRESOLUTION must be a positive number");
     return false;
   }
-  const JsonParameter result = ResultDocument(printers, printer, request, state, derived, resolution);
+  const JsonParameter result =
+      ResultDocument(printers, printer, request, state, derived, resolution);
   const std::string path = doc.GetString(JKEY_PRINTER_JSON_PATH);
   if (path.empty() || !SaveResultAtomically(result, path)) {
     saveFailed = true;
+    WriteFailed(writes, kCommand);
     return false;
   }
   return true;
@@ -410,14 +460,18 @@ int32_t CreatePrintSettingList(IPublicFunction&, JsonParameter& doc) {
   bool saveFailed = false;
   bool ok = false;
   try {
-    ok = RunCreate(doc, request, kind, saveFailed);
+    const CatalogUse use(CatalogUse::Mode::kWait);
+    ProgressJobContext context;
+    const CatalogWriteWatch writes;
+    ok = RunCreate(doc, request, kind, saveFailed, context, writes);
   } catch (...) {
     ok = false;
   }
   if (!ok) {
     JsonParameter set;
     const bool hasSet = doc.GetObject(JKEY_PRINTER_CURRENTSET, set);
-    const bool keep = !saveFailed && kind != 0 && (kind != 1 || (hasSet && set.MemberCount() <= 1)) &&
+    const bool keep = !saveFailed && kind != 0 &&
+                      (kind != 1 || (hasSet && set.MemberCount() <= 1)) &&
                       CanOpenFile(doc.GetString(JKEY_PRINTER_JSON_PATH));
     if (!keep) doc.RemovePrinterJsonPath();
     RaiseErrorDetail(kOtherFailure);
@@ -428,15 +482,28 @@ int32_t CreatePrintSettingList(IPublicFunction&, JsonParameter& doc) {
 }
 
 bool RunGetMediaParam(JsonParameter& doc) {
+  constexpr char kCommand[] = "GetMediaParam";
+  // A synchronous command: it reports to no job's progress record and
+  // never waits for a job that holds the catalogue.
+  const CatalogUse use(CatalogUse::Mode::kTry);
+  if (!use.Held()) {
+    RaiseErrorDetail(ResultBusy,
+                     std::string(kCommand) + ": a running job is rebuilding the catalogue");
+    return false;
+  }
+  QuietJobContext context;
+  const CatalogWriteWatch writes;
   const std::string folder = doc.GetString(JKEY_PRINTER_VEX_FOLDER);
   const std::string queue = doc.GetString(JKEY_PRINTER_QUEUE_NAME);
   if (!doc.IsNumber(JKEY_PRINTER_MEDIA_ID)) {
-    RaiseErrorDetail(ErrorCode::kMediaNotResolved);
+    RaiseErrorDetail(ErrorCode::kMediaNotResolved,
+                     std::string(kCommand) + ": " + JKEY_PRINTER_MEDIA_ID + " is missing");
     return false;
   }
   const int32_t media = doc.GetInt(JKEY_PRINTER_MEDIA_ID);
-  if (!EnsurePrinterList(folder, false)) {
-    RaiseErrorDetail(ErrorCode::kNoSupportedPrinter);
+  if (!CheckDataFolder(folder, kCommand)) return false;
+  if (!EnsurePrinterList(folder, false, context)) {
+    if (!WriteFailed(writes, kCommand)) RaiseErrorDetail(ErrorCode::kNoSupportedPrinter);
     return false;
   }
   std::vector<PrinterListEntry> printers;
@@ -447,13 +514,16 @@ bool RunGetMediaParam(JsonParameter& doc) {
     return false;
   }
   PrinterListEntry printer{"", queue, FindInkSetID(printers, queue)};
-  if (!BindAndLoad(printer, folder, 2)) return false;
+  if (!BindAndLoad(printer, folder, 2, context)) {
+    WriteFailed(writes, kCommand);
+    return false;
+  }
   ResolutionState state = MediaDatabase::Instance().Resolution();
   const int32_t previous = state.media;
   PrinterSettingRequest request;
   request.media.Set(media);
   request.baseMedia.Set(media);
-  if (!ResolveSettings(request, 2, state) || state.media != media) {
+  if (!ResolveSettings(request, 2, state, context) || state.media != media) {
     RaiseErrorDetail(ErrorCode::kMediaNotResolved);
     return false;
   }
@@ -475,7 +545,7 @@ bool RunGetMediaParam(JsonParameter& doc) {
   PrinterSettingRequest restore;
   restore.media.Set(previous);
   ResolutionState back = MediaDatabase::Instance().Resolution();
-  if (ResolveSettings(restore, 2, back)) MediaDatabase::Instance().PublishResolution(back);
+  if (ResolveSettings(restore, 2, back, context)) MediaDatabase::Instance().PublishResolution(back);
   const std::string path = doc.GetString(JKEY_PRINTER_JSON_PATH);
   return !path.empty() && SaveResultAtomically(result, path);
 }
@@ -521,12 +591,16 @@ int32_t LaunchMediaInstaller(IPublicFunction&, JsonParameter& doc) {
 // it is missing or unreadable. Leaves the loaded catalogue and its driver
 // binding untouched.
 bool PrinterFilesAreCurrent(const std::string& folder, const std::string& queue) {
+  if (!IsUsableDataFolder(folder)) return false;
   JsonParameter listDoc;
   if (!LoadPrinterListCacheFile(folder, listDoc)) return false;
   std::vector<PrinterListEntry> printers;
   int32_t defaultIndex = 0;
-  if (!PrinterListFromDocument(listDoc, printers, defaultIndex) || !ContainsPrinter(printers, queue)) return false;
-  const std::string path = platform::JoinPath(folder, MediaCacheFileName(queue, FindInkSetID(printers, queue)));
+  if (!PrinterListFromDocument(listDoc, printers, defaultIndex) ||
+      !ContainsPrinter(printers, queue))
+    return false;
+  const std::string path =
+      platform::JoinPath(folder, MediaCacheFileName(queue, FindInkSetID(printers, queue)));
   JsonParameter cache;
   if (!CanOpenFile(path) || cache.LoadFile(path) != 0) return false;
   VEXAccessor probe;
@@ -535,7 +609,7 @@ bool PrinterFilesAreCurrent(const std::string& folder, const std::string& queue)
     std::string v;
     if (probe.GetExtensionString(6, 1, v) == 0 && !v.empty()) version = v;
   }
-  return CacheDocumentIsCurrent(cache, version, FileModificationTime(path), CustomConfigStamp(queue));
+  return CacheDocumentIsCurrent(cache, version, CustomConfigStamp(queue));
 }
 
 int32_t CheckMediaUpdate(IPublicFunction&, JsonParameter& doc) {
@@ -563,7 +637,8 @@ int32_t LaunchExternalApplication(IPublicFunction&, JsonParameter& doc) {
       RaiseErrorDetail(ErrorCode::kLaunchFailed);
       return -1;
     }
-    const int result = CVPI::PosixUtil().ShellOpen(path, doc.GetString(JKEY_EXTERNAL_APPLICATION_ARGUMENT));
+    const int result =
+        CVPI::PosixUtil().ShellOpen(path, doc.GetString(JKEY_EXTERNAL_APPLICATION_ARGUMENT));
     if (result != 0) RaiseErrorDetail(ErrorCode::kLaunchFailed);
     return result;
   } catch (...) {
@@ -572,23 +647,35 @@ int32_t LaunchExternalApplication(IPublicFunction&, JsonParameter& doc) {
   }
 }
 
-std::unique_ptr<IPublicFunction> MakePrintSetting(const std::string& name, CommandCallback callback) {
+std::unique_ptr<IPublicFunction> MakePrintSetting(const std::string& name,
+                                                  CommandCallback callback) {
   return std::unique_ptr<IPublicFunction>(new (std::nothrow) PrintSetting(name, callback));
 }
 
 }  // namespace
 
-bool LoadPrinterForJob(const std::string& folderIn, const std::string& queueName) {
+bool LoadPrinterForJob(const std::string& folderIn, const std::string& queueName,
+                       JobContext& context) {
   try {
+    const CatalogUse use(CatalogUse::Mode::kWait);
     const std::string folder = folderIn.empty() ? MediaDatabase::Instance().Folder() : folderIn;
-    if (!EnsurePrinterList(folder, false)) return false;
+    if (!CheckDataFolder(folder, "PrintPage")) return false;
+    const CatalogWriteWatch writes;
+    if (!EnsurePrinterList(folder, false, context)) {
+      WriteFailed(writes, "PrintPage");
+      return false;
+    }
     std::vector<PrinterListEntry> printers;
     int32_t defaultIndex = 0;
     ReadPrinterList(printers, defaultIndex);
     if (!ContainsPrinter(printers, queueName)) return false;
     const PrinterListEntry printer{"", queueName, FindInkSetID(printers, queueName)};
-    if (!BindAndLoad(printer, folder, 2)) return false;
-    if (!QENResourceInfo::Instance().State().loaded || QENResourceInfo::Instance().State().printerID != queueName) {
+    if (!BindAndLoad(printer, folder, 2, context)) {
+      WriteFailed(writes, "PrintPage");
+      return false;
+    }
+    if (!QENResourceInfo::Instance().State().loaded ||
+        QENResourceInfo::Instance().State().printerID != queueName) {
       if (!LoadQENResourceFile(queueName, folder, printer.inkSetID) &&
           WriteQENResourceFile(queueName, folder, printer.inkSetID))
         LoadQENResourceFile(queueName, folder, printer.inkSetID);
@@ -599,11 +686,14 @@ bool LoadPrinterForJob(const std::string& folderIn, const std::string& queueName
   }
 }
 
-bool ResolveForJob(const PrinterSettingRequest& request, ResolutionState& state) {
+bool ResolveForJob(const PrinterSettingRequest& request, ResolutionState& state,
+                   JobContext& context) {
   try {
+    const CatalogUse use(CatalogUse::Mode::kWait);
     state = MediaDatabase::Instance().Resolution();
-    state.printerID = request.queueName.empty() ? MediaDatabase::Instance().MediaPrinterID() : request.queueName;
-    if (!ResolveRequest(request, 2, state)) return false;
+    state.printerID =
+        request.queueName.empty() ? MediaDatabase::Instance().MediaPrinterID() : request.queueName;
+    if (!ResolveRequest(request, 2, state, context)) return false;
     DerivedInfo derived;
     if (!DeriveInformation(request, state, derived)) return false;
     MediaDatabase::Instance().PublishResolution(state);

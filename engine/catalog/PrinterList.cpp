@@ -8,7 +8,9 @@
 #include "engine/catalog/CatalogFiles.h"
 #include "engine/catalog/MediaDatabase.h"
 #include "engine/catalog/VEXAccessor.h"
+#include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
+#include "platform/files/FileLock.h"
 #include "platform/spooler/DriverDirectory.h"
 #include "platform/spooler/DriverInkSet.h"
 #include "platform/spooler/Spooler.h"
@@ -24,15 +26,15 @@ int32_t ReadInkSetNumber(platform::Spooler& spooler, const std::string& queueNam
   try {
     std::optional<platform::SpoolQueue> queue = spooler.FindQueue(queueName);
     if (!queue) return 0;
-    return platform::ReadDriverInkSet(platform::DriverModulePath(), queue->printerName, queue->port);
+    return platform::ReadDriverInkSet(platform::DriverModulePath(), queue->printerName,
+                                      queue->port);
   } catch (...) {
     return 0;
   }
 }
 
-bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler) {
+bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler, JobContext& context) {
   try {
-    ProgressRecord* progress = ProgressRecord::Instance();
     std::vector<platform::SpoolQueue> queues;
     if (!spooler.EnumerateQueues(queues) || queues.empty()) return false;
     const std::string defaultName = spooler.DefaultQueueName().value_or("");
@@ -40,8 +42,8 @@ bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler) {
     int32_t defaultIndex = 0;
     bool defaultFound = false;
     for (std::size_t i = 0; i < queues.size(); ++i) {
-      if (progress->IsCancelled()) return false;
-      progress->ReportPhase(ProgressPhase::kEnumeratePrinters, 100.0 * i / queues.size());
+      if (context.IsCancelled()) return false;
+      context.ReportPhase(ProgressPhase::kEnumeratePrinters, 100.0 * i / queues.size());
       const platform::SpoolQueue& q = queues[i];
       if (!IsSupportedQueue(q.name)) continue;
       PrinterListEntry entry;
@@ -51,12 +53,14 @@ bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler) {
         defaultIndex = static_cast<int32_t>(entries.size());
         defaultFound = true;
       }
-      entry.inkSetID = platform::ReadDriverInkSet(platform::DriverModulePath(), q.printerName, q.port);
+      entry.inkSetID =
+          platform::ReadDriverInkSet(platform::DriverModulePath(), q.printerName, q.port);
       entries.push_back(std::move(entry));
     }
     const JsonParameter doc = PrinterListToDocument(entries, defaultIndex);
-    if (!SaveJsonAtomically(doc, PrinterListCachePath(folder))) return false;
-    progress->ReportPhase(ProgressPhase::kEnumeratePrinters, 100);
+    // An unchanged list is left as it is (a full folder must not lose it).
+    if (!SaveJsonAtomically(doc, PrinterListCachePath(folder), true)) return false;
+    context.ReportPhase(ProgressPhase::kEnumeratePrinters, 100);
     return true;
   } catch (...) {
     return false;
@@ -74,14 +78,17 @@ bool LoadPrinterListCache(const std::string& folder) {
 bool ReadPrinterList(std::vector<PrinterListEntry>& entries, int32_t& defaultIndex) {
   const JsonParameter cache = MediaDatabase::Instance().PrinterListCache();
   if (!PrinterListFromDocument(cache, entries, defaultIndex)) return false;
-  if (defaultIndex < 0 || static_cast<std::size_t>(defaultIndex) >= entries.size()) defaultIndex = 0;
+  if (defaultIndex < 0 || static_cast<std::size_t>(defaultIndex) >= entries.size())
+    defaultIndex = 0;
   return true;
 }
 
 int32_t DefaultIndexAfterRemoval(int32_t oldDefault, int32_t removed, int32_t count) {
   int32_t result = oldDefault;
-  if (removed == oldDefault) result = 0;
-  else if (removed < oldDefault) result = oldDefault - 1;
+  if (removed == oldDefault)
+    result = 0;
+  else if (removed < oldDefault)
+    result = oldDefault - 1;
   const int32_t remaining = count - 1;
   if (result < 0 || result >= remaining) result = 0;
   return result;
@@ -89,8 +96,14 @@ int32_t DefaultIndexAfterRemoval(int32_t oldDefault, int32_t removed, int32_t co
 
 bool RemovePrinterFromCache(const std::string& folder, int32_t index) {
   try {
-    // The file is rewritten from what is read: a torn file that the
-    // tolerant reader would take for a shorter list is refused instead.
+    // The file is rewritten from what is read, under the folder's lock: a
+    // torn file that the tolerant reader would take for a shorter list is
+    // refused instead.
+    const platform::FileLock lock(CatalogLockPath(folder));
+    if (!lock.Held()) {
+      CatalogWriteWatch::NoteFailure(CatalogLockPath(folder));
+      return false;
+    }
     std::ifstream in(PrinterListCachePath(folder), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -12,13 +12,14 @@
 namespace platform {
 class Spooler;
 }
+class JobContext;
 
 // Enumerates the spooler's queues, keeps those the driver bridge supports
 // and writes the cache file atomically. False when the enumeration fails
 // (queues.json unreadable, no scheduler) or finds no queue, or the write
 // fails; the existing cache file then stays as it was. Reports progress
-// phase 2 and stops (false) when the job is cancelled.
-bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler);
+// phase 2 to context and stops (false) when it is cancelled.
+bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler, JobContext& context);
 
 // Parses the cache file of folder into the MediaDatabase (sets its loaded flag).
 bool LoadPrinterListCache(const std::string& folder);

@@ -2,9 +2,7 @@
 
 #include "engine/core/ProgressRecord.h"
 
-bool ProgressJobContext::IsCancelled() const {
-  return ProgressRecord::Instance()->IsCancelled();
-}
+bool ProgressJobContext::IsCancelled() const { return ProgressRecord::Instance()->IsCancelled(); }
 
 void ProgressJobContext::ReportPageStage(double done, double total, int stage) {
   ProgressRecord::Instance()->ReportPageStage(done, total, stage);
@@ -16,4 +14,12 @@ void ProgressJobContext::ReportItemProgress(uint32_t phase, double done, double 
 
 void ProgressJobContext::SetPagePosition(int index, int count) {
   ProgressRecord::Instance()->SetPagePosition(index, count);
+}
+
+void ProgressJobContext::ReportPhase(uint32_t phase, double percent) {
+  ProgressRecord::Instance()->ReportPhase(phase, percent);
+}
+
+void ProgressJobContext::SetItemPosition(int index, int count) {
+  ProgressRecord::Instance()->SetItemPosition(index, count);
 }

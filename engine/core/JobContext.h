@@ -5,7 +5,10 @@
 // record: the print job binds one to that record (ProgressJobContext), while a
 // thumbnail passes QuietJobContext, which never cancels and reports nowhere,
 // so a synchronous command can never see a stale cancel request nor overwrite
-// a finished job's progress.
+// a finished job's progress. The catalogue (printer list, media caches,
+// setting resolution) reports the same way: the print-settings job and the
+// print job pass their ProgressJobContext, a synchronous catalogue command a
+// QuietJobContext.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,9 @@ class JobContext {
   virtual void ReportItemProgress(uint32_t phase, double done, double total) = 0;
   // Publishes which photograph of the page is being worked on (printing).
   virtual void SetPagePosition(int /*index*/, int /*count*/) {}
+  // Mirror ProgressRecord::ReportPhase and SetItemPosition (catalogue work).
+  virtual void ReportPhase(uint32_t /*phase*/, double /*percent*/) {}
+  virtual void SetItemPosition(int /*index*/, int /*count*/) {}
 };
 
 class QuietJobContext final : public JobContext {
@@ -35,4 +41,6 @@ class ProgressJobContext final : public JobContext {
   void ReportPageStage(double done, double total, int stage) override;
   void ReportItemProgress(uint32_t phase, double done, double total) override;
   void SetPagePosition(int index, int count) override;
+  void ReportPhase(uint32_t phase, double percent) override;
+  void SetItemPosition(int index, int count) override;
 };

@@ -98,15 +98,15 @@ bool PrintProcessing::SetUp(const JsonParameter& request) {
   progress->ReportPhase(ProgressPhase::kOpenPrinter, 30);
   if (context_.IsCancelled()) return false;
   printer_ = std::make_unique<CVPI::Printer>(*wrapper_);
-  if (!LoadPrinterForJob(request.GetString(JKEY_PRINTER_VEX_FOLDER), request_.queueName) ||
+  if (!LoadPrinterForJob(request.GetString(JKEY_PRINTER_VEX_FOLDER), request_.queueName,
+                         context_) ||
       !printer_->Open(request_.queueName)) {
     return Fail(ErrorCode::kPrinterConnection);
   }
   printerName_ = printer_->PrinterName();
   progress->ReportPhase(ProgressPhase::kOpenPrinter, 50);
   if (context_.IsCancelled()) return false;
-  if (!ResolveForJob(request_, state_) ||
-      !wrapper_->ApplyRequest(request_) ||
+  if (!ResolveForJob(request_, state_, context_) || !wrapper_->ApplyRequest(request_) ||
       (request_.IsUserDefinedMedia() &&
        !driversettings::ApplyUserMediaSettings(*wrapper_, request_))) {
     return Fail(ErrorCode::kSettingsNotApplied);

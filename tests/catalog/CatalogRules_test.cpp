@@ -64,7 +64,8 @@ TEST(CatalogFiles, AtomicWriteReplacesOrLeavesTheOldFile) {
   EXPECT_EQ(testsupport::ReadFile(path), "new");
   EXPECT_FALSE(WriteFileAtomically(dir.file("missing/cache.json"), "x"));
   int entries = 0;
-  for (auto it = std::filesystem::directory_iterator(dir.path()); it != std::filesystem::directory_iterator(); ++it)
+  for (auto it = std::filesystem::directory_iterator(dir.path());
+       it != std::filesystem::directory_iterator(); ++it)
     ++entries;
   EXPECT_EQ(entries, 1) << "no temporary file left";
 }
@@ -72,8 +73,9 @@ TEST(CatalogFiles, AtomicWriteReplacesOrLeavesTheOldFile) {
 TEST(PrinterListRules, DefaultIndexAfterRemoval) {
   struct Case {
     int32_t oldDefault, removed, count, expected;
-  } cases[] = {{5, 2, 10, 4}, {5, 5, 10, 0}, {5, 7, 10, 5}, {0, 0, 3, 0}, {2, 1, 3, 1},
-               {2, 0, 3, 1}, {9, 0, 3, 0} /* an out-of-range default stays inside */};
+  } cases[] = {
+      {5, 2, 10, 4}, {5, 5, 10, 0}, {5, 7, 10, 5}, {0, 0, 3, 0},
+      {2, 1, 3, 1},  {2, 0, 3, 1},  {9, 0, 3, 0} /* an out-of-range default stays inside */};
   for (const Case& c : cases)
     EXPECT_EQ(DefaultIndexAfterRemoval(c.oldDefault, c.removed, c.count), c.expected)
         << c.oldDefault << " " << c.removed;
@@ -105,26 +107,33 @@ TEST(PrinterListRules, RemovalOutsideTheListChangesNothing) {
 
 TEST(MediaCacheRules, Validity) {
   JsonParameter cache;
-  cache.Parse(R"({"CacheVersion":"202207280","DriverVersion":"4.1"})");
   struct Case {
     std::string cacheVersion, driverInCache, driverNow;
-    uint64_t fileTime, stamp;
+    const char* recordedStamp;  // null: the cache records none
+    int64_t stamp;
     bool valid;
   } cases[] = {
-      {"202207280", "4.1", "4.1", 100, 0, true},
-      {"202207280", "4.1", "4.1", 100, 100, true},
-      {"202207280", "4.1", "4.1", 99, 100, false},   // written before the configuration changed
-      {"202001010", "4.1", "4.1", 100, 0, false},    // older format
-      {"", "4.1", "4.1", 100, 0, false},
-      {"202207280", "4.1", "4.2", 100, 0, false},    // driver updated
-      {"202207280", "", "", 100, 0, false},
-      {"202207280", "0", "0", 0, 0, true},           // unreadable versions match, no time stamp
+      {"202207280", "4.1", "4.1", nullptr, 0, true},
+      {"202207280", "4.1", "4.1", nullptr, 100, false},  // configuration changed after the build
+      {"202207280", "4.1", "4.1", "100", 100, true},
+      {"202207280", "4.1", "4.1", "100", 101, false},
+      {"202207280", "4.1", "4.1", "100", 99, false},                // clock or stamp set back
+      {"202207280", "4.1", "4.1", "4102444800", 4102444800, true},  // stamp in the future
+      {"202207280", "4.1", "4.1", "-5", -5, true},                  // stamp before 1970
+      {"202001010", "4.1", "4.1", nullptr, 0, false},               // older format
+      {"", "4.1", "4.1", nullptr, 0, false},
+      {"202207280", "4.1", "4.2", nullptr, 0, false},  // driver updated
+      {"202207280", "", "", nullptr, 0, false},
+      {"202207280", "0", "0", nullptr, 0, true},  // unreadable versions match, no time stamp
   };
   for (const Case& c : cases) {
+    cache.Parse("{}");
     cache.SetString("CacheVersion", c.cacheVersion);
     cache.SetString("DriverVersion", c.driverInCache);
-    EXPECT_EQ(CacheDocumentIsCurrent(cache, c.driverNow, c.fileTime, c.stamp), c.valid)
-        << c.cacheVersion << " " << c.driverNow << " " << c.fileTime;
+    if (c.recordedStamp) cache.SetString(kCacheConfigStampKey, c.recordedStamp);
+    EXPECT_EQ(CacheDocumentIsCurrent(cache, c.driverNow, c.stamp), c.valid)
+        << c.cacheVersion << " " << c.driverNow << " " << (c.recordedStamp ? c.recordedStamp : "-")
+        << " " << c.stamp;
   }
 }
 
@@ -159,19 +168,19 @@ TEST(ResolutionRules, ColorModeFlags) {
   for (const Case& c : cases) {
     const ColorModeFlags f = ColorFlags(c.colors, c.version, c.tonr);
     EXPECT_EQ(std::make_tuple(f.direct, f.gray, f.tonr, f.cmm, f.film, f.vibrant),
-              std::make_tuple(c.expected.direct, c.expected.gray, c.expected.tonr, c.expected.cmm, c.expected.film,
-                              c.expected.vibrant))
+              std::make_tuple(c.expected.direct, c.expected.gray, c.expected.tonr, c.expected.cmm,
+                              c.expected.film, c.expected.vibrant))
         << c.version;
   }
 }
 
 TEST(ResolutionRules, GeometryAndVirtualPaper) {
-  const json entry = json::parse(
-      R"({"PageRect":[0,0,4124.6,2891.5],"PaperRect":[-42.5,-42.5,4167.4,2933.6],)"
-      R"("PhysicalPaperRect":[0,0,4210,2976],"PrintSize":[-36,-35,4246,3011]})");
+  const json entry =
+      json::parse(R"({"PageRect":[0,0,4124.6,2891.5],"PaperRect":[-42.5,-42.5,4167.4,2933.6],)"
+                  R"("PhysicalPaperRect":[0,0,4210,2976],"PrintSize":[-36,-35,4246,3011]})");
   PageGeometry g;
   ASSERT_TRUE(GeometryFromEntry(entry, 0, g));
-  EXPECT_EQ(g.paperWidth, 2934 + 42);   // right - left of the rounded PaperRect
+  EXPECT_EQ(g.paperWidth, 2934 + 42);  // right - left of the rounded PaperRect
   EXPECT_EQ(g.paperHeight, 4167 + 42);
   EXPECT_EQ(g.marginLeft, 42);
   EXPECT_EQ(g.marginTop, 42);
@@ -196,6 +205,51 @@ TEST(ResolutionRules, GeometryAndVirtualPaper) {
   EXPECT_FALSE(GeometryFromEntry(bare, 0, g));
 }
 
+TEST(ResolutionRules, DamagedNumbersMakeAnEntryInvalid) {
+  // A cache file is outside input once on disk: numbers beyond the page
+  // limits (about 140 m) or a paper without area make the entry invalid
+  // instead of overflowing the arithmetic that follows.
+  const json good =
+      json::parse(R"({"PageRect":[0,0,4124.6,2891.5],"PaperRect":[-42.5,-42.5,4167.4,2933.6],)"
+                  R"("PhysicalPaperRect":[0,0,4210,2976],"PrintSize":[-36,-35,4246,3011]})");
+  struct Case {
+    const char* key;
+    json value;
+  } cases[] = {
+      {"PaperRect", json::parse("[0, -2147483648, 4167, 2147483647]")},
+      {"PaperRect", json::parse("[0, 0, 4167, 1e300]")},
+      {"PaperRect", json::parse("[0, 100, 4167, 100]")},  // no width
+      {"PageRect", json::parse("[0, 0, -1e9, 2891]")},
+      {"PhysicalPaperRect", json::parse("[0, 0, 4210, 3e6]")},
+      {"BorderlessScalingFactor", 1e300},
+      {"BorderlessScalingFactor", -1},
+  };
+  PageGeometry g;
+  for (const Case& c : cases) {
+    json entry = good;
+    entry[c.key] = c.value;
+    EXPECT_FALSE(GeometryFromEntry(entry, 2, g)) << c.key << " " << c.value.dump();
+  }
+  json farPrintSize = good;
+  farPrintSize["PrintSize"] = json::parse("[-1e12, 0, 0, 0]");
+  EXPECT_FALSE(GeometryFromEntry(farPrintSize, 2, g))
+      << "no virtual paper from a damaged PrintSize";
+
+  // Identifiers out of range read as "none"; packing a huge source with a
+  // feed source never overflows.
+  JsonParameter cache;
+  cache.Parse(
+      R"({"DefaultSettings":{"Media":"1e300","PaperSize":"-7","PaperSource":"9e18","FeedSource":"2",)"
+      R"("Ink":"1","Quality":"4"}})");
+  const ResolutionState state = InitialResolutionState(cache, "Desk");
+  EXPECT_EQ(state.media, -1);
+  EXPECT_EQ(state.paperSize, -1);
+  EXPECT_EQ(state.packedSource, -1);
+  EXPECT_EQ(state.color, 1);
+  EXPECT_EQ(state.quality, 4);
+  EXPECT_EQ(RollWidthList({INT32_MIN}, 0), (std::vector<int32_t>{INT32_MIN}));
+}
+
 TEST(ResolutionRules, RollWidths) {
   EXPECT_EQ(RollWidthList({2965, 3061, 4748}, 0),
             (std::vector<int32_t>{2965, 3061, 4748, 4663, 3600, 2976, 1800, 1261}));
@@ -206,7 +260,8 @@ TEST(ResolutionRules, RollWidths) {
 TEST(RequestReading, ColoursKeysAndFailures) {
   struct ColorCase {
     int32_t type, color, printJobColor, answered;
-  } colors[] = {{0, 1, 1, 0}, {3, 1, 1, 3}, {1, 2, 2, 1}, {2, 4, 4, 2}, {4, 1010, 1, 4}, {5, 1015, 1, 5}, {9, 1, 1, 0}};
+  } colors[] = {{0, 1, 1, 0},    {3, 1, 1, 3},    {1, 2, 2, 1}, {2, 4, 4, 2},
+                {4, 1010, 1, 4}, {5, 1015, 1, 5}, {9, 1, 1, 0}};
   for (const ColorCase& c : colors) {
     EXPECT_EQ(ColorFromPageColorType(c.type, false), c.color) << c.type;
     EXPECT_EQ(ColorFromPageColorType(c.type, true), c.printJobColor) << c.type;
@@ -222,11 +277,12 @@ TEST(RequestReading, ColoursKeysAndFailures) {
   };
   PrinterSettingRequest r;
   int32_t kind = -1;
-  auto [ok, code] = read(R"({"JKEY_PRINTER_CHANGED_PARAM":3,"JKEY_PRINTER_CURRENTSET":{)"
-                         R"("JKEY_PRINTER_QUEUE_NAME":"Q","JKEY_PRINTER_PAPER_SIZE_ID":10001,)"
-                         R"("JKEY_PRINTER_PAPER_USERDEF_WIDTH":2976.4,"JKEY_PRINTER_PAPER_USERDEF_HEIGHT":4209,)"
-                         R"("JKEY_PAGE_COLOR_TYPE":5,"JKEY_PRINTER_BORDER_TYPE":2}})",
-                         r, kind);
+  auto [ok, code] =
+      read(R"({"JKEY_PRINTER_CHANGED_PARAM":3,"JKEY_PRINTER_CURRENTSET":{)"
+           R"("JKEY_PRINTER_QUEUE_NAME":"Q","JKEY_PRINTER_PAPER_SIZE_ID":10001,)"
+           R"("JKEY_PRINTER_PAPER_USERDEF_WIDTH":2976.4,"JKEY_PRINTER_PAPER_USERDEF_HEIGHT":4209,)"
+           R"("JKEY_PAGE_COLOR_TYPE":5,"JKEY_PRINTER_BORDER_TYPE":2}})",
+           r, kind);
   EXPECT_TRUE(ok);
   EXPECT_EQ(code, 0u);
   EXPECT_EQ(kind, 3);
@@ -238,15 +294,17 @@ TEST(RequestReading, ColoursKeysAndFailures) {
   EXPECT_TRUE(r.multipleMembers);
   EXPECT_FALSE(r.media.present);
   // User width is read only for a user-defined size.
-  std::tie(ok, code) = read(R"({"JKEY_PRINTER_CHANGED_PARAM":1,"JKEY_PRINTER_CURRENTSET":{)"
-                            R"("JKEY_PRINTER_PAPER_SIZE_ID":9,"JKEY_PRINTER_PAPER_USERDEF_WIDTH":5}})",
-                            r, kind);
+  std::tie(ok, code) =
+      read(R"({"JKEY_PRINTER_CHANGED_PARAM":1,"JKEY_PRINTER_CURRENTSET":{)"
+           R"("JKEY_PRINTER_PAPER_SIZE_ID":9,"JKEY_PRINTER_PAPER_USERDEF_WIDTH":5}})",
+           r, kind);
   EXPECT_TRUE(ok);
   EXPECT_FALSE(r.userWidth.present);
   const std::pair<const char*, uint32_t> failures[] = {
       {R"({})", 0x100},
       {R"({"JKEY_PRINTER_CHANGED_PARAM":2})", 0x100},
-      {R"({"JKEY_PRINTER_CHANGED_PARAM":1,"JKEY_PRINTER_CURRENTSET":{"JKEY_PRINTER_MEDIA_ID":10001}})", 0x4},
+      {R"({"JKEY_PRINTER_CHANGED_PARAM":1,"JKEY_PRINTER_CURRENTSET":{"JKEY_PRINTER_MEDIA_ID":10001}})",
+       0x4},
   };
   for (const auto& [text, expected] : failures) {
     std::tie(ok, code) = read(text, r, kind);

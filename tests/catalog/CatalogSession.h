@@ -20,14 +20,15 @@
 namespace catalogtest {
 
 struct Reply {
-  int code = -1;            // RESULT_KEY of the finished job or the reply
-  nlohmann::json result;    // the result file, null when none was written
-  nlohmann::json reply;     // the reply document (the job's poll reply)
+  int code = -1;          // RESULT_KEY of the finished job or the reply
+  nlohmann::json result;  // the result file, null when none was written
+  nlohmann::json reply;   // the reply document (the job's poll reply)
 };
 
 class CatalogSession {
  public:
-  explicit CatalogSession(const std::string& queuesJson, std::map<std::string, std::string> env = {}) {
+  explicit CatalogSession(const std::string& queuesJson,
+                          std::map<std::string, std::string> env = {}) {
     testsupport::WriteFile(dir_.path() + "/queues.json", queuesJson);
     testsupport::WriteFile(dir_.path() + "/.keep", "");
     vex_ = dir_.path() + "/vex";
@@ -64,7 +65,8 @@ class CatalogSession {
     auto started = engine_->Call("CreatePrintSettingList", request.dump());
     if (!started || started->GetNumber(RESULT_KEY) != 0) return out;
     for (int i = 0; i < 6000; ++i) {
-      auto poll = engine_->Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":false})");
+      auto poll =
+          engine_->Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":false})");
       if (!poll) return out;
       if (poll->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100) {
         out.code = static_cast<int>(poll->GetNumber(RESULT_KEY));

@@ -39,7 +39,9 @@ bool Contains(const json& array, const json& value) {
   return std::find(array.begin(), array.end(), value) != array.end();
 }
 
-json ReadJson(const std::string& path) { return json::parse(testsupport::ReadFile(path), nullptr, false); }
+json ReadJson(const std::string& path) {
+  return json::parse(testsupport::ReadFile(path), nullptr, false);
+}
 
 // No temporary file of an atomic write is left anywhere in folder.
 void ExpectNoTemporaryFiles(const std::string& folder) {
@@ -57,8 +59,13 @@ TEST(CreatePrintSettingList, EachModelAnswersOnAFreshCatalogue) {
     int inkSet;
     int printerType;
     bool roll;
+    const char* profileName;  // null: the media's own profile
   };
-  for (const Case& c : {Case{drivertest::kDesktop, 3, 1, false}, Case{drivertest::kLargeFormat, 7, 2, true}}) {
+  // The older driver has no extension table, so no media profiles: it prints
+  // with the engine's standard output profile.
+  for (const Case& c : {Case{drivertest::kDesktop, 3, 1, false, nullptr},
+                        Case{drivertest::kLargeFormat, 7, 2, true, nullptr},
+                        Case{drivertest::kOlder, 1, 1, false, "sRGB IEC61966-2.1"}}) {
     SCOPED_TRACE(c.driver);
     CatalogSession s(Queues({Queue("Studio", c.driver, true)}));
     auto r = s.Create(s.Request(0, nullptr));
@@ -72,8 +79,12 @@ TEST(CreatePrintSettingList, EachModelAnswersOnAFreshCatalogue) {
     EXPECT_EQ(set.at(JKEY_PRINTER_SUPPORT_ROLLPAPER), c.roll ? 1 : 0);
     EXPECT_TRUE(Contains(Ids(set.at(JKEY_PRINTER_MEDIA_LIST)), set.at(JKEY_PRINTER_MEDIA_ID)));
     EXPECT_TRUE(Contains(Ids(set.at(JKEY_PRINTER_QUALITY_LIST)), set.at(JKEY_PRINTER_QUALITY_ID)));
-    EXPECT_TRUE(Contains(Ids(set.at(JKEY_PRINTER_PAPERSOURCE_LIST)), set.at(JKEY_PRINTER_PAPERSOURCE_ID)));
+    EXPECT_TRUE(
+        Contains(Ids(set.at(JKEY_PRINTER_PAPERSOURCE_LIST)), set.at(JKEY_PRINTER_PAPERSOURCE_ID)));
     EXPECT_TRUE(fs::exists(set.at(JKEY_ICC_PROFILE_PATH).get<std::string>()));
+    if (c.profileName) {
+      EXPECT_EQ(set.at(JKEY_ICC_PROFILE_NAME), c.profileName);
+    }
     EXPECT_EQ(r.result.at(JKEY_COLORSETTING_INK_LIST).at(JKEY_COLORSETTING_INK_CMM), 1);
     EXPECT_GT(r.result.at(JKEY_PRINTER_PAPERINFO).at(JKEY_PRINTER_PAPER_WIDTH), 0);
     const std::string cache = s.Vex() + "/PRN_Studio_IK_" + std::to_string(c.inkSet) + ".json";
@@ -84,6 +95,14 @@ TEST(CreatePrintSettingList, EachModelAnswersOnAFreshCatalogue) {
     EXPECT_EQ(list.at("PrinterList").at(0).at("InkSetID"), c.inkSet);
     ExpectNoTemporaryFiles(s.Folder());
   }
+  // Picked after another printer (change kind 1), the older one answers too.
+  CatalogSession s(
+      Queues({Queue("Desk", drivertest::kDesktop, true), Queue("Old", drivertest::kOlder)}));
+  ASSERT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
+  auto old = s.Create(s.Request(1, {{JKEY_PRINTER_QUEUE_NAME, "Old"}}));
+  ASSERT_EQ(old.code, 0) << old.reply.dump();
+  EXPECT_EQ(Set(old.result).at(JKEY_PRINTER_QUEUE_NAME), "Old");
+  EXPECT_EQ(old.result.at(JKEY_PRINTER_PRINTER_LIST).size(), 2u);
 }
 
 TEST(CreatePrintSettingList, ListKeepsSupportedQueuesAndTheirDefault) {
@@ -112,9 +131,13 @@ TEST(CreatePrintSettingList, ListKeepsSupportedQueuesAndTheirDefault) {
 }
 
 TEST(CreatePrintSettingList, APrinterWhoseCacheCannotBeBuiltIsDropped) {
-  // The older driver has no extension table, so no media profiles: its
-  // cache cannot be built. As the default it is removed and the next answers.
-  CatalogSession s(Queues({Queue("Old", drivertest::kOlder, true), Queue("Desk", drivertest::kDesktop)}));
+  // The fixture model's driver names no media profile, so its cache cannot
+  // be built. As the default it is removed and the next printer answers.
+  drivertest::PrivateDriverDir drivers({testsupport::SourceDir() + "/drivers/models/px820.json",
+                                        drivertest::FixtureDir() + "/uncacheable.json"});
+  const std::map<std::string, std::string> env = {{"QUILLOT_DRIVER_DIR", drivers.path()}};
+  CatalogSession s(
+      Queues({Queue("Odd", "Test Uncacheable", true), Queue("Desk", drivertest::kDesktop)}), env);
   auto r = s.Create(s.Request(0, nullptr));
   ASSERT_EQ(r.code, 0) << r.reply.dump();
   EXPECT_EQ(Set(r.result).at(JKEY_PRINTER_QUEUE_NAME), "Desk");
@@ -123,7 +146,7 @@ TEST(CreatePrintSettingList, APrinterWhoseCacheCannotBeBuiltIsDropped) {
   EXPECT_EQ(list.at("PrinterList").at(0).at("PrinterID"), "Desk");
   EXPECT_EQ(list.at("DefaultPrinter"), 0);
 
-  CatalogSession alone(Queues({Queue("Old", drivertest::kOlder, true)}));
+  CatalogSession alone(Queues({Queue("Odd", "Test Uncacheable", true)}), env);
   auto none = alone.Create(alone.Request(0, nullptr));
   EXPECT_EQ(none.code, 1);
   EXPECT_FALSE(none.reply.contains(JKEY_PRINTER_JSON_PATH));
@@ -134,22 +157,26 @@ TEST(CreatePrintSettingList, ResolvesRequestsAgainstTheCache) {
   ASSERT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
 
   // A3 was not walked at first: the cache is extended with it on demand.
-  auto a3 = s.Create(s.Request(3, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}, {JKEY_PRINTER_PAPER_SIZE_ID, 2},
-                                    {JKEY_PRINTER_MEDIA_ID, 9}}));
+  auto a3 = s.Create(s.Request(3, {{JKEY_PRINTER_QUEUE_NAME, "Desk"},
+                                   {JKEY_PRINTER_PAPER_SIZE_ID, 2},
+                                   {JKEY_PRINTER_MEDIA_ID, 9}}));
   ASSERT_EQ(a3.code, 0) << a3.reply.dump();
   EXPECT_EQ(Set(a3.result).at(JKEY_PRINTER_PAPER_SIZE_ID), 2);
   EXPECT_TRUE(ReadJson(s.Vex() + "/PRN_Desk_IK_3.json").at("PageSizeInfo").contains("2"));
 
   // Change kind 3 for a size the printer does not have: code 8.
-  auto bad = s.Create(s.Request(3, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}, {JKEY_PRINTER_PAPER_SIZE_ID, 12}}));
+  auto bad =
+      s.Create(s.Request(3, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}, {JKEY_PRINTER_PAPER_SIZE_ID, 12}}));
   EXPECT_EQ(bad.code, 8);
 
   // Borderless in the cassette: the driver variant is chosen, the display
   // source answered, margins vanish; page colour type 4 is the film colour.
-  auto borderless =
-      s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}, {JKEY_PRINTER_PAPERSOURCE_ID, 7 * 65536 + 2},
-                             {JKEY_PRINTER_PAPER_SIZE_ID, 1}, {JKEY_PRINTER_MEDIA_ID, 9},
-                             {JKEY_PRINTER_BORDER_TYPE, 1}, {JKEY_PAGE_COLOR_TYPE, 4}}));
+  auto borderless = s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"},
+                                           {JKEY_PRINTER_PAPERSOURCE_ID, 7 * 65536 + 2},
+                                           {JKEY_PRINTER_PAPER_SIZE_ID, 1},
+                                           {JKEY_PRINTER_MEDIA_ID, 9},
+                                           {JKEY_PRINTER_BORDER_TYPE, 1},
+                                           {JKEY_PAGE_COLOR_TYPE, 4}}));
   ASSERT_EQ(borderless.code, 0) << borderless.reply.dump();
   const json& set = Set(borderless.result);
   EXPECT_EQ(set.at(JKEY_PRINTER_PAPERSOURCE_ID), 7 * 65536 + 2) << "feed source kept";
@@ -160,14 +187,50 @@ TEST(CreatePrintSettingList, ResolvesRequestsAgainstTheCache) {
   EXPECT_EQ(borderless.result.at(JKEY_COLORSETTING_INK_LIST).at(JKEY_COLORSETTING_INK_FILM), 1);
 
   // A user-defined size is added under its 256_ key.
-  auto user = s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}, {JKEY_PRINTER_PAPER_SIZE_ID, 10001},
-                                     {JKEY_PRINTER_PAPERSOURCE_ID, 7}, {JKEY_PRINTER_MEDIA_ID, 9},
+  auto user = s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"},
+                                     {JKEY_PRINTER_PAPER_SIZE_ID, 10001},
+                                     {JKEY_PRINTER_PAPERSOURCE_ID, 7},
+                                     {JKEY_PRINTER_MEDIA_ID, 9},
                                      {JKEY_PRINTER_PAPER_USERDEF_WIDTH, 2976.4},
                                      {JKEY_PRINTER_PAPER_USERDEF_HEIGHT, 4209.6}}));
   ASSERT_EQ(user.code, 0) << user.reply.dump();
-  EXPECT_TRUE(ReadJson(s.Vex() + "/PRN_Desk_IK_3.json").at("PageSizeInfo").contains("256_2976_4210"));
-  EXPECT_NEAR(user.result.at(JKEY_PRINTER_PAPERINFO).at(JKEY_PRINTER_PAPER_WIDTH).get<double>(), 2976, 1);
+  EXPECT_TRUE(
+      ReadJson(s.Vex() + "/PRN_Desk_IK_3.json").at("PageSizeInfo").contains("256_2976_4210"));
+  EXPECT_NEAR(user.result.at(JKEY_PRINTER_PAPERINFO).at(JKEY_PRINTER_PAPER_WIDTH).get<double>(),
+              2976, 1);
   ExpectNoTemporaryFiles(s.Folder());
+}
+
+TEST(CreatePrintSettingList, QualityFollowsTheDriverAndTheRequestedName) {
+  // Desktop model: media 9 offers Standard (3), High (4), Highest (5); media 3
+  // Draft (2) and Standard (3). Requests in order, each from the state the
+  // previous one left.
+  struct Step {
+    int kind, media, quality;
+    const char* name;
+    int expected;
+    const char* why;
+  } steps[] = {
+      {2, 9, 5, "Highest", 5, "offered and named alike"},
+      {2, 9, 3, "Highest", 5, "the name wins over another offered quality"},
+      {2, 9, 3, "Standard", 3, "back to Standard"},
+      {2, 3, 99, "Superfine", 3,
+       "no such quality: the driver keeps Standard, which media 3 offers"},
+      {2, 9, 99, "High", 4, "an unknown identifier with a known name"},
+      {5, 3, 99, "Standard", 2, "change kind 5 does not ask the driver: the first offered"},
+  };
+  CatalogSession s(Queues({Queue("Desk", drivertest::kDesktop, true)}));
+  ASSERT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.why);
+    auto r = s.Create(s.Request(step.kind, {{JKEY_PRINTER_QUEUE_NAME, "Desk"},
+                                            {JKEY_PRINTER_MEDIA_ID, step.media},
+                                            {JKEY_PRINTER_QUALITY_ID, step.quality},
+                                            {JKEY_PRINTER_QUALITY_NAME, step.name}}));
+    ASSERT_EQ(r.code, 0) << r.reply.dump();
+    EXPECT_EQ(Set(r.result).at(JKEY_PRINTER_QUALITY_ID), step.expected);
+    EXPECT_TRUE(Contains(Ids(Set(r.result).at(JKEY_PRINTER_QUALITY_LIST)), step.expected));
+  }
 }
 
 TEST(CreatePrintSettingList, BadInputFailsWithItsCodeAndLosesNothing) {
@@ -185,12 +248,14 @@ TEST(CreatePrintSettingList, BadInputFailsWithItsCodeAndLosesNothing) {
   json zero = s.Request(0, nullptr);
   zero[JKEY_PRINTER_TARGETRESOLUTION] = 0;
   EXPECT_EQ(s.Create(zero).code, static_cast<int>(kOther));
-  auto absurd = s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}, {JKEY_PRINTER_PAPER_SIZE_ID, 10001},
+  auto absurd = s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"},
+                                       {JKEY_PRINTER_PAPER_SIZE_ID, 10001},
                                        {JKEY_PRINTER_PAPER_USERDEF_WIDTH, 1e300},
                                        {JKEY_PRINTER_PAPER_USERDEF_HEIGHT, -5}}));
   EXPECT_EQ(absurd.code, static_cast<int>(kOther));
   EXPECT_EQ(s.Create(s.Request(4, nullptr)).code, 0x100);
-  EXPECT_EQ(s.Create(s.Request(2, {{JKEY_PRINTER_MEDIA_ID, 10002}})).code, 4);  // no user media description
+  EXPECT_EQ(s.Create(s.Request(2, {{JKEY_PRINTER_MEDIA_ID, 10002}})).code,
+            4);  // no user media description
 
   // queues.json broken: the list cannot be built, the cache stays as it was.
   testsupport::WriteFile(s.Folder() + "/queues.json", "{\"queues\": [");
@@ -214,7 +279,8 @@ TEST(CreatePrintSettingList, CorruptCachesAreRebuilt) {
   const std::string good = testsupport::ReadFile(cache);
   for (const std::string& bad :
        {std::string(), good.substr(0, good.size() / 2), std::string("not json"),
-        std::string(R"({"CacheVersion":"202001010"})"), good.substr(0, good.find("PageSizeList")) + "\"x\":1}"}) {
+        std::string(R"({"CacheVersion":"202001010"})"),
+        good.substr(0, good.find("PageSizeList")) + "\"x\":1}"}) {
     testsupport::WriteFile(cache, bad);
     s.Restart();
     auto r = s.Create(s.Request(0, nullptr));
@@ -223,7 +289,8 @@ TEST(CreatePrintSettingList, CorruptCachesAreRebuilt) {
   }
   // A cache older than the queue's configuration change is rebuilt too.
   const auto now = std::chrono::system_clock::now();
-  const int64_t nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  const int64_t nowSeconds =
+      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   fs::last_write_time(cache, fs::last_write_time(cache) - std::chrono::hours(1));
   testsupport::WriteFile(s.Folder() + "/queues.json",
                          Queues({ChangedQueue("Desk", drivertest::kDesktop, nowSeconds - 600)}));
@@ -233,14 +300,16 @@ TEST(CreatePrintSettingList, CorruptCachesAreRebuilt) {
 }
 
 TEST(CreatePrintSettingList, CancelledJobLeavesConsistentFiles) {
-  CatalogSession s(Queues({Queue("Desk", drivertest::kDesktop, true), Queue("Plotter", drivertest::kLargeFormat)}));
+  CatalogSession s(Queues(
+      {Queue("Desk", drivertest::kDesktop, true), Queue("Plotter", drivertest::kLargeFormat)}));
   auto started = s.Engine().Call("CreatePrintSettingList", s.Request(0, nullptr).dump());
   ASSERT_TRUE(started);
   int code = -1;
   for (int i = 0; i < 6000 && code < 0; ++i) {
     auto poll = s.Engine().Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":true})");
     ASSERT_TRUE(poll);
-    if (poll->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100) code = static_cast<int>(poll->GetNumber(RESULT_KEY));
+    if (poll->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100)
+      code = static_cast<int>(poll->GetNumber(RESULT_KEY));
   }
   ASSERT_GE(code, 0) << "the job ends";
   if (code != 0) {
@@ -255,14 +324,18 @@ TEST(GetMediaParam, AnswersAMediaFromTheCacheFilesInAFreshEngine) {
   CatalogSession s(Queues({Queue("Plotter", drivertest::kLargeFormat, true)}));
   ASSERT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
   s.Restart();  // a fresh engine knows only the files
-  json request = {{JKEY_PRINTER_VEX_FOLDER, s.Vex()}, {JKEY_PRINTER_JSON_PATH, s.ResultPath()},
-                  {JKEY_PRINTER_PRINTER_NAME, "Plotter"}, {JKEY_PRINTER_QUEUE_NAME, "Plotter"},
+  json request = {{JKEY_PRINTER_VEX_FOLDER, s.Vex()},
+                  {JKEY_PRINTER_JSON_PATH, s.ResultPath()},
+                  {JKEY_PRINTER_PRINTER_NAME, "Plotter"},
+                  {JKEY_PRINTER_QUEUE_NAME, "Plotter"},
                   {JKEY_PRINTER_MEDIA_ID, 14}};
   auto r = s.Call("GetMediaParam", request);
   ASSERT_EQ(r.code, 0) << r.reply.dump();
   const json& info = r.result.at(JKEY_PRINTER_MEDIA_USERDEF_INFO);
   EXPECT_EQ(info.at(JKEY_PRINTER_MEDIA_BASEMEDIA_ID), 14);
-  EXPECT_NE(info.at(JKEY_PRINTER_MEDIA_PROFILE_PATH).get<std::string>().find("LF4600_PremiumLustre260.icc"),
+  EXPECT_NE(info.at(JKEY_PRINTER_MEDIA_PROFILE_PATH)
+                .get<std::string>()
+                .find("LF4600_PremiumLustre260.icc"),
             std::string::npos);
   EXPECT_TRUE(info.contains(JKEY_PRINTER_MEDIA_INKDUTY));
 
@@ -273,7 +346,8 @@ TEST(GetMediaParam, AnswersAMediaFromTheCacheFilesInAFreshEngine) {
 }
 
 TEST(CheckMediaUpdate, TestsTheNamedPrintersOwnFiles) {
-  CatalogSession s(Queues({Queue("Desk", drivertest::kDesktop, true), Queue("Plotter", drivertest::kLargeFormat)}));
+  CatalogSession s(Queues(
+      {Queue("Desk", drivertest::kDesktop, true), Queue("Plotter", drivertest::kLargeFormat)}));
   ASSERT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
   json request = {{JKEY_PRINTER_VEX_FOLDER, s.Vex()}, {JKEY_PRINTER_QUEUE_NAME, "Desk"}};
   auto r = s.Call("CheckMediaUpdate", request);
@@ -283,7 +357,9 @@ TEST(CheckMediaUpdate, TestsTheNamedPrintersOwnFiles) {
   request[JKEY_PRINTER_QUEUE_NAME] = "Plotter";
   EXPECT_EQ(s.Call("CheckMediaUpdate", request).reply.at(JKEY_MEDIA_NEEDS_UPDATE), true);
   // The loaded catalogue still answers after the checks.
-  EXPECT_EQ(s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}, {JKEY_PRINTER_MEDIA_ID, 14}})).code, 0);
+  EXPECT_EQ(
+      s.Create(s.Request(2, {{JKEY_PRINTER_QUEUE_NAME, "Desk"}, {JKEY_PRINTER_MEDIA_ID, 14}})).code,
+      0);
   testsupport::WriteFile(s.Folder() + "/queues.json",
                          Queues({ChangedQueue("Desk", drivertest::kDesktop, 4102444800)}));
   request[JKEY_PRINTER_QUEUE_NAME] = "Desk";
@@ -293,10 +369,12 @@ TEST(CheckMediaUpdate, TestsTheNamedPrintersOwnFiles) {
 TEST(LaunchCommands, StartProgramsWithAnArgumentVector) {
   testsupport::TempDir dir;
   const std::string record = dir.file("args");
-  testsupport::WriteFile(dir.file("registry.json"),
-                         json{{"HKLM\\SOFTWARE\\Corvane\\CorvaneMMSTool", {{"AppPath", QUILLOT_ARGV_RECORDER}}}}.dump());
-  CatalogSession s(Queues({Queue("Desk", drivertest::kDesktop, true)}),
-                   {{"QUILLOT_REGISTRY", dir.file("registry.json")}, {"QUILLOT_RECORD_FILE", record}});
+  testsupport::WriteFile(dir.file("registry.json"), json{{"HKLM\\SOFTWARE\\Corvane\\CorvaneMMSTool",
+                                                          {{"AppPath", QUILLOT_ARGV_RECORDER}}}}
+                                                        .dump());
+  CatalogSession s(
+      Queues({Queue("Desk", drivertest::kDesktop, true)}),
+      {{"QUILLOT_REGISTRY", dir.file("registry.json")}, {"QUILLOT_RECORD_FILE", record}});
   const std::string queue = "Studio \"A\"; rm -rf ~";
   auto r = s.Call("LaunchMediaInstaller", {{JKEY_PRINTER_QUEUE_NAME, queue}});
   ASSERT_EQ(r.code, 0);
@@ -305,16 +383,21 @@ TEST(LaunchCommands, StartProgramsWithAnArgumentVector) {
             (std::vector<std::string>{"-p", queue, "-download", "-t", "dark"}));
   fs::remove(record);
 
-  auto app = s.Call("LaunchExternalApplication", {{JKEY_EXTERNAL_APPLICATION_PATH, QUILLOT_ARGV_RECORDER},
-                                                  {JKEY_EXTERNAL_APPLICATION_ARGUMENT, "one \"two three\""}});
+  auto app = s.Call("LaunchExternalApplication",
+                    {{JKEY_EXTERNAL_APPLICATION_PATH, QUILLOT_ARGV_RECORDER},
+                     {JKEY_EXTERNAL_APPLICATION_ARGUMENT, "one \"two three\""}});
   ASSERT_EQ(app.code, 0);
   ASSERT_TRUE(testsupport::WaitForFile(record));
   EXPECT_EQ(testsupport::ReadRecordedArgs(record), (std::vector<std::string>{"one", "two three"}));
 
-  EXPECT_EQ(s.Call("LaunchExternalApplication", {{JKEY_EXTERNAL_APPLICATION_PATH, ""}}).code, 0x40000000);
-  EXPECT_EQ(s.Call("LaunchExternalApplication", {{JKEY_EXTERNAL_APPLICATION_PATH, dir.file("missing")}}).code,
+  EXPECT_EQ(s.Call("LaunchExternalApplication", {{JKEY_EXTERNAL_APPLICATION_PATH, ""}}).code,
             0x40000000);
+  EXPECT_EQ(
+      s.Call("LaunchExternalApplication", {{JKEY_EXTERNAL_APPLICATION_PATH, dir.file("missing")}})
+          .code,
+      0x40000000);
   CatalogSession noTool(Queues({Queue("Desk", drivertest::kDesktop, true)}),
                         {{"QUILLOT_REGISTRY", dir.file("none.json")}});
-  EXPECT_EQ(noTool.Call("LaunchMediaInstaller", {{JKEY_PRINTER_QUEUE_NAME, "Desk"}}).code, 0x40000000);
+  EXPECT_EQ(noTool.Call("LaunchMediaInstaller", {{JKEY_PRINTER_QUEUE_NAME, "Desk"}}).code,
+            0x40000000);
 }

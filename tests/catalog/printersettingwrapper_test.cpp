@@ -48,9 +48,9 @@ TEST_F(Wrapper, PrintableRectangleInLayoutUnits) {
   // A4 on the rear feed at 1440 x 720 dpi: offsets 170 and 85 device pixels.
   PrintableRect rect;
   ASSERT_TRUE(wrapper_.GetPrintableRect(rect));
-  EXPECT_EQ(rect.left, 43);    // 170 / 4 = 42.5, rounded half up
-  EXPECT_EQ(rect.top, 43);     // 85 / 2
-  EXPECT_EQ(rect.right, 2934); // (170 + 11566) / 4
+  EXPECT_EQ(rect.left, 43);     // 170 / 4 = 42.5, rounded half up
+  EXPECT_EQ(rect.top, 43);      // 85 / 2
+  EXPECT_EQ(rect.right, 2934);  // (170 + 11566) / 4
   EXPECT_EQ(rect.bottom, 4167);
 }
 
@@ -58,7 +58,7 @@ TEST_F(Wrapper, UserSizeIsClampedToTheSourceLimits) {
   struct Case {
     double width, height, wantWidth, wantHeight;
   } cases[] = {
-      {5000, 10, 4662, 1800},   // limits 3290 and 1270 (0.1 mm), rounded down in 1/360 inch
+      {5000, 10, 4662, 1800},  // limits 3290 and 1270 (0.1 mm), rounded down in 1/360 inch
       {2000, 3000, 2000, 3000},
       {100, 99999, 1261, 15840},
   };

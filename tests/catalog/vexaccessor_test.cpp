@@ -78,7 +78,8 @@ TEST_F(Accessor, BindFillsThePrinterTypeRecordOfEachModel) {
 TEST_F(Accessor, PrinterNameIsCutAtTheNameBuffer) {
   const std::string driver(kVexPrinterNameChars - 1, 'q');
   testsupport::TempDir models;
-  testsupport::WriteFile(models.file("long.json"), R"({"displayName": "Long", "drivers": [")" + driver + R"("],
+  testsupport::WriteFile(models.file("long.json"),
+                         R"({"displayName": "Long", "drivers": [")" + driver + R"("],
     "sources": [{"id": 1, "name": "Tray", "sizes": [1]}],
     "sizes": [{"id": 1, "name": "A4", "width": 2100, "height": 2970}],
     "inks": [{"id": 1, "name": "Color", "media": [3]}],
@@ -90,14 +91,17 @@ TEST_F(Accessor, PrinterNameIsCutAtTheNameBuffer) {
   VEXAccessor accessor;
   // 600 characters reach the driver as the first 511 and a terminator.
   EXPECT_EQ(accessor.PrinterSpecifies(driver + std::string(89, 'x')), 0);
-  EXPECT_EQ(accessor.PrinterSpecifies(std::string(driver.size() - 1, 'q')), VexResult::kUnsupportedPrinter);
+  EXPECT_EQ(accessor.PrinterSpecifies(std::string(driver.size() - 1, 'q')),
+            VexResult::kUnsupportedPrinter);
 }
 
 TEST_F(Accessor, SettingsRoundTripWithAndWithoutExtensionTable) {
   for (const char* printer : {drivertest::kDesktop, drivertest::kOlder}) {
     SCOPED_TRACE(printer);
     Bound(printer);
-    ASSERT_EQ(Select({{VexItem::kPaperSize, 9}, {VexItem::kMedia, 9}, {VexItem::kQuality, 4},
+    ASSERT_EQ(Select({{VexItem::kPaperSize, 9},
+                      {VexItem::kMedia, 9},
+                      {VexItem::kQuality, 4},
                       {VexItem::kCopies, 3}}),
               0);
     VEX_DATAINFW data = Settings();
@@ -196,7 +200,8 @@ TEST_F(Accessor, RangesAndListsHideExcludedSourcesAndInkFive) {
       EXPECT_EQ(range->inks[i].enabled, 0);
     }
     EXPECT_EQ(sawFive, c.inkFiveInRange);
-    EXPECT_EQ(range->capabilities[kVexCapabilityWideGamut].enabled, c.printer == drivertest::kOlder ? 0 : 1);
+    EXPECT_EQ(range->capabilities[kVexCapabilityWideGamut].enabled,
+              c.printer == drivertest::kOlder ? 0 : 1);
   }
   // The driver's own list still offers ink 5; the engine's copy does not.
   Bound(drivertest::kDesktop);
@@ -387,7 +392,8 @@ TEST_F(BrokenModels, ModelFileRemovedOrCorruptedBeforeTheNextBind) {
   ScopedEnv env("QUILLOT_DRIVER_DIR", dir.path());
   VEXAccessor accessor;
   ASSERT_EQ(accessor.PrinterSpecifies(std::string("Test Faulty")), 0);
-  testsupport::WriteFile(dir.ModelPath("faulty.json"), "{\"drivers\": [\"Test Faulty\"], \"sources\": 5}");
+  testsupport::WriteFile(dir.ModelPath("faulty.json"),
+                         "{\"drivers\": [\"Test Faulty\"], \"sources\": 5}");
   EXPECT_EQ(accessor.PrinterSpecifies(std::string("Test Faulty")), VexResult::kModelInconsistent);
   std::filesystem::remove(dir.ModelPath("faulty.json"));
   EXPECT_EQ(accessor.PrinterSpecifies(std::string("Test Faulty")), VexResult::kUnsupportedPrinter);

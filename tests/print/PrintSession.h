@@ -80,6 +80,10 @@ class PrintSession {
     if (!wanted.is_null()) {
       nlohmann::json set = reply.result[JKEY_PRINTER_CURRENTSET];
       for (auto it = wanted.begin(); it != wanted.end(); ++it) set[it.key()] = it.value();
+      // A quality named in the request wins over its identifier: a wanted
+      // quality must not keep the name of the one it replaces.
+      if (wanted.contains(JKEY_PRINTER_QUALITY_ID) && !wanted.contains(JKEY_PRINTER_QUALITY_NAME))
+        set.erase(JKEY_PRINTER_QUALITY_NAME);
       reply = catalog_.Create(catalog_.Request(3, set));
     }
     lastResult_ = reply.result;
