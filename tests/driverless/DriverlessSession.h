@@ -60,6 +60,10 @@ class DriverlessSession {
     nlohmann::json set = List();
     if (set.is_null()) return set;
     for (auto it = wanted.begin(); it != wanted.end(); ++it) set[it.key()] = it.value();
+    // A quality named in the request wins over its identifier: a wanted
+    // quality must not keep the name of the one it replaces.
+    if (wanted.contains(JKEY_PRINTER_QUALITY_ID) && !wanted.contains(JKEY_PRINTER_QUALITY_NAME))
+      set.erase(JKEY_PRINTER_QUALITY_NAME);
     auto reply = session_->Catalog().Create(session_->Catalog().Request(3, set));
     code_ = reply.code;
     lastResult_ = reply.result;
