@@ -10,6 +10,7 @@
 #include "platform/codec/CodecLibrary.h"
 #include "platform/codec/PixbufDecoder.h"
 #include "platform/codec/PngCheck.h"
+#include "platform/message/LibraryLog.h"
 
 namespace platform {
 namespace {
@@ -48,6 +49,10 @@ class ImageRef {
  private:
   VipsImage* image_ = nullptr;
 };
+
+// A BMP or icon is held whole while it is decoded: at most 100 megapixels
+// (10000 x 10000, the largest photograph the engine takes in these formats).
+constexpr int64_t kMaxWholeImagePixels = int64_t{10000} * 10000;
 
 // The vips default resolution of 1 pixel per millimetre stands for "none".
 constexpr double kDefaultResolution = 1.0;
@@ -194,6 +199,12 @@ bool CodecImage::ReadRGBA(int32_t left, int32_t top, int32_t width, int32_t heig
   std::vector<uint8_t> decoded;
   ImageRef current;
   if (IsPixbuf()) {
+    if (int64_t{impl_->width} * impl_->height > kMaxWholeImagePixels) {
+      LogLibraryMessage("gdk-pixbuf", impl_->path + ": " + std::to_string(impl_->width) + "x" +
+                                          std::to_string(impl_->height) +
+                                          " pixels are more than can be decoded whole");
+      return false;
+    }
     if (!DecodePixbuf(impl_->path, impl_->pixbuf, impl_->width, impl_->height, decoded)) {
       return false;
     }
