@@ -171,6 +171,10 @@ int32_t UpdateVibrantCallback(IPublicFunction&, JsonParameter& doc) {
   if (!image) return -1;
   const std::optional<std::string> profile = GetSourceProfilePath(doc);
   if (!profile) return -1;  // raised with its reason
+  if (profile->empty()) {
+    return Fail("the EXIF document " + doc.GetString(JKEY_EXIF_JSON_PATH) +
+                " names no profile (JKEY_EXIF_PROFILE_PATH); the enhanced preview needs one");
+  }
   const ColorMatchManager manager;
   MatchStepList steps;
   const bool added =
@@ -178,6 +182,12 @@ int32_t UpdateVibrantCallback(IPublicFunction&, JsonParameter& doc) {
   if (!StepsReady(added, manager, steps)) return -1;
   const std::string resource = QENResourceFilePathFor(doc.GetString(JKEY_EXIF_JSON_PATH),
                                                       doc.GetString(JKEY_PRINTER_QUEUE_NAME));
+  if (resource.empty()) {
+    return Fail("no enhancement description for the printer '" +
+                doc.GetString(JKEY_PRINTER_QUEUE_NAME) +
+                "' (JKEY_PRINTER_QUEUE_NAME): it is found in vexStrage/PrinterListCache.json "
+                "beside the folder of JKEY_EXIF_JSON_PATH");
+  }
   const std::unique_ptr<CI::ImageRep> enhanced = ApplyEnhancedMatchSteps(
       *image, steps, doc.GetString(JKEY_ORIGINAL_IMAGE_PATH), colorType, resource);
   if (!enhanced) return -1;  // raised with its reason
