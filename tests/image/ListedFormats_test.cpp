@@ -82,6 +82,15 @@ bool WriteCodecSample(const std::string& path, const char* options = "") {
   return result == 0;
 }
 
+// The HEVC-coded sample comes from the fixtures: the encoder leaks.
+bool CopyHeifSample(const std::string& path) {
+  const std::string bytes =
+      testsupport::ReadFile(testsupport::SourceDir() + "/tests/fixtures/image/halves-256.heic");
+  if (bytes.empty()) return false;
+  testsupport::WriteFile(path, bytes);
+  return true;
+}
+
 using SampleWriter = std::function<bool(const std::string&)>;
 
 const std::map<std::string, SampleWriter>& SampleWriters() {
@@ -95,8 +104,8 @@ const std::map<std::string, SampleWriter>& SampleWriters() {
       {"png", [](const std::string& p) { return WriteCodecSample(p); }},
       {"gif", [](const std::string& p) { return WriteCodecSample(p); }},
       {"webp", [](const std::string& p) { return WriteCodecSample(p); }},
-      {"heic", [](const std::string& p) { return WriteCodecSample(p); }},
-      {"heif", [](const std::string& p) { return WriteCodecSample(p); }},
+      {"heic", CopyHeifSample},
+      {"heif", CopyHeifSample},
       {"avif", [](const std::string& p) { return WriteCodecSample(p, "[compression=av1]"); }},
       {"bmp",
        [](const std::string& p) {
