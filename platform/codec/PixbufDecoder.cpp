@@ -86,6 +86,53 @@ void OnAreaUpdated(GdkPixbufLoader* /*loader*/, gint /*x*/, gint y, gint /*width
   }
 }
 
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The loaders size their buffers by what a header says before the data is
+// there: a few hundred bytes claiming a 3 GB pixel offset make them ask for
+// 3 GB. Every offset and length in the header must lie inside the file.
+// Leaves the file at its start; false with the reason.
+bool HeaderFitsFile(std::FILE* file, PixbufFormat format, std::string& reason) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+  const auto size = static_cast<uint64_t>(end);
+  if (format == PixbufFormat::kBmp) {
+    unsigned char head[54] = {};
+    const size_t read = std::fread(head, 1, sizeof head, file);
+    const uint32_t infoSize = read >= 18 ? Le32(head + 14) : 0;
+    // The colour table's length, in headers that state one.
+    const uint32_t colours = infoSize >= 40 && read >= 50 ? Le32(head + 46) : 0;
+    if (read < 18) {
+      reason = "the BMP header is cut short";
+    } else if (Le32(head + 10) >= size) {
+      reason = "the BMP pixel data would start past the end of the file";
+    } else if (infoSize < 12 || infoSize > 124 || 14 + infoSize > size) {
+      reason = "the BMP header states a size of " + std::to_string(infoSize) + " bytes";
+    } else if (colours > 256 || 14 + infoSize + uint64_t{4} * colours > size) {
+      reason = "the BMP colour table of " + std::to_string(colours) + " entries does not fit";
+    }
+  } else {
+    unsigned char head[6] = {};
+    const size_t read = std::fread(head, 1, sizeof head, file);
+    const uint32_t count = read == sizeof head ? head[4] | (head[5] << 8) : 0;
+    if (count == 0 || 6 + uint64_t{16} * count > size) {
+      reason = "the icon directory does not fit the file";
+    }
+    for (uint32_t i = 0; reason.empty() && i < count; ++i) {
+      unsigned char entry[16] = {};
+      if (std::fread(entry, 1, sizeof entry, file) != sizeof entry ||
+          uint64_t{Le32(entry + 8)} + Le32(entry + 12) > size) {
+        reason = "icon " + std::to_string(i) + " lies outside the file";
+      }
+    }
+  }
+  return std::fseek(file, 0, SEEK_SET) == 0 && reason.empty();
+}
+
 // Feeds the file to a loader of the format until the file ends or the gate
 // stops the decode. The loader is closed; its pixbuf, if any, stays with it.
 bool FeedLoader(const std::string& path, PixbufFormat format, SizeGate& gate, LoaderPtr& loader) {
@@ -94,6 +141,11 @@ bool FeedLoader(const std::string& path, PixbufFormat format, SizeGate& gate, Lo
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     LogLibraryMessage("gdk-pixbuf", "cannot open " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  std::string reason;
+  if (!HeaderFitsFile(file.get(), format, reason)) {
+    LogLibraryMessage("gdk-pixbuf", path + ": " + (reason.empty() ? "cannot be read" : reason));
     return false;
   }
   GError* error = nullptr;

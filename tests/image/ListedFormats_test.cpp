@@ -19,6 +19,7 @@
 #include "engine/image/TImageInfo.h"
 #include "tests/image/BmpIcoImages.h"
 #include "tests/image/LoaderTestImages.h"
+#include "tests/support/StderrCapture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -232,6 +233,17 @@ TEST(BmpAndIcon, CutAndHostileFilesAreRefused) {
     refused.push_back(dir.file(name));
     testsupport::WriteFile(refused.back(), bytes.substr(0, bytes.size() / 2));
   }
+  // Headers whose offsets point gigabytes past a small file: the loaders
+  // would size their buffers by them before reading on.
+  std::string farPixels = loadertest::BmpBytes(8, 8, Halves);
+  farPixels[13] = '\x7f';  // pixel data at 2 GB
+  std::string farIcon = loadertest::IcoBytes(8, 8, Halves);
+  farIcon[17] = '\x7f';  // the image at 2 GB
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::string>>{
+           {"far-pixels.bmp", farPixels}, {"far-icon.ico", farIcon}}) {
+    refused.push_back(dir.file(name));
+    testsupport::WriteFile(refused.back(), bytes);
+  }
   const std::string broken = testsupport::SharedFixturesDir() + "/broken/bmp";
   for (const char* name :
        {"gdk_bmp-line-overflow.bmp", "gdk_bug776694.bmp", "gdk_decodecolormap.bmp"}) {
@@ -244,6 +256,16 @@ TEST(BmpAndIcon, CutAndHostileFilesAreRefused) {
     std::unique_ptr<CI::CImageData> pixels;
     EXPECT_FALSE(loader.Open(path) && loader.DecodeToMemory(pixels));
   }
+  // The far offsets are refused before a decoder sees the file.
+  testsupport::ScopedEnv log("QUILLOT_LOG", "1");
+  testsupport::StderrCapture capture(dir.file("stderr.txt"));
+  EXPECT_FALSE(OSDependImageLoader().Open(dir.file("far-pixels.bmp")));
+  EXPECT_FALSE(OSDependImageLoader().Open(dir.file("far-icon.ico")));
+  const std::string text = capture.Text();
+  EXPECT_NE(text.find("far-pixels.bmp: the BMP pixel data would start past the end of the file"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("far-icon.ico: icon 0 lies outside the file"), std::string::npos) << text;
 }
 
 // Real files from other programs: palette and 24-bit pixels, old and newer
