@@ -34,9 +34,19 @@ bool CanRead(const std::string& path) {
   return true;
 }
 
-bool ResolveOne(std::string& path, StandardProfileKind kind) {
-  if (path.empty() && !ICMProfile().GetStandardProfilePath(kind, path)) return false;
-  return CanRead(path);
+// Fills in the standard profile of the kind when no path is given; false,
+// with the reason, when no readable profile results.
+bool ResolveOne(std::string& path, StandardProfileKind kind, std::string& failure) {
+  if (path.empty() && !ICMProfile().GetStandardProfilePath(kind, path)) {
+    failure = "no standard profile of kind " + std::to_string(kind) +
+              " (0 sRGB, 1 Adobe RGB, 5 display) is installed or generated";
+    return false;
+  }
+  if (!CanRead(path)) {
+    failure = "the profile " + path + " cannot be read";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -68,8 +78,8 @@ bool ColorMatchManager::AddProofSteps(MatchStepList& steps, const std::string& i
     if (outputProfilePath.empty()) return false;
     MatchStep toOutput = MakeStep(imageProfilePath, kStandardProfileSRGB, outputProfilePath,
                                   kStandardProfileOther, intent, blackPointCompensation);
-    MatchStep toScreen = MakeStep(outputProfilePath, kStandardProfileOther, {},
-                                  kStandardProfileSRGB, 0, false);
+    MatchStep toScreen =
+        MakeStep(outputProfilePath, kStandardProfileOther, {}, kStandardProfileSRGB, 0, false);
     SetPreviewDestination(toScreen, srgbMatching);
     steps.push_back(toOutput);
     steps.push_back(toScreen);
@@ -83,8 +93,8 @@ bool ColorMatchManager::AddToSRGBStep(MatchStepList& steps,
                                       const std::string& imageProfilePath) const {
   try {
     if (!imageProfilePath.empty())
-      steps.push_back(MakeStep(imageProfilePath, kStandardProfileOther, {}, kStandardProfileSRGB,
-                               0, false));
+      steps.push_back(
+          MakeStep(imageProfilePath, kStandardProfileOther, {}, kStandardProfileSRGB, 0, false));
     return true;
   } catch (...) {
     return false;
@@ -99,15 +109,15 @@ bool ColorMatchManager::AddPrinterDrivenStep(MatchStepList& steps,
     StandardProfileKind kind = kStandardProfileUnreadable;
     if (!ICMProfile().IdentifyStandardProfile(imageProfilePath, kind)) return false;
     if (kind == kStandardProfileAdobeRGB && !printerInAdobeRGB) {
-      steps.push_back(MakeStep(imageProfilePath, kStandardProfileAdobeRGB, {},
-                               kStandardProfileSRGB, 0, false));
+      steps.push_back(
+          MakeStep(imageProfilePath, kStandardProfileAdobeRGB, {}, kStandardProfileSRGB, 0, false));
     } else if (kind == kStandardProfileOther) {
       steps.push_back(MakeStep(imageProfilePath, kStandardProfileOther, {},
                                printerInAdobeRGB ? kStandardProfileAdobeRGB : kStandardProfileSRGB,
                                0, false));
     } else if (pageProfileKind == kStandardProfileDisplay && driverColorMode == 1) {
-      steps.push_back(MakeStep(imageProfilePath, kStandardProfileSRGB, {},
-                               kStandardProfileAdobeRGB, 0, false));
+      steps.push_back(
+          MakeStep(imageProfilePath, kStandardProfileSRGB, {}, kStandardProfileAdobeRGB, 0, false));
     }
     return true;
   } catch (...) {
@@ -149,8 +159,7 @@ bool ColorMatchManager::AddEnhancedPrintStep(MatchStepList& steps,
     ICMProfile icm;
     StandardProfileKind kind = kStandardProfileUnreadable;
     if (!icm.IdentifyStandardProfile(imageProfilePath, kind)) return false;
-    MatchStep step =
-        MakeStep({}, kStandardProfileAdobeRGB, {}, kStandardProfileAdobeRGB, 0, false);
+    MatchStep step = MakeStep({}, kStandardProfileAdobeRGB, {}, kStandardProfileAdobeRGB, 0, false);
     step.enhancementSourcePath = imageProfilePath;
     if (step.enhancementSourcePath.empty() &&
         !icm.GetStandardProfilePath(kStandardProfileSRGB, step.enhancementSourcePath))
@@ -166,9 +175,10 @@ bool ColorMatchManager::ResolveSteps(MatchStepList& steps) const {
   try {
     MatchStepList resolved = steps;
     for (MatchStep& step : resolved) {
-      if (!ResolveOne(step.sourcePath, step.sourceKind) ||
-          !ResolveOne(step.destinationPath, step.destinationKind)) {
-        RaiseErrorDetail(ErrorCode::kProfileMissing);
+      std::string failure;
+      if (!ResolveOne(step.sourcePath, step.sourceKind, failure) ||
+          !ResolveOne(step.destinationPath, step.destinationKind, failure)) {
+        RaiseErrorDetail(ErrorCode::kProfileMissing, "colour matching: " + failure);
         return false;
       }
     }

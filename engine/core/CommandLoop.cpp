@@ -52,6 +52,7 @@ bool ReadToken(std::istream& in, std::string& token, bool& oversized) {
 int32_t HandleJobStart(const std::vector<std::string>& fields) {
   ThreadManager& threads = ThreadManager::Instance();
   if (!threads.TryMarkBusy()) {
+    LogErrorReason(ResultBusy, fields[0] + " refused: a job is still running");
     WriteCodeReply(ResultBusy);
     return -1;
   }
@@ -68,15 +69,16 @@ int32_t HandleJobStart(const std::vector<std::string>& fields) {
     return 0;
   }
   threads.ClearBusy();
+  LogErrorReason(ResultStartFailed,
+                 fields[0] + (document.empty() ? " not started: the request has no document"
+                                               : " not started: the job thread did not start"));
   WriteCodeReply(ResultStartFailed);
   return -1;
 }
 
 }  // namespace
 
-void RegisterShutdownStep(int order, ShutdownStep step) {
-  ShutdownSteps().emplace(order, step);
-}
+void RegisterShutdownStep(int order, ShutdownStep step) { ShutdownSteps().emplace(order, step); }
 
 void RunShutdownSteps() {
   for (auto& [order, step] : ShutdownSteps()) {

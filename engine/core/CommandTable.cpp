@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "engine/core/CommandNames.h"
+
 namespace {
 
 constexpr CommandTableEntry kCommandTable[] = {
@@ -30,6 +32,19 @@ constexpr CommandTableEntry kCommandTable[] = {
     {"ProgressForPrintSettings", CommandFamily::UpdateProgress, false},
     {"ProgressForPrintPage", CommandFamily::UpdateProgress, false},
 };
+
+// The names the client knows are the names of this table.
+constexpr bool TableMatchesCommandNames() {
+  if (std::size(kCommandTable) != std::size(commandnames::kCommands)) return false;
+  for (size_t i = 0; i < std::size(kCommandTable); ++i) {
+    if (commandnames::kCommands[i].name != kCommandTable[i].name ||
+        commandnames::kCommands[i].backgroundJob != kCommandTable[i].backgroundJob) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(TableMatchesCommandNames(), "CommandNames.h differs from the command table");
 
 struct Registry {
   std::map<std::string, CommandCallback, std::less<>> callbacks;

@@ -1,5 +1,6 @@
 #include "engine/core/JsonText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,19 +20,12 @@ class Parser {
     SkipWhitespace();
     int ch = Get();
     switch (ch) {
-      case 'n':
-        return Literal("ull") && (out = nullptr, true);
-      case 't':
-        return Literal("rue") && (out = true, true);
-      case 'f':
-        return Literal("alse") && (out = false, true);
-      case '"':
-        out = std::string();
-        return String(out.get_ref<std::string&>());
-      case '[':
-        return Array(out, depthLeft);
-      case '{':
-        return Object(out, depthLeft);
+      case 'n': return Literal("ull") && (out = nullptr, true);
+      case 't': return Literal("rue") && (out = true, true);
+      case 'f': return Literal("alse") && (out = false, true);
+      case '"': out = std::string(); return String(out.get_ref<std::string&>());
+      case '[': return Array(out, depthLeft);
+      case '{': return Object(out, depthLeft);
       default:
         if ((ch >= '0' && ch <= '9') || ch == '-') {
           Unget();
@@ -83,9 +77,12 @@ class Parser {
     for (int i = 0; i < 4; ++i) {
       int c = Get();
       int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
       else {
         Unget();
         return -1;
@@ -112,9 +109,25 @@ class Parser {
     return true;
   }
 
+  // Bytes from the read position to the string's closing quote (or to where
+  // the string is cut short). No escape decodes to more bytes than it takes,
+  // so this bounds the decoded length.
+  size_t RawStringLength() const {
+    size_t end = pos_;
+    while (end < text_.size()) {
+      const unsigned char c = static_cast<unsigned char>(text_[end]);
+      if (c == '"' || c < ' ') break;
+      end += c == '\\' ? 2 : 1;
+    }
+    return std::min(end, text_.size()) - pos_;
+  }
+
   // Reads a string body after its opening quote; `out` keeps what was read
   // when the string is cut short.
   bool String(std::string& out) {
+    // Reserved once: grown by doubling, a large member would briefly need its
+    // size one and a half times over on top of the request text.
+    out.reserve(out.size() + RawStringLength());
     for (;;) {
       int ch = Get();
       if (ch < ' ') {
@@ -136,8 +149,7 @@ class Parser {
           case 'u':
             if (!CodePoint(out)) return false;
             break;
-          default:
-            return false;
+          default: return false;
         }
       } else {
         out.push_back(static_cast<char>(ch));

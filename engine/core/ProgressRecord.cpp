@@ -65,9 +65,21 @@ void ProgressRecord::PhaseBand(uint32_t phase, uint32_t earlier, int& messageId,
   offset = 0;
   span = 0;
   switch (phase) {
-    case kReadSettings: messageId = 0; offset = 0; span = 3; break;
-    case kEnumeratePrinters: messageId = 1; offset = 3; span = 5; break;
-    case kPrinterListDone: messageId = 1; offset = 8; span = 2; break;
+    case kReadSettings:
+      messageId = 0;
+      offset = 0;
+      span = 3;
+      break;
+    case kEnumeratePrinters:
+      messageId = 1;
+      offset = 3;
+      span = 5;
+      break;
+    case kPrinterListDone:
+      messageId = 1;
+      offset = 8;
+      span = 2;
+      break;
     case kBuildMediaCache:
       messageId = 2;
       if (earlier == p1_4 || earlier == p1_2_4 || earlier == (p1_4 | kLoadMediaCache) ||
@@ -76,7 +88,11 @@ void ProgressRecord::PhaseBand(uint32_t phase, uint32_t earlier, int& messageId,
         span = 80;
       }
       break;
-    case kWalkSettingItems: messageId = 3; offset = 10; span = 80; break;
+    case kWalkSettingItems:
+      messageId = 3;
+      offset = 10;
+      span = 80;
+      break;
     case kLoadMediaCache:
       messageId = 4;
       if (earlier == p1_4 || earlier == p1_2_4) {
@@ -98,8 +114,16 @@ void ProgressRecord::PhaseBand(uint32_t phase, uint32_t earlier, int& messageId,
         span = 4;
       }
       break;
-    case kOpenPrinter: messageId = 6; offset = 3; span = 37; break;
-    case kPages: messageId = 7; offset = 40; span = 59; break;
+    case kOpenPrinter:
+      messageId = 6;
+      offset = 3;
+      span = 37;
+      break;
+    case kPages:
+      messageId = 7;
+      offset = 40;
+      span = 59;
+      break;
     default: break;
   }
 }
@@ -142,9 +166,18 @@ void ProgressRecord::ReportPageStage(double done, double total, int stage) {
   }
   double span = 0, offset = 0;
   switch (stage) {
-    case 1: span = 50; offset = 0; break;
-    case 2: span = 40; offset = 50; break;
-    case 3: span = 10; offset = 90; break;
+    case 1:
+      span = 50;
+      offset = 0;
+      break;
+    case 2:
+      span = 40;
+      offset = 50;
+      break;
+    case 3:
+      span = 10;
+      offset = 90;
+      break;
     default: break;
   }
   double perPage = span / pageCount;
@@ -242,7 +275,7 @@ int32_t ProgressCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
     record = nullptr;
   }
   if (!record) {
-    RaiseErrorDetail(ResultStartFailed);
+    RaiseErrorDetail(ResultStartFailed, "the progress record cannot be created");
     return -1;
   }
   // A missing or non-boolean member reads as true: a poll that does not say

@@ -32,6 +32,16 @@ double IImageLoader::ComputeScale(int32_t& outWidth, int32_t& outHeight) {
 
 void IImageLoader::SetMaxSize(int32_t maxSize) { maxSize_ = maxSize; }
 
+bool IImageLoader::Refuse(std::string reason) {
+  failureReason_ = std::move(reason);
+  return false;
+}
+
+std::string SideLimitReason(int64_t width, int64_t height, int32_t minSide, int32_t maxSide) {
+  return std::to_string(width) + "x" + std::to_string(height) + " pixels; each side must be " +
+         std::to_string(minSide) + " to " + std::to_string(maxSide);
+}
+
 void IImageLoader::SetRegion(const LoaderRegion& region) {
   int32_t width = 0;
   int32_t height = 0;

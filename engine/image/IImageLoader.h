@@ -87,7 +87,15 @@ class IImageLoader {
   // PixelType of the output: 2 (RGBA) when the layout selector is 1, else 3 (ARGB).
   int OutputPixelType() const { return layout_ == 1 ? 2 : 3; }
 
+  // Why the last refused Open or Validate was refused, in words for the
+  // error log ("150x120 pixels, ..."); empty when the loader knows no more
+  // than its library's own message says.
+  const std::string& FailureReason() const { return failureReason_; }
+
  protected:
+  // Records the reason and returns false.
+  bool Refuse(std::string reason);
+  void ClearFailureReason() { failureReason_.clear(); }
   // Creates the colour transformer on first use; null when it cannot be made.
   ColorTransformer* EnsureColorTransformer();
   void ReleaseColorTransformer();
@@ -98,7 +106,11 @@ class IImageLoader {
   int32_t keep16Bit_ = 0;
   int32_t layout_ = 0;
   std::unique_ptr<ColorTransformer> transformer_;
+  std::string failureReason_;
 };
+
+// "150x120 pixels; each side must be 200 to 32767", for a refused size.
+std::string SideLimitReason(int64_t width, int64_t height, int32_t minSide, int32_t maxSide);
 
 // The loader for a path, chosen by its extension (case-insensitive): TIFF,
 // then JPEG, then the system codec's list. None for an unknown or missing

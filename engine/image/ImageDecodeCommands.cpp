@@ -13,18 +13,28 @@
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
 #include "engine/core/UtilPosix.h"
+#include "engine/image/CVTanuFile.h"
 #include "engine/image/IImageLoader.h"
 #include "engine/image/ImageEnhancement.h"
 #include "engine/image/ImageRep.h"
 #include "engine/image/LibraryLogSetup.h"
-#include "engine/image/CVTanuFile.h"
 #include "engine/image/PixelOpsScratch.h"
 
 namespace {
 
-int32_t FailDecode() {
-  RaiseErrorDetail(ErrorCode::kImageDecode);
+// Raises 0x2000000 (unless a code is already set) and says what failed.
+int32_t FailDecode(const std::string& reason) {
+  RaiseErrorDetail(ErrorCode::kImageDecode, reason);
   return -1;
+}
+
+// "cannot write <path>: <why>", for an output that could not be written.
+std::string WriteFailure(const char* what, const std::string& path) {
+  std::string reason = std::string("cannot write the ") + what + " " + path;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  const std::string why = CI::UnreadableFileReason(folder.empty() ? "." : folder);
+  if (!why.empty()) reason += ": its folder: " + why;
+  return reason;
 }
 
 // Whether two paths name the same existing file.
@@ -45,10 +55,11 @@ bool WriteBytes(const std::string& path, const uint8_t* data, uint32_t length) {
 // (a plain copy when no profile was written), then to gray. The working copy
 // lives in a reused scratch buffer.
 bool WriteGrayFile(const CI::ImageRep& image, const std::string& writtenProfilePath,
-                   const std::string& grayPath) {
+                   const std::string& grayPath, std::string& failure) {
   const CI::TImageInfo& info = *image.GetInfo();
   const CI::CImageData& pixels = *image.GetPixels();
   const uint64_t size = info.ImageBytes();
+  failure = "the gray copy cannot be made";
   if (size == 0 || size > pixels.Length()) return false;
 
   CI::ScratchBuffer working = CI::ScratchBuffer::Lease(pixels.Length());
@@ -57,10 +68,15 @@ bool WriteGrayFile(const CI::ImageRep& image, const std::string& writtenProfileP
     const CI::CImageData source = CI::CImageData::FromFile(writtenProfilePath);
     std::string srgbPath;
     if (source.Empty() || !ICMProfile().GetStandardProfilePath(kStandardProfileSRGB, srgbPath)) {
+      failure = "the gray copy needs the profile " + writtenProfilePath +
+                " and the standard sRGB profile; one cannot be read";
       return false;
     }
     const CI::CImageData srgb = CI::CImageData::FromFile(srgbPath);
-    if (srgb.Empty()) return false;
+    if (srgb.Empty()) {
+      failure = "the standard sRGB profile " + srgbPath + " cannot be read";
+      return false;
+    }
     // The same camera or phone profile comes back decode after decode: its
     // transform is built once and kept.
     std::string key =
@@ -72,17 +88,24 @@ bool WriteGrayFile(const CI::ImageRep& image, const std::string& writtenProfileP
       if (!transformer->SetPixelTypes(PixelType::kARGB, PixelType::kARGB) ||
           !transformer->SetProfiles(source.Data(), source.Length(), srgb.Data(), srgb.Length(), 0,
                                     false)) {
+        failure = "no colour transform from the photograph's profile to sRGB for the gray copy";
         return false;
       }
     }
-    if (!transformer->Transform(pixels.Data(), size, info.width, info.height, working.Data()))
+    if (!transformer->Transform(pixels.Data(), size, info.width, info.height, working.Data())) {
+      failure = "the colour transform to sRGB for the gray copy failed";
       return false;
+    }
     TransformerCache::Instance().Give(std::move(key), std::move(transformer));
   } else {
     std::memcpy(working.Data(), pixels.Data(), pixels.Length());
   }
   CI::ImageEnhancement(false).GrayScale(working.Data(), info.width, info.height);
-  return WriteBytes(grayPath, working.Data(), pixels.Length());
+  if (!WriteBytes(grayPath, working.Data(), pixels.Length())) {
+    failure = WriteFailure("gray raw file", grayPath);
+    return false;
+  }
+  return true;
 }
 
 // The files one decode writes. Unless the decode completes, every one of
@@ -114,7 +137,7 @@ class DecodeOutputs {
 
 int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   const std::string sourcePath = doc.GetString(JKEY_ORIGINAL_IMAGE_PATH);
-  if (sourcePath.empty()) return FailDecode();
+  if (sourcePath.empty()) return FailDecode("JKEY_ORIGINAL_IMAGE_PATH is missing or empty");
   const int32_t maxSize = doc.GetInt(JKEY_RAW_MAX_SIZE);
   const std::string colorPath = doc.GetString(JKEY_COLOR_RAW_IMAGE_PATH);
   const std::string exifPath = doc.GetString(JKEY_EXIF_JSON_PATH);
@@ -128,26 +151,33 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   CVPI::PosixUtil util;
   std::string previewExifPath;
   std::string previewRawPath;
-  if (!util.ThumbnailPath(exifPath, previewExifPath) ||
-      !util.ThumbnailPath(previewBase, previewRawPath)) {
-    return FailDecode();
+  if (!util.ThumbnailPath(exifPath, previewExifPath)) {
+    return FailDecode("JKEY_EXIF_JSON_PATH '" + exifPath + "' has no '.' to add _thumb before");
+  }
+  if (!util.ThumbnailPath(previewBase, previewRawPath)) {
+    return FailDecode("JKEY_DST_RAW_IMAGE_PATH '" + previewBase +
+                      "' has no '.' to add _thumb before");
   }
   // Never overwrite the photograph with one of the outputs.
-  for (const std::string* out : std::initializer_list<const std::string*>
-       {&colorPath, &exifPath, &grayPath, &profilePath, &previewExifPath, &previewRawPath}) {
-    if (SameFile(*out, sourcePath)) return FailDecode();
+  for (const std::string* out : std::initializer_list<const std::string*>{
+           &colorPath, &exifPath, &grayPath, &profilePath, &previewExifPath, &previewRawPath}) {
+    if (SameFile(*out, sourcePath)) {
+      return FailDecode("the output " + *out + " is the photograph itself");
+    }
   }
 
   CI::ImageRep image;
-  if (!image.LoadImage(sourcePath, maxSize)) return FailDecode();
+  // LoadImage raises its own code with its reason.
+  if (!image.LoadImage(sourcePath, maxSize)) return -1;
   CI::TImageInfo* info = image.GetInfo();
   CI::CImageData* pixels = image.GetPixels();
   CI::CImageData* profile = image.GetProfile();
-  if (info == nullptr || pixels == nullptr) return FailDecode();
+  if (info == nullptr || pixels == nullptr) return FailDecode(sourcePath + ": no pixels decoded");
 
   DecodeOutputs outputs;
   outputs.Add(colorPath);
-  if (!pixels->WriteToFile(colorPath)) return FailDecode();
+  if (!pixels->WriteToFile(colorPath))
+    return FailDecode(WriteFailure("colour raw file", colorPath));
 
   std::string writtenProfilePath;
   const bool hasProfile = profile != nullptr && !profile->Empty();
@@ -169,14 +199,19 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   }
 
   outputs.Add(grayPath);
-  if (!WriteGrayFile(image, writtenProfilePath, grayPath)) return FailDecode();
+  std::string grayFailure;
+  if (!WriteGrayFile(image, writtenProfilePath, grayPath, grayFailure)) {
+    return FailDecode(grayFailure);
+  }
 
   doc.AddNumber(JKEY_RAW_IMAGE_WIDTH, info->width);
   doc.AddNumber(JKEY_RAW_IMAGE_HEIGHT, info->height);
 
   CI::TImageInfo* previewInfo = image.GetPreviewInfo();
   CI::CImageData* previewPixels = image.GetPreviewPixels();
-  if (previewInfo == nullptr || !previewInfo->exif) return FailDecode();
+  if (previewInfo == nullptr || !previewInfo->exif) {
+    return FailDecode(sourcePath + ": the preview has no description");
+  }
   JsonParameter& previewExif = *previewInfo->exif;
   previewExif.AddString(JKEY_EXIF_PROFILE_PATH, writtenProfilePath);
   if (hasProfile) {
@@ -187,7 +222,7 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   }
   outputs.Add(previewRawPath);
   if (previewPixels == nullptr || !previewPixels->WriteToFile(previewRawPath)) {
-    return FailDecode();
+    return FailDecode(WriteFailure("preview raw file", previewRawPath));
   }
   outputs.Keep();
   return 0;
@@ -198,12 +233,22 @@ int32_t CreateBlurImageCallback(IPublicFunction& /*command*/, JsonParameter& doc
   const CI::TImageInfo info(doc.GetInt(JKEY_RAW_IMAGE_WIDTH), doc.GetInt(JKEY_RAW_IMAGE_HEIGHT), 8,
                             4, CI::TImageInfo::kLayoutARGB);
   CI::ImageRep image;
-  if (!image.LoadRaw(sourcePath, info)) return FailDecode();
+  if (!image.LoadRaw(sourcePath, info)) {
+    const std::string why = CI::UnreadableFileReason(sourcePath);
+    return FailDecode("JKEY_DST_RAW_IMAGE_PATH " + sourcePath + ": " +
+                      (why.empty() ? "empty raw file" : why));
+  }
   const int32_t radius = doc.GetInt(JKEY_GWRAP_SHADING);
   std::unique_ptr<CI::ImageRep> blurred = CI::MakeBlurredCopy(image, radius);
-  if (!blurred || blurred->GetPixels() == nullptr ||
-      !blurred->GetPixels()->WriteToFile(doc.GetString(JKEY_BLUR_IMAGE_PATH))) {
-    return FailDecode();
+  if (!blurred || blurred->GetPixels() == nullptr) {
+    return FailDecode("no blurred copy of " + sourcePath + " with radius " +
+                      std::to_string(radius) + " as " + std::to_string(info.width) + "x" +
+                      std::to_string(info.height) +
+                      " (the raw file is shorter than that, or the radius too large)");
+  }
+  const std::string blurPath = doc.GetString(JKEY_BLUR_IMAGE_PATH);
+  if (!blurred->GetPixels()->WriteToFile(blurPath)) {
+    return FailDecode(WriteFailure("blurred raw file", blurPath));
   }
   return 0;
 }

@@ -15,8 +15,10 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kTiffList = {"tif", "tiff"};
 constexpr std::array<std::string_view, 2> kJpegList = {"jpg", "jpeg"};
-constexpr std::array<std::string_view, 12> kFixedSystemList = {
-    "bmp", "png", "ico", "jpeg", "jpg", "jpe", "jfif", "gif", "wdp", "hdp", "tif", "tiff"};
+// The formats every system decodes. JPEG XR (wdp, hdp) is not among them: no
+// maintained decoder for it exists here, so it is not offered.
+constexpr std::array<std::string_view, 10> kFixedSystemList = {
+    "bmp", "png", "ico", "jpeg", "jpg", "jpe", "jfif", "gif", "tif", "tiff"};
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -37,7 +39,8 @@ bool EntryMatches(const std::string& entry, const std::string& extension) {
   while (start <= lowered.size()) {
     size_t comma = lowered.find(',', start);
     if (comma == std::string::npos) comma = lowered.size();
-    if (lowered.compare(start, comma - start, extension) == 0 && comma - start == extension.size()) {
+    if (lowered.compare(start, comma - start, extension) == 0 &&
+        comma - start == extension.size()) {
       return true;
     }
     start = comma + 1;
@@ -101,12 +104,9 @@ std::unique_ptr<IImageLoader> CreateImageLoader(const std::string& path) {
       ChooseLoaderKind(*extension, builtIn ? nullptr : SystemList());
   if (!kind) return nullptr;
   switch (*kind) {
-    case LoaderKind::kTiff:
-      return std::make_unique<TiffLoader>();
-    case LoaderKind::kJpeg:
-      return std::make_unique<JpegLoader>();
-    case LoaderKind::kSystem:
-      return std::make_unique<OSDependImageLoader>();
+    case LoaderKind::kTiff: return std::make_unique<TiffLoader>();
+    case LoaderKind::kJpeg: return std::make_unique<JpegLoader>();
+    case LoaderKind::kSystem: return std::make_unique<OSDependImageLoader>();
   }
   return nullptr;
 }

@@ -41,9 +41,13 @@ class ImageRegionDecoder {
   const std::string& SourcePath() const { return sourcePath_; }
   // Empty until the first GetRegion.
   const std::string& TemporaryPath() const { return tempPath_; }
+  // Why the last GetRegion failed, in words for the error log ("photograph
+  // <path>: No such file or directory"); empty after a success.
+  const std::string& FailureReason() const { return failure_; }
 
  private:
   bool Prepare(int32_t bitsPerChannel);
+  bool Refuse(const std::string& what);
   bool WidenTo16Bits();
   bool ReadRect(const PixelRect& rect, uint8_t* out) const;
   void DiscardTemporaryFile();
@@ -52,6 +56,7 @@ class ImageRegionDecoder {
   uint32_t widenBandSamples_;
   std::string tempPath_;
   std::unique_ptr<TImageInfo> info_;
+  std::string failure_;
 };
 
 }  // namespace CI

@@ -1,6 +1,11 @@
 #include "engine/image/ImageRep.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "engine/core/ErrorDetail.h"
 #include "engine/image/IImageLoader.h"
@@ -27,6 +32,17 @@ bool HasConsistentPixels(const TImageInfo* info, const CImageData* pixels) {
 
 }  // namespace
 
+std::string UnreadableFileReason(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return error.message();
+  if (std::filesystem::is_directory(status)) return "a folder, not a file";
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::strerror(errno);
+  std::fclose(file);
+  return std::string();
+}
+
 ImageRep::ImageRep() = default;
 
 ImageRep::ImageRep(const ImageRep& other) {
@@ -49,30 +65,30 @@ void ImageRep::Clear() {
 
 bool ImageRep::LoadImage(const std::string& path, int32_t maxSize) {
   Clear();
+  const auto fail = [&path](uint32_t code, const std::string& what) {
+    RaiseErrorDetail(code, "photograph " + path + ": " + what);
+    return false;
+  };
   std::unique_ptr<IImageLoader> loader = CreateImageLoader(path);
-  if (!loader) return false;
-  if (!loader->Open(path)) return false;
-  if (!loader->Validate()) {
-    RaiseErrorDetail(ErrorCode::kImageDecode);
-    return false;
+  if (!loader) return fail(ErrorCode::kImageDecode, "no decoder for its suffix (see ImageTypes)");
+  if (!loader->Open(path)) {
+    const std::string unreadable = UnreadableFileReason(path);
+    return fail(ErrorCode::kImageDecode,
+                !unreadable.empty() ? unreadable : "cannot be opened: " + loader->FailureReason());
   }
+  if (!loader->Validate()) return fail(ErrorCode::kImageDecode, loader->FailureReason());
   if (!loader->GetProfile(profile_) || !profile_) {
-    RaiseErrorDetail(ErrorCode::kProfileMissing);
-    return false;
+    return fail(ErrorCode::kProfileMissing,
+                "no colour profile: none embedded and the standard sRGB profile cannot be read");
   }
   loader->SetMaxSize(maxSize);
   if (!loader->DecodeToMemory(pixels_) || !pixels_) {
-    RaiseErrorDetail(ErrorCode::kImageDecode);
-    return false;
+    return fail(ErrorCode::kImageDecode, "its pixels cannot be decoded (damaged or cut short)");
   }
   if (!loader->GetInfo(true, info_) || !info_) {
-    RaiseErrorDetail(ErrorCode::kImageDecode);
-    return false;
+    return fail(ErrorCode::kImageDecode, "its description (EXIF) cannot be read");
   }
-  if (!MakePreview()) {
-    RaiseErrorDetail(ErrorCode::kImageDecode);
-    return false;
-  }
+  if (!MakePreview()) return fail(ErrorCode::kImageDecode, "the preview cannot be made");
   loader->Close();
   return pixels_ != nullptr && info_ != nullptr;
 }
@@ -105,8 +121,8 @@ bool ImageRep::MakePreview() {
   const uint32_t bytes = DescribedBytes(*info);
   auto pixels = std::make_unique<CImageData>(bytes);
   if (bytes == 0 || pixels->Empty()) return false;
-  if (!ResampleBilinear(w, h, pw, ph, static_cast<int32_t>(info_->BytesPerPixel()),
-                        pixels_->Data(), pixels->Data())) {
+  if (!ResampleBilinear(w, h, pw, ph, static_cast<int32_t>(info_->BytesPerPixel()), pixels_->Data(),
+                        pixels->Data())) {
     return false;
   }
   info->exif = std::make_unique<JsonParameter>(*info_->exif);

@@ -25,9 +25,10 @@ class ImageRep {
   virtual ~ImageRep();
 
   // Decodes the photograph, its longer side reduced to at most maxSize
-  // (0 = full size), with its profile, EXIF document and preview. Raises
-  // error detail 0x2000000 for an image that cannot be validated or decoded
-  // and 0x8000000 when no profile can be had.
+  // (0 = full size), with its profile, EXIF document and preview. On
+  // failure raises error detail 0x2000000 for an image that cannot be
+  // found, validated or decoded and 0x8000000 when no profile can be had,
+  // with the reason.
   bool LoadImage(const std::string& path, int32_t maxSize);
   // Takes a whole raw image file described by info. Only on an empty
   // representation; true when the file gave a non-empty buffer.
@@ -61,6 +62,10 @@ class ImageRep {
   std::unique_ptr<TImageInfo> previewInfo_;
   std::unique_ptr<CImageData> previewPixels_;
 };
+
+// Why a file cannot be read ("No such file or directory", "a folder, not a
+// file"); empty when it can be opened for reading.
+std::string UnreadableFileReason(const std::string& path);
 
 // A copy of the image, Gaussian-blurred with the radius when the radius is
 // non-zero and the image has pixels, info and 4 channels; otherwise an

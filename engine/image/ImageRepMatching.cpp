@@ -44,27 +44,38 @@ void StepPixelTypes(bool rgba, size_t index, size_t count, int previousOut,
   out = index + 1 == count ? outer : IntermediateType(destinationProfile);
 }
 
-bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t index,
-             size_t count, int& type, const CImageData& source, CImageData& output) {
+// Runs one step; false with the reason on failure.
+bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t index, size_t count,
+             int& type, const CImageData& source, CImageData& output, std::string& failure) {
   const CImageData sourceProfile = CImageData::FromFile(step.sourcePath);
   const CImageData destinationProfile = CImageData::FromFile(step.destinationPath);
-  if (sourceProfile.Empty() || destinationProfile.Empty()) return false;
+  if (sourceProfile.Empty() || destinationProfile.Empty()) {
+    const std::string& path = sourceProfile.Empty() ? step.sourcePath : step.destinationPath;
+    const std::string why = UnreadableFileReason(path);
+    failure = "the profile '" + path + "' cannot be read" + (why.empty() ? " (empty)" : ": " + why);
+    return false;
+  }
+  failure = "no transform from " + step.sourcePath + " to " + step.destinationPath + " (intent " +
+            std::to_string(step.intent) + ") for " + std::to_string(info.width) + "x" +
+            std::to_string(info.height) + " pixels";
   int inType = 0;
   int outType = 0;
   StepPixelTypes(rgba, index, count, type, destinationProfile, inType, outType);
 
   const uint64_t pixels = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height);
-  const uint64_t inSize = pixels * static_cast<uint64_t>(BytesPerPixel(inType, info.bitsPerChannel));
-  const uint64_t outSize = pixels * static_cast<uint64_t>(BytesPerPixel(outType, info.bitsPerChannel));
+  const uint64_t inSize =
+      pixels * static_cast<uint64_t>(BytesPerPixel(inType, info.bitsPerChannel));
+  const uint64_t outSize =
+      pixels * static_cast<uint64_t>(BytesPerPixel(outType, info.bitsPerChannel));
   if (inSize == 0 || outSize == 0 || inSize > source.Length() || outSize > UINT32_MAX) return false;
   if (!output.Resize(static_cast<uint32_t>(outSize))) return false;
 
   type = outType;
   const char* kind = step.blackPointCompensation ? "lcms" : "system";
-  std::string key = TransformerCache::Key(
-      kind, inType, outType, info.bitsPerChannel, step.intent, step.blackPointCompensation,
-      sourceProfile.Data(), sourceProfile.Length(), destinationProfile.Data(),
-      destinationProfile.Length());
+  std::string key = TransformerCache::Key(kind, inType, outType, info.bitsPerChannel, step.intent,
+                                          step.blackPointCompensation, sourceProfile.Data(),
+                                          sourceProfile.Length(), destinationProfile.Data(),
+                                          destinationProfile.Length());
   std::unique_ptr<ColorTransformer> transformer = TransformerCache::Instance().Take(key);
   if (!transformer) {
     if (step.blackPointCompensation) {
@@ -88,20 +99,23 @@ bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t in
 }  // namespace
 
 std::unique_ptr<ImageRep> ImageRep::ApplyMatchSteps(const MatchStepList& steps) const {
-  auto fail = [] {
-    RaiseErrorDetail(ErrorCode::kColorMatching);
+  auto fail = [](const std::string& reason) {
+    RaiseErrorDetail(ErrorCode::kColorMatching, "colour matching: " + reason);
     return std::unique_ptr<ImageRep>();
   };
   const TImageInfo* info = GetInfo();
   const CImageData* pixels = GetPixels();
-  if (info == nullptr || pixels == nullptr || pixels->Empty()) return fail();
+  if (info == nullptr || pixels == nullptr || pixels->Empty()) return fail("no pixels to match");
   const uint64_t size64 = info->ImageBytes();
-  if (size64 == 0 || size64 > pixels->Length()) return fail();
+  if (size64 == 0 || size64 > pixels->Length()) {
+    return fail("the pixels are fewer than " + std::to_string(info->width) + "x" +
+                std::to_string(info->height) + " describe");
+  }
 
   CImageData current;
   if (steps.empty()) {
     current = *pixels;
-    if (current.Empty()) return fail();
+    if (current.Empty()) return fail("no memory for a copy of the pixels");
   } else {
     // Two buffers used in turn: each step reads one and writes the other;
     // the first reads the image's own pixels.
@@ -109,8 +123,10 @@ std::unique_ptr<ImageRep> ImageRep::ApplyMatchSteps(const MatchStepList& steps) 
     int type = 0;
     for (size_t i = 0; i < steps.size(); ++i) {
       const CImageData& input = i == 0 ? *pixels : current;
-      if (!RunStep(steps[i], *info, info->IsRGBA(), i, steps.size(), type, input, next))
-        return fail();
+      std::string failure;
+      if (!RunStep(steps[i], *info, info->IsRGBA(), i, steps.size(), type, input, next, failure)) {
+        return fail(failure);
+      }
       std::swap(current, next);
     }
   }

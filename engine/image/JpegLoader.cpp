@@ -57,16 +57,12 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 // PixelType of libjpeg's output colour space.
 int InputPixelType(J_COLOR_SPACE space) {
   switch (space) {
-    case JCS_GRAYSCALE:
-      return PixelType::kGray;
+    case JCS_GRAYSCALE: return PixelType::kGray;
     case JCS_RGB:
-    case JCS_YCbCr:
-      return PixelType::kRGB;
+    case JCS_YCbCr: return PixelType::kRGB;
     case JCS_CMYK:
-    case JCS_YCCK:
-      return PixelType::kCMYK;
-    default:
-      return 0;
+    case JCS_YCCK: return PixelType::kCMYK;
+    default: return 0;
   }
 }
 
@@ -157,14 +153,18 @@ bool JpegLoader::ReadScanlines(uint8_t* destination, int32_t count, size_t rowBy
 
 bool JpegLoader::Open(const std::string& path) {
   Close();
+  ClearFailureReason();
   // "e": close-on-exec, so that programs the engine starts do not inherit it.
   file_ = std::fopen(path.c_str(), "rbe");
   if (file_ == nullptr) return false;
   unsigned char soi[2] = {0, 0};
-  if (std::fread(soi, 1, 2, file_) != 2 || soi[0] != 0xFF || soi[1] != 0xD8 ||
-      std::fseek(file_, 0, SEEK_SET) != 0 || !CreateAndReadHeader()) {
+  if (std::fread(soi, 1, 2, file_) != 2 || soi[0] != 0xFF || soi[1] != 0xD8) {
     Close();
-    return false;
+    return Refuse("not a JPEG file (it does not start with FF D8)");
+  }
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || !CreateAndReadHeader()) {
+    Close();
+    return Refuse("the JPEG header cannot be read");
   }
   state_ = State::kHeader;
   return true;
@@ -185,11 +185,14 @@ void JpegLoader::Close() {
 }
 
 bool JpegLoader::Validate() {
-  if (!EnsureHeader()) return false;
+  if (!EnsureHeader()) return Refuse("the JPEG header cannot be read");
   const int64_t width = cinfo_.image_width;
   const int64_t height = cinfo_.image_height;
-  return width >= kMinSide && width <= kMaxSide && height >= kMinSide && height <= kMaxSide &&
-         cinfo_.jpeg_color_space != JCS_UNKNOWN;
+  if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide) {
+    return Refuse(SideLimitReason(width, height, kMinSide, kMaxSide));
+  }
+  if (cinfo_.jpeg_color_space == JCS_UNKNOWN) return Refuse("the JPEG colour space is unknown");
+  return true;
 }
 
 bool JpegLoader::GetSize(int32_t& width, int32_t& height) {
@@ -208,8 +211,7 @@ std::vector<uint8_t> JpegLoader::ReadJpegIccProfile(const jpeg_decompress_struct
   std::vector<Chunk> chunks;
   int count = 0;
   size_t total = 0;
-  for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr;
-       marker = marker->next) {
+  for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker != nullptr; marker = marker->next) {
     if (marker->marker != kApp2 || marker->data_length <= 13 || marker->data == nullptr ||
         std::memcmp(marker->data, kIccSignature, sizeof(kIccSignature)) != 0) {
       continue;
@@ -225,8 +227,8 @@ std::vector<uint8_t> JpegLoader::ReadJpegIccProfile(const jpeg_decompress_struct
     if (sequence == 0 || sequence > count || chunks[sequence].seen) return {};
     chunks[sequence].seen = true;
     chunks[sequence].data = marker->data + kIccHeaderLength;
-    chunks[sequence].length = marker->data_length - std::min<size_t>(marker->data_length,
-                                                                     kIccHeaderLength);
+    chunks[sequence].length =
+        marker->data_length - std::min<size_t>(marker->data_length, kIccHeaderLength);
     total += chunks[sequence].length;
   }
   if (count == 0 || total == 0) return {};
@@ -286,8 +288,7 @@ int JpegLoader::ScaleDenominator(double factor) {
   return 1;
 }
 
-bool JpegLoader::Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeight,
-                        double factor) {
+bool JpegLoader::Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeight, double factor) {
   ColorTransformer* transformer = EnsureColorTransformer();
   if (transformer == nullptr) return false;
   // A second decode starts again from the file's start.

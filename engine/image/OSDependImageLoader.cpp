@@ -45,8 +45,10 @@ bool OSDependImageLoader::IsOpen() const { return image_ != nullptr; }
 
 bool OSDependImageLoader::Open(const std::string& path) {
   Close();
+  ClearFailureReason();
   image_ = platform::CodecImage::Open(path);
-  return image_ != nullptr;
+  if (!image_) return Refuse("no decoder here takes its contents as a photograph");
+  return true;
 }
 
 void OSDependImageLoader::Close() {
@@ -57,8 +59,11 @@ void OSDependImageLoader::Close() {
 bool OSDependImageLoader::Validate() {
   int32_t width = 0;
   int32_t height = 0;
-  if (!GetSize(width, height)) return false;
-  return width >= kMinSide && width <= kMaxSide && height >= kMinSide && height <= kMaxSide;
+  if (!GetSize(width, height)) return Refuse("the image states no size");
+  if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide) {
+    return Refuse(SideLimitReason(width, height, kMinSide, kMaxSide));
+  }
+  return true;
 }
 
 bool OSDependImageLoader::GetSize(int32_t& width, int32_t& height) {
@@ -72,8 +77,8 @@ bool OSDependImageLoader::GetProfile(std::unique_ptr<CI::CImageData>& profile) {
   if (!image_) return false;
   std::vector<uint8_t> bytes;
   const platform::CodecImage::Model model = image_->SourceModel();
-  const bool converted = model == platform::CodecImage::Model::kCMYK ||
-                         model == platform::CodecImage::Model::kGray;
+  const bool converted =
+      model == platform::CodecImage::Model::kCMYK || model == platform::CodecImage::Model::kGray;
   const bool embedded = image_->IccProfile(bytes) && !bytes.empty();
   if (embedded && converted) {
     // CMYK and gray pixels are converted to sRGB by the codec path.

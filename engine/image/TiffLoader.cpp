@@ -54,17 +54,12 @@ bool ReadIccProfile(TIFF* tiff, const uint8_t*& data, uint32_t& length) {
 
 int InputPixelType(TiffLoader::Model model) {
   switch (model) {
-    case TiffLoader::kModelGray:
-      return PixelType::kGray;
+    case TiffLoader::kModelGray: return PixelType::kGray;
     case TiffLoader::kModelRGB:
-    case TiffLoader::kModelYCbCr:
-      return PixelType::kRGB;
-    case TiffLoader::kModelRGBA:
-      return PixelType::kRGBA;
-    case TiffLoader::kModelCMYK:
-      return PixelType::kCMYK;
-    default:
-      return 0;
+    case TiffLoader::kModelYCbCr: return PixelType::kRGB;
+    case TiffLoader::kModelRGBA: return PixelType::kRGBA;
+    case TiffLoader::kModelCMYK: return PixelType::kCMYK;
+    default: return 0;
   }
 }
 
@@ -102,6 +97,7 @@ bool TiffLoader::IsOpen() const { return tiff_ != nullptr; }
 
 bool TiffLoader::Open(const std::string& path) {
   Close();
+  ClearFailureReason();
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return false;
   TIFFOpenOptionsSetErrorHandlerExtR(options, LogHandler, nullptr);
@@ -110,7 +106,8 @@ bool TiffLoader::Open(const std::string& path) {
   tiff_ = TIFFOpenExt(path.c_str(), "r", options);
   TIFFOpenOptionsFree(options);
   rowsConsumed_ = 0;
-  return tiff_ != nullptr;
+  if (tiff_ == nullptr) return Refuse("libtiff cannot open it as a TIFF");
+  return true;
 }
 
 void TiffLoader::Close() {
@@ -125,18 +122,14 @@ void TiffLoader::Close() {
 TiffLoader::Model TiffLoader::ModelFor(uint16_t photometric, uint16_t samples) {
   switch (photometric) {
     case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_MINISBLACK:
-      return samples == 1 ? kModelGray : kModelUnsupported;
+    case PHOTOMETRIC_MINISBLACK: return samples == 1 ? kModelGray : kModelUnsupported;
     case PHOTOMETRIC_RGB:
       if (samples == 3) return kModelRGB;
       if (samples == 4) return kModelRGBA;
       return kModelUnsupported;
-    case PHOTOMETRIC_SEPARATED:
-      return samples == 4 ? kModelCMYK : kModelUnsupported;
-    case PHOTOMETRIC_YCBCR:
-      return kModelYCbCr;
-    default:
-      return kModelUnsupported;
+    case PHOTOMETRIC_SEPARATED: return samples == 4 ? kModelCMYK : kModelUnsupported;
+    case PHOTOMETRIC_YCBCR: return kModelYCbCr;
+    default: return kModelUnsupported;
   }
 }
 
@@ -160,22 +153,30 @@ bool TiffLoader::Validate() {
   uint32_t width = 0;
   uint32_t height = 0;
   if (!TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height) || width < kMinSide ||
-      width > kMaxSide || height < kMinSide || height > kMaxSide) {
-    return false;
+      !TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height)) {
+    return Refuse("the TIFF states no image size");
+  }
+  if (width < kMinSide || width > kMaxSide || height < kMinSide || height > kMaxSide) {
+    return Refuse(SideLimitReason(width, height, kMinSide, kMaxSide));
   }
   const Model model = SourceModel();
-  if (model == kModelUnsupported || model == kModelYCbCr) return false;
+  if (model == kModelYCbCr) return Refuse("YCbCr TIFFs are not taken");
+  if (model == kModelUnsupported) {
+    return Refuse("the TIFF's colour model is not taken (gray, RGB, RGBA or CMYK are)");
+  }
   uint16_t bits = 0;
-  if (!ReadBitsPerSample(bits) || (bits != 8 && bits != 16)) return false;
+  if (!ReadBitsPerSample(bits) || (bits != 8 && bits != 16)) {
+    return Refuse("TIFF samples of " + std::to_string(bits) + " bits (8 or 16 are taken)");
+  }
   uint16_t planar = 0;
   if (TIFFGetField(tiff_, TIFFTAG_PLANARCONFIG, &planar) && planar != PLANARCONFIG_CONTIG) {
-    return false;
+    return Refuse("planar TIFFs are not taken");
   }
   uint16_t compression = 0;
   if (!TIFFGetField(tiff_, TIFFTAG_COMPRESSION, &compression) ||
       (compression != COMPRESSION_NONE && compression != COMPRESSION_LZW)) {
-    return false;
+    return Refuse("TIFF compression " + std::to_string(compression) +
+                  " is not taken (none or LZW are)");
   }
   return true;
 }
@@ -184,8 +185,8 @@ bool TiffLoader::GetSize(int32_t& width, int32_t& height) {
   if (tiff_ == nullptr) return false;
   uint32_t w = 0;
   uint32_t h = 0;
-  if (!TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &h) ||
-      w > INT32_MAX || h > INT32_MAX) {
+  if (!TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &w) ||
+      !TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &h) || w > INT32_MAX || h > INT32_MAX) {
     return false;
   }
   width = static_cast<int32_t>(w);
@@ -247,8 +248,7 @@ int32_t TiffLoader::OutputBytesPerPixel() const {
   return 4;
 }
 
-bool TiffLoader::Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeight,
-                        double factor) {
+bool TiffLoader::Decode(LoaderPixelSink& sink, int32_t outWidth, int32_t outHeight, double factor) {
   int32_t width = 0;
   int32_t height = 0;
   uint16_t bits = 0;
@@ -296,8 +296,8 @@ bool TiffLoader::GetInfo(bool withExif, std::unique_ptr<CI::TImageInfo>& info) {
     if (!ReadBitsPerSample(bits)) return false;
     bitsPerChannel = bits;
   }
-  auto result = std::make_unique<CI::TImageInfo>(outWidth, outHeight, bitsPerChannel, 4,
-                                                 PixelLayout());
+  auto result =
+      std::make_unique<CI::TImageInfo>(outWidth, outHeight, bitsPerChannel, 4, PixelLayout());
   if (withExif) {
     auto exif = std::make_unique<JsonParameter>();
     if (!TiffExifParser().Parse(tiff_, *exif)) return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <system_error>
 
 #include "engine/color/ColorMatchManager.h"
@@ -26,8 +27,12 @@ constexpr char kPartialPrefix[] = ".quillot-partial-";
 // Colour types of JKEY_PAGE_COLOR_TYPE and the raw file each previews.
 const char* SourceKeyFor(int colorType) {
   switch (colorType) {
-    case 0: case 3: case 4: case 5: return JKEY_COLOR_RAW_IMAGE_PATH;
-    case 1: case 2: return JKEY_GRAY_RAW_IMAGE_PATH;
+    case 0:
+    case 3:
+    case 4:
+    case 5: return JKEY_COLOR_RAW_IMAGE_PATH;
+    case 1:
+    case 2: return JKEY_GRAY_RAW_IMAGE_PATH;
     default: return nullptr;
   }
 }
@@ -57,31 +62,34 @@ std::vector<uint32_t> ColorsOf(const CI::CImageData& pixels, std::size_t count) 
   std::vector<uint32_t> colors;
   colors.reserve(count);
   const uint8_t* p = pixels.Data();
-  for (std::size_t i = 0; i < count; ++i, p += kArgbBytes) colors.push_back(ColorValue::Make(p[1], p[2], p[3]));
+  for (std::size_t i = 0; i < count; ++i, p += kArgbBytes)
+    colors.push_back(ColorValue::Make(p[1], p[2], p[3]));
   return colors;
 }
 
-// Keeps the error detail code a helper may raise out of a reply that goes on
-// to report success: the code is put back as it was when the scope began.
-class ErrorDetailGuard {
- public:
-  ErrorDetailGuard() : saved_(ReadErrorDetail()) {}
-  ~ErrorDetailGuard() {
-    ClearErrorDetail();
-    if (saved_ != 0) RaiseErrorDetail(saved_);
+// The photograph's profile path from the EXIF document the document names;
+// none, with the reason, when that document cannot be read. Raises nothing.
+std::optional<std::string> ReadSourceProfilePath(const JsonParameter& document,
+                                                 std::string& failure) {
+  JsonParameter exif;
+  const std::string exifPath = document.GetString(JKEY_EXIF_JSON_PATH);
+  if (exifPath.empty()) {
+    failure = "JKEY_EXIF_JSON_PATH is missing or empty";
+    return std::nullopt;
   }
-  ErrorDetailGuard(const ErrorDetailGuard&) = delete;
-  ErrorDetailGuard& operator=(const ErrorDetailGuard&) = delete;
-
- private:
-  uint32_t saved_;
-};
+  if (exif.LoadFile(exifPath) != 0 || !exif.IsObjectRoot()) {
+    failure = "the EXIF document " + exifPath + " (JKEY_EXIF_JSON_PATH) cannot be read";
+    const std::string why = CI::UnreadableFileReason(exifPath);
+    if (!why.empty()) failure += ": " + why;
+    return std::nullopt;
+  }
+  return exif.GetString(JKEY_EXIF_PROFILE_PATH);
+}
 
 // The photograph profile of a page: the last image-layout element that
 // carries an image document names it through its EXIF document. Empty when
-// that cannot be had; whatever the lookup raised is undone.
+// that cannot be had (the thumbnail is then matched as sRGB).
 std::string ThumbnailProfilePath(const JsonParameter& pageDocument) {
-  ErrorDetailGuard keepCode;
   std::vector<JsonParameter> layouts;
   if (!pageDocument.GetDocumentList(JKEY_PAGE_IMAGE_LAYOUT_LIST, layouts)) return {};
   JsonParameter image;
@@ -90,7 +98,8 @@ std::string ThumbnailProfilePath(const JsonParameter& pageDocument) {
     if (layout.Has(JKEY_IMAGE_IMAGE) && layout.GetObject(JKEY_IMAGE_IMAGE, image)) found = true;
   }
   if (!found) return {};
-  return GetSourceProfilePath(image).value_or(std::string());
+  std::string failure;
+  return ReadSourceProfilePath(image, failure).value_or(std::string());
 }
 
 // The JKEY_PAGE_THUMBNAIL object's optional sRGB flag; none without the object.
@@ -102,21 +111,29 @@ std::optional<bool> ThumbnailSrgbFlag(const JsonParameter& pageDocument) {
   return OptionalFlag(thumbnail, JKEY_SRGB_MATCHING);
 }
 
+int32_t FailThumbnail(const std::string& reason) {
+  RaiseErrorDetail(ErrorCode::kColorMatching, "thumbnail: " + reason);
+  return -1;
+}
+
 // Runs resolved steps over the thumbnail and copies the result back over
 // its pixels.
 int32_t MatchInPlace(CI::ImageRep& thumbnail, const MatchStepList& steps) {
   std::unique_ptr<CI::ImageRep> matched = thumbnail.ApplyMatchSteps(steps);
+  if (!matched) return -1;  // raised with its reason
   CI::CImageData* target = thumbnail.GetPixels();
-  if (!matched || matched->GetPixels() == nullptr || target == nullptr ||
+  if (matched->GetPixels() == nullptr || target == nullptr ||
       matched->GetPixels()->Length() != target->Length())
-    return -1;
+    return FailThumbnail("the matched pixels do not fit the thumbnail");
   std::memcpy(target->Data(), matched->GetPixels()->Data(), target->Length());
   return 0;
 }
 
-int32_t FailThumbnail() {
-  RaiseErrorDetail(ErrorCode::kColorMatching);
-  return -1;
+// Adds and resolves the steps; -1 with the code raised on failure.
+int32_t ResolveThumbnailSteps(const ColorMatchManager& manager, bool added, MatchStepList& steps) {
+  if (!added) return FailThumbnail("the colour matching steps cannot be built");
+  // ResolveSteps raises the missing profile's code with its reason.
+  return manager.ResolveSteps(steps) ? 0 : -1;
 }
 
 }  // namespace
@@ -233,65 +250,96 @@ int32_t MatchThumbnailForDisplay(const JsonParameter& pageDocument, CI::ImageRep
   const std::string profile = ThumbnailProfilePath(pageDocument);
   const int directIntent = pageDocument.GetInt(JKEY_DIRECT_INTENT);
   const std::optional<bool> srgb = ThumbnailSrgbFlag(pageDocument);
-  if (!srgb) return FailThumbnail();
+  if (!srgb) return FailThumbnail("the page document has no JKEY_PAGE_THUMBNAIL object");
   const ColorMatchManager manager;
   MatchStepList steps;
-  if (!manager.AddDisplayStep(steps, profile, directIntent, *srgb) ||
-      !manager.ResolveSteps(steps) || MatchInPlace(thumbnail, steps) != 0)
-    return FailThumbnail();
-  return 0;
+  const bool added = manager.AddDisplayStep(steps, profile, directIntent, *srgb);
+  if (ResolveThumbnailSteps(manager, added, steps) != 0) return -1;
+  return MatchInPlace(thumbnail, steps);
 }
 
 int32_t MatchThumbnailForProof(const JsonParameter& pageDocument, CI::ImageRep& thumbnail) {
   const std::string profile = ThumbnailProfilePath(pageDocument);
   const std::optional<bool> srgb = ThumbnailSrgbFlag(pageDocument);
-  if (!srgb) return FailThumbnail();
+  if (!srgb) return FailThumbnail("the page document has no JKEY_PAGE_THUMBNAIL object");
   const ColorMatchManager manager;
   MatchStepList steps;
-  if (!manager.AddProofSteps(steps, profile, pageDocument.GetString(JKEY_CM_OUT_PROFILE_PATH),
-                             pageDocument.GetInt(JKEY_CM_RENDERING_INTENT), *srgb,
-                             OptionalFlag(pageDocument, JKEY_CM_BLACKPOINTREVISION)) ||
-      !manager.ResolveSteps(steps) || MatchInPlace(thumbnail, steps) != 0)
-    return FailThumbnail();
-  return 0;
+  const bool added =
+      manager.AddProofSteps(steps, profile, pageDocument.GetString(JKEY_CM_OUT_PROFILE_PATH),
+                            pageDocument.GetInt(JKEY_CM_RENDERING_INTENT), *srgb,
+                            OptionalFlag(pageDocument, JKEY_CM_BLACKPOINTREVISION));
+  if (ResolveThumbnailSteps(manager, added, steps) != 0) return -1;
+  return MatchInPlace(thumbnail, steps);
 }
 
-std::unique_ptr<CI::ImageRep> LoadSourceImage(const JsonParameter& document, int colorType) {
+std::unique_ptr<CI::ImageRep> LoadSourceImage(const JsonParameter& document, int colorType,
+                                              std::string* failure) {
+  std::string ignored;
+  std::string& why = failure != nullptr ? *failure : ignored;
   const char* key = SourceKeyFor(colorType);
-  if (key == nullptr) return nullptr;
+  if (key == nullptr) {
+    why = "JKEY_PAGE_COLOR_TYPE " + std::to_string(colorType) + " is not a colour type (0 to 5)";
+    return nullptr;
+  }
   const std::string path = document.GetString(key);
   const int32_t width = document.GetInt(JKEY_RAW_IMAGE_WIDTH);
   const int32_t height = document.GetInt(JKEY_RAW_IMAGE_HEIGHT);
-  if (path.empty() || width <= 0 || height <= 0) return nullptr;
+  if (path.empty()) {
+    why = std::string(key) + " is missing or empty";
+    return nullptr;
+  }
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
   const CI::TImageInfo info(width, height, 8, 4, CI::TImageInfo::kLayoutARGB);
   // Whole files are at most 4 GiB - 1 bytes; a larger size cannot be one.
-  const uint64_t expected = info.ImageBytes();
-  if (expected == 0 || expected > std::numeric_limits<uint32_t>::max()) return nullptr;
+  const uint64_t expected = width > 0 && height > 0 ? info.ImageBytes() : 0;
+  if (expected == 0 || expected > std::numeric_limits<uint32_t>::max()) {
+    why = "JKEY_RAW_IMAGE_WIDTH x JKEY_RAW_IMAGE_HEIGHT " + size + " is no raw image size";
+    return nullptr;
+  }
 
   // Refuse a file of another size before reading it, and check again after:
   // the file may have changed in between.
   std::error_code ec;
   const auto onDisk = std::filesystem::file_size(path, ec);
-  if (ec || onDisk != expected) return nullptr;
-  auto image = std::make_unique<CI::ImageRep>();
-  if (!image->LoadRaw(path, info) || image->GetPixels() == nullptr ||
-      image->GetPixels()->Length() != expected)
+  if (ec) {
+    why = std::string(key) + " " + path + ": " + ec.message();
     return nullptr;
+  }
+  auto image = std::make_unique<CI::ImageRep>();
+  if (onDisk != expected || !image->LoadRaw(path, info) || image->GetPixels() == nullptr ||
+      image->GetPixels()->Length() != expected) {
+    why = std::string(key) + " " + path + " holds " + std::to_string(onDisk) + " bytes, not the " +
+          std::to_string(expected) + " of " + size + " ARGB pixels";
+    return nullptr;
+  }
   return image;
 }
 
-int32_t SaveResultImage(const JsonParameter& document, const CI::ImageRep* image) {
-  if (image == nullptr || image->GetPixels() == nullptr || image->GetPixels()->Empty()) return -1;
+int32_t SaveResultImage(const JsonParameter& document, const CI::ImageRep* image,
+                        std::string* failure) {
+  std::string ignored;
+  std::string& why = failure != nullptr ? *failure : ignored;
+  if (image == nullptr || image->GetPixels() == nullptr || image->GetPixels()->Empty()) {
+    why = "no pixels to write";
+    return -1;
+  }
   const std::string destination = document.GetString(JKEY_DST_RAW_IMAGE_PATH);
-  if (destination.empty()) return -1;
   const std::string name = CVPI::FileNameOf(destination);
-  if (name.empty() || name == "." || name == "..") return -1;
+  if (destination.empty() || name.empty() || name == "." || name == "..") {
+    why = "JKEY_DST_RAW_IMAGE_PATH '" + destination + "' names no file";
+    return -1;
+  }
   std::string folder = CVPI::DirectoryOf(destination);
   if (folder == destination) folder = "./";  // a bare file name
   if (folder.back() == '\\') folder.back() = '/';
 
   const std::string temporary = platform::CreateUniqueFile(folder, kPartialPrefix);
-  if (temporary.empty()) return -1;
+  if (temporary.empty()) {
+    const std::string reason = CI::UnreadableFileReason(folder);
+    why = "cannot create a file in the folder " + folder + " of JKEY_DST_RAW_IMAGE_PATH" +
+          (reason.empty() ? std::string() : ": " + reason);
+    return -1;
+  }
   const CI::CImageData& pixels = *image->GetPixels();
   bool written = false;
   {
@@ -305,17 +353,15 @@ int32_t SaveResultImage(const JsonParameter& document, const CI::ImageRep* image
   if (written) std::filesystem::rename(temporary, destination, ec);
   if (!written || ec) {
     platform::RemoveFilePath(temporary);
+    why = "cannot write " + destination + (ec ? ": " + ec.message() : std::string());
     return -1;
   }
   return 0;
 }
 
 std::optional<std::string> GetSourceProfilePath(const JsonParameter& document) {
-  JsonParameter exif;
-  const std::string exifPath = document.GetString(JKEY_EXIF_JSON_PATH);
-  if (exifPath.empty() || exif.LoadFile(exifPath) != 0 || !exif.IsObjectRoot()) {
-    RaiseErrorDetail(ErrorCode::kColorMatching);
-    return std::nullopt;
-  }
-  return exif.GetString(JKEY_EXIF_PROFILE_PATH);
+  std::string failure;
+  std::optional<std::string> path = ReadSourceProfilePath(document, failure);
+  if (!path) RaiseErrorDetail(ErrorCode::kColorMatching, failure);
+  return path;
 }

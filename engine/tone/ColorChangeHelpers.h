@@ -95,13 +95,16 @@ bool OptionalFlag(const JsonParameter& document, const char* key);
 // 5, the gray raw file for 1 and 2, loaded as 8-bit ARGB of the document's
 // JKEY_RAW_IMAGE_WIDTH x JKEY_RAW_IMAGE_HEIGHT. None for another colour type,
 // a non-positive or overflowing size, or a file whose size is not exactly
-// width x height x 4 bytes.
-std::unique_ptr<CI::ImageRep> LoadSourceImage(const JsonParameter& document, int colorType);
+// width x height x 4 bytes; failure, when given, then says why.
+std::unique_ptr<CI::ImageRep> LoadSourceImage(const JsonParameter& document, int colorType,
+                                              std::string* failure = nullptr);
 // Writes the image's pixels to JKEY_DST_RAW_IMAGE_PATH through a temporary
 // file in the same folder renamed over the destination, so a reader never
 // sees a partly written file and a failure leaves the old file in place.
-int32_t SaveResultImage(const JsonParameter& document, const CI::ImageRep* image);
+// On -1, failure (when given) says why.
+int32_t SaveResultImage(const JsonParameter& document, const CI::ImageRep* image,
+                        std::string* failure = nullptr);
 // The photograph's profile path from the EXIF document named by
 // JKEY_EXIF_JSON_PATH (empty when the photograph has none). None, after
-// raising 0x4000000, when that document cannot be read.
+// raising 0x4000000 with the reason, when that document cannot be read.
 std::optional<std::string> GetSourceProfilePath(const JsonParameter& document);

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "platform/codec/CodecLibrary.h"
+#include "platform/codec/PixbufDecoder.h"
 #include "platform/codec/PngCheck.h"
+#include "platform/message/LibraryLog.h"
 
 namespace platform {
 namespace {
@@ -48,6 +50,10 @@ class ImageRef {
   VipsImage* image_ = nullptr;
 };
 
+// A BMP or icon is held whole while it is decoded: at most 100 megapixels
+// (10000 x 10000, the largest photograph the engine takes in these formats).
+constexpr int64_t kMaxWholeImagePixels = int64_t{10000} * 10000;
+
 // The vips default resolution of 1 pixel per millimetre stands for "none".
 constexpr double kDefaultResolution = 1.0;
 constexpr double kMillimetresPerInch = 25.4;
@@ -57,7 +63,12 @@ constexpr double kMillimetresPerInch = 25.4;
 struct CodecImage::Impl {
   std::string path;
   std::string loader;  // the library's loader nickname, such as "pngload"
-  ImageRef image;
+  ImageRef image;      // the header, for files the codec library reads
+  // BMP and ICO files are decoded by their own loaders; only their size is
+  // known before the pixels are read.
+  PixbufFormat pixbuf = PixbufFormat::kNone;
+  int32_t width = 0;
+  int32_t height = 0;
 };
 
 namespace {
@@ -69,7 +80,7 @@ namespace {
 VipsImage* OpenSequential(const std::string& path) {
   VipsImage* image = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL,
                                               "fail_on", VIPS_FAIL_ON_ERROR, nullptr);
-  if (image == nullptr) vips_error_clear();
+  if (image == nullptr) LogCodecErrors();
   return image;
 }
 
@@ -81,6 +92,14 @@ CodecImage::~CodecImage() = default;
 
 std::unique_ptr<CodecImage> CodecImage::Open(const std::string& path) {
   if (!InitCodecLibrary()) return nullptr;
+  const PixbufFormat pixbuf = SniffPixbufFormat(path);
+  if (pixbuf != PixbufFormat::kNone) {
+    auto impl = std::make_unique<Impl>();
+    if (!ReadPixbufSize(path, pixbuf, impl->width, impl->height)) return nullptr;
+    impl->path = path;
+    impl->pixbuf = pixbuf;
+    return std::unique_ptr<CodecImage>(new CodecImage(std::move(impl)));
+  }
   // The loader is chosen by the file's contents, not its name: a table or
   // matrix file named .png is still refused.
   const std::string loader = FindLoaderNickname(path);
@@ -94,23 +113,30 @@ std::unique_ptr<CodecImage> CodecImage::Open(const std::string& path) {
   return std::unique_ptr<CodecImage>(new CodecImage(std::move(impl)));
 }
 
-int32_t CodecImage::Width() const { return vips_image_get_width(impl_->image.get()); }
+int32_t CodecImage::Width() const {
+  return IsPixbuf() ? impl_->width : vips_image_get_width(impl_->image.get());
+}
 
-int32_t CodecImage::Height() const { return vips_image_get_height(impl_->image.get()); }
+int32_t CodecImage::Height() const {
+  return IsPixbuf() ? impl_->height : vips_image_get_height(impl_->image.get());
+}
+
+bool CodecImage::IsPixbuf() const { return impl_->pixbuf != PixbufFormat::kNone; }
 
 int32_t CodecImage::BitsPerSample() const {
+  if (IsPixbuf()) return 8;
   return static_cast<int32_t>(vips_format_sizeof(vips_image_get_format(impl_->image.get())) * 8);
 }
 
 CodecImage::Model CodecImage::SourceModel() const {
+  // Palette, 16- and 24-bit BMP and icon pixels all arrive as RGB.
+  if (IsPixbuf()) return Model::kRGB;
   VipsImage* image = impl_->image.get();
   const int bands = vips_image_get_bands(image);
   switch (vips_image_get_interpretation(image)) {
-    case VIPS_INTERPRETATION_CMYK:
-      return Model::kCMYK;
+    case VIPS_INTERPRETATION_CMYK: return Model::kCMYK;
     case VIPS_INTERPRETATION_B_W:
-    case VIPS_INTERPRETATION_GREY16:
-      return bands <= 2 ? Model::kGray : Model::kRGB;
+    case VIPS_INTERPRETATION_GREY16: return bands <= 2 ? Model::kGray : Model::kRGB;
     default:
       if (bands == 1 || bands == 2) return Model::kGray;
       return bands >= 4 ? Model::kRGBA : Model::kRGB;
@@ -118,13 +144,14 @@ CodecImage::Model CodecImage::SourceModel() const {
 }
 
 bool CodecImage::IccProfile(std::vector<uint8_t>& bytes) const {
+  if (IsPixbuf()) return false;
   VipsImage* image = impl_->image.get();
   if (vips_image_get_typeof(image, VIPS_META_ICC_NAME) == 0) return false;
   const void* data = nullptr;
   size_t length = 0;
   if (vips_image_get_blob(image, VIPS_META_ICC_NAME, &data, &length) != 0 || data == nullptr ||
       length == 0) {
-    vips_error_clear();
+    LogCodecErrors();
     return false;
   }
   const auto* p = static_cast<const uint8_t*>(data);
@@ -133,12 +160,13 @@ bool CodecImage::IccProfile(std::vector<uint8_t>& bytes) const {
 }
 
 bool CodecImage::ExifColorSpace(uint16_t& value) const {
+  if (IsPixbuf()) return false;
   VipsImage* image = impl_->image.get();
   static constexpr char kField[] = "exif-ifd2-ColorSpace";
   if (vips_image_get_typeof(image, kField) == 0) return false;
   const char* text = nullptr;
   if (vips_image_get_string(image, kField, &text) != 0 || text == nullptr) {
-    vips_error_clear();
+    LogCodecErrors();
     return false;
   }
   // "<value> (<meaning>, Short, 1 components, 2 bytes)"
@@ -150,6 +178,7 @@ bool CodecImage::ExifColorSpace(uint16_t& value) const {
 }
 
 bool CodecImage::Resolution(double& xDpi, double& yDpi) const {
+  if (IsPixbuf()) return false;
   VipsImage* image = impl_->image.get();
   const double x = image->Xres;
   const double y = image->Yres;
@@ -165,23 +194,45 @@ bool CodecImage::ReadRGBA(int32_t left, int32_t top, int32_t width, int32_t heig
   // The PNG reader of the library lets a damaged compressed stream pass (the
   // rows it could not inflate stay empty); such a file is refused.
   if (impl_->loader.rfind("pngload", 0) == 0 && !PngPixelDataIntact(impl_->path)) return false;
-  ImageRef current(OpenSequential(impl_->path));
-  if (current.get() == nullptr) return false;
+  // A BMP or icon is decoded whole; the codec library then crops, converts
+  // and scales it like any other image. The pixels outlive the pipeline.
+  std::vector<uint8_t> decoded;
+  ImageRef current;
+  if (IsPixbuf()) {
+    if (int64_t{impl_->width} * impl_->height > kMaxWholeImagePixels) {
+      LogLibraryMessage("gdk-pixbuf", impl_->path + ": " + std::to_string(impl_->width) + "x" +
+                                          std::to_string(impl_->height) +
+                                          " pixels are more than can be decoded whole");
+      return false;
+    }
+    if (!DecodePixbuf(impl_->path, impl_->pixbuf, impl_->width, impl_->height, decoded)) {
+      return false;
+    }
+    current.Reset(vips_image_new_from_memory(decoded.data(), decoded.size(), impl_->width,
+                                             impl_->height, 4, VIPS_FORMAT_UCHAR));
+    if (current.get() != nullptr) current.get()->Type = VIPS_INTERPRETATION_sRGB;
+  } else {
+    current.Reset(OpenSequential(impl_->path));
+  }
+  if (current.get() == nullptr) {
+    LogCodecErrors();
+    return false;
+  }
   VipsImage* result = nullptr;
   bool ok = true;
 
   if (left != 0 || top != 0 || width != Width() || height != Height()) {
-    ok = current.Replace(result, vips_crop(current.get(), &result, left, top, width, height,
-                                           nullptr));
+    ok = current.Replace(result,
+                         vips_crop(current.get(), &result, left, top, width, height, nullptr));
   }
   // Any colour model to 8-bit sRGB (CMYK through the embedded or a default
   // CMYK profile), then exactly four bands. An image whose colour space the
   // library cannot convert keeps its samples as they are.
   if (ok && vips_image_get_interpretation(current.get()) != VIPS_INTERPRETATION_sRGB) {
     result = nullptr;
-    if (!current.Replace(result, vips_colourspace(current.get(), &result,
-                                                  VIPS_INTERPRETATION_sRGB, nullptr))) {
-      vips_error_clear();
+    if (!current.Replace(
+            result, vips_colourspace(current.get(), &result, VIPS_INTERPRETATION_sRGB, nullptr))) {
+      LogCodecErrors();
     }
   }
   if (ok && vips_image_get_format(current.get()) != VIPS_FORMAT_UCHAR) {
@@ -228,28 +279,28 @@ bool CodecImage::ReadRGBA(int32_t left, int32_t top, int32_t width, int32_t heig
   }
   if (ok && (outWidth < width || outHeight < height)) {
     result = nullptr;
-    ok = current.Replace(result, vips_resize(current.get(), &result,
-                                             static_cast<double>(outWidth) / width, "vscale",
-                                             static_cast<double>(outHeight) / height, "kernel",
-                                             VIPS_KERNEL_CUBIC, nullptr));
+    ok = current.Replace(
+        result,
+        vips_resize(current.get(), &result, static_cast<double>(outWidth) / width, "vscale",
+                    static_cast<double>(outHeight) / height, "kernel", VIPS_KERNEL_CUBIC, nullptr));
   }
   // Rounding inside the resize may leave a pixel more or less than asked.
   if (ok && (vips_image_get_width(current.get()) != outWidth ||
              vips_image_get_height(current.get()) != outHeight)) {
     result = nullptr;
-    ok = current.Replace(result, vips_gravity(current.get(), &result, VIPS_COMPASS_DIRECTION_NORTH_WEST,
-                                              outWidth, outHeight, "extend",
-                                              VIPS_EXTEND_COPY, nullptr));
+    ok = current.Replace(
+        result, vips_gravity(current.get(), &result, VIPS_COMPASS_DIRECTION_NORTH_WEST, outWidth,
+                             outHeight, "extend", VIPS_EXTEND_COPY, nullptr));
   }
   if (!ok || vips_image_get_bands(current.get()) != 4 ||
       vips_image_get_format(current.get()) != VIPS_FORMAT_UCHAR) {
-    vips_error_clear();
+    LogCodecErrors();
     return false;
   }
   size_t size = 0;
   void* memory = vips_image_write_to_memory(current.get(), &size);
   if (memory == nullptr) {
-    vips_error_clear();
+    LogCodecErrors();
     return false;
   }
   const size_t expected = static_cast<size_t>(outWidth) * outHeight * 4;

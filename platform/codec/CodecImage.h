@@ -1,4 +1,5 @@
-// One image opened through the system codec library: size, colour model,
+// One image opened through the system codec library (BMP and ICO through
+// their own decoder, see PixbufDecoder.h): size, colour model,
 // embedded profile, EXIF colour space, resolution, and its pixels as 8-bit
 // RGBA, optionally cropped and scaled with a cubic kernel. The file is read
 // lazily and streamed; only the requested output is held in memory.
@@ -46,6 +47,7 @@ class CodecImage {
  private:
   struct Impl;
   explicit CodecImage(std::unique_ptr<Impl> impl);
+  bool IsPixbuf() const;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -31,19 +31,32 @@ bool InitCodecLibrary() {
                       static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL |
                                                   G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                       LogHandler, nullptr);
-    g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
-                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+    g_log_set_handler(
+        "VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     ok = VIPS_INIT("quillot") == 0;
     if (ok) vips_block_untrusted_set(TRUE);
   });
   return ok;
 }
 
+void LogCodecErrors() {
+  const std::string_view text = vips_error_buffer();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) LogLibraryMessage("vips", text.substr(start, end - start));
+    start = end + 1;
+  }
+  vips_error_clear();
+}
+
 std::string FindLoaderNickname(const std::string& path) {
   if (!InitCodecLibrary()) return std::string();
   const char* name = vips_foreign_find_load(path.c_str());
   if (name == nullptr) {
-    vips_error_clear();
+    LogCodecErrors();
     return std::string();
   }
   const VipsObjectClass* objectClass = vips_class_find("VipsForeignLoad", name);

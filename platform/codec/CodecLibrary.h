@@ -13,6 +13,10 @@ namespace platform {
 // False when the library cannot be initialised.
 bool InitCodecLibrary();
 
+// Sends what the library's error buffer holds to the library log, one line
+// each, and empties the buffer. Called wherever a library call failed.
+void LogCodecErrors();
+
 // The nickname ("pngload") of the loader the library would use for a file,
 // chosen by the file's contents; empty when none can load it.
 std::string FindLoaderNickname(const std::string& path);

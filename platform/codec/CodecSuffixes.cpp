@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/codec/CodecLibrary.h"
+#include "platform/codec/PixbufDecoder.h"
 
 namespace platform {
 namespace {
@@ -51,6 +52,15 @@ bool LoaderSuffixGroups(std::vector<std::vector<std::string>>& groups) {
   groups.clear();
   if (!InitCodecLibrary()) return false;
   vips_foreign_map("VipsForeignLoad", CollectLoader, &groups, nullptr);
+  for (std::vector<std::string>& group : PixbufSuffixGroups()) {
+    bool listed = false;
+    for (const std::vector<std::string>& earlier : groups) {
+      for (const std::string& suffix : group) {
+        listed = listed || std::find(earlier.begin(), earlier.end(), suffix) != earlier.end();
+      }
+    }
+    if (!listed) groups.push_back(std::move(group));
+  }
   return true;
 }
 

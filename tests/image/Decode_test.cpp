@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "engine/core/JsonKeys.h"
 #include "engine/core/JsonParameter.h"
-#include <nlohmann/json.hpp>
+#include "tests/image/BmpIcoImages.h"
 #include "tests/image/DecodeFixtures.h"
 #include "tests/support/EngineDecode.h"
 #include "tests/support/RenderhostProcess.h"
@@ -42,8 +43,8 @@ bool WriteAlphaPng(const std::string& path, int width, int height) {
     pixels[i + 2] = 80;
     pixels[i + 3] = static_cast<uint8_t>(255 - x * 255 / (width - 1));
   }
-  VipsImage* image = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), width, height,
-                                                     4, VIPS_FORMAT_UCHAR);
+  VipsImage* image = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), width, height, 4,
+                                                     VIPS_FORMAT_UCHAR);
   if (image == nullptr) return false;
   image->Type = VIPS_INTERPRETATION_sRGB;
   const bool ok = vips_pngsave(image, path.c_str(), nullptr) == 0;
@@ -168,7 +169,8 @@ TEST_F(DecodeCommands, EmbeddedProfileIsExtractedAndGrayGoesThroughSRGB) {
 TEST_F(DecodeCommands, RawFilesAreOpaqueAndCompleteForEveryLoader) {
   const std::vector<uint8_t> gray = imagetest::GrayProfile();
   ASSERT_TRUE(imagetest::WriteJpeg(in_.file("odd.jpg"), 640, 427, 90));
-  ASSERT_TRUE(imagetest::WriteJpeg(in_.file("grayicc.jpg"), 400, 300, 90, imagetest::Gradient, gray));
+  ASSERT_TRUE(
+      imagetest::WriteJpeg(in_.file("grayicc.jpg"), 400, 300, 90, imagetest::Gradient, gray));
   loadertest::TiffRecipe rgba;
   rgba.width = 600;
   rgba.height = 401;
@@ -179,6 +181,14 @@ TEST_F(DecodeCommands, RawFilesAreOpaqueAndCompleteForEveryLoader) {
   grayIcc.icc.assign(gray.begin(), gray.end());
   ASSERT_TRUE(loadertest::WriteTiff(in_.file("grayicc.tif"), grayIcc));
   ASSERT_TRUE(WriteAlphaPng(in_.file("alpha.png"), 500, 333));
+  const loadertest::RgbaFn fading = [](int x, int y, uint8_t rgba[4]) {
+    rgba[0] = static_cast<uint8_t>(x);
+    rgba[1] = static_cast<uint8_t>(y);
+    rgba[2] = 90;
+    rgba[3] = static_cast<uint8_t>(255 - x);
+  };
+  testsupport::WriteFile(in_.file("photo.bmp"), loadertest::BmpBytes(301, 203, fading));
+  testsupport::WriteFile(in_.file("icon.ico"), loadertest::IcoBytes(256, 256, fading));
 
   struct Case {
     const char* file;
@@ -187,7 +197,9 @@ TEST_F(DecodeCommands, RawFilesAreOpaqueAndCompleteForEveryLoader) {
   };
   for (const Case& c : {Case{"odd.jpg", 500, 500, 334}, Case{"odd.jpg", 250, 250, 167},
                         Case{"alpha.tif", 300, 300, 201}, Case{"grayicc.jpg", 0, 400, 300},
-                        Case{"grayicc.tif", 0, 300, 250}, Case{"alpha.png", 200, 200, 133}}) {
+                        Case{"grayicc.tif", 0, 300, 250}, Case{"photo.bmp", 0, 301, 203},
+                        Case{"photo.bmp", 150, 150, 101}, Case{"icon.ico", 0, 256, 256},
+                        Case{"alpha.png", 200, 200, 133}}) {
     SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.maxSize));
     const JsonParameter reply = Call("DecodeImage", DecodeDoc(in_.file(c.file), c.maxSize));
     ASSERT_EQ(Result(reply), 0u);
@@ -211,6 +223,10 @@ TEST_F(DecodeCommands, BadInputFailsCleanlyAndTheEngineKeepsServing) {
   good = ReadFile(in_.file("good.jpg"));
   testsupport::WriteFile(in_.file("cut.jpg"), good.substr(0, 120));
   testsupport::WriteFile(in_.file("png.jpg"), "\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
+  const std::string bmp = loadertest::BmpBytes(300, 300, [](int x, int y, uint8_t rgba[4]) {
+    rgba[0] = rgba[1] = rgba[2] = static_cast<uint8_t>(x + y);
+  });
+  testsupport::WriteFile(in_.file("cut.bmp"), bmp.substr(0, bmp.size() - 300 * 3 * 5));
   ASSERT_TRUE(imagetest::WriteJpeg(in_.file("tiny.jpg"), 150, 150, 90));
   ASSERT_EQ(mkdir(in_.file("folder.jpg").c_str(), 0755), 0);
 
@@ -221,6 +237,7 @@ TEST_F(DecodeCommands, BadInputFailsCleanlyAndTheEngineKeepsServing) {
   std::vector<Case> cases = {
       {"header cut short", DecodeDoc(in_.file("cut.jpg"), 0)},
       {"png named .jpg", DecodeDoc(in_.file("png.jpg"), 0)},
+      {"bmp five rows short", DecodeDoc(in_.file("cut.bmp"), 0)},
       {"missing file", DecodeDoc(in_.file("missing.jpg"), 0)},
       {"folder", DecodeDoc(in_.file("folder.jpg"), 0)},
       {"below 200 pixels", DecodeDoc(in_.file("tiny.jpg"), 0)},
@@ -287,7 +304,7 @@ TEST_F(DecodeCommands, BlurImageCopiesOrBlursTheRawFile) {
   auto at = [&](int x, int y, int c) {
     return static_cast<uint8_t>(blurred[(static_cast<size_t>(y) * w + x) * 4 + c]);
   };
-  EXPECT_EQ(at(0, 10, 1), 40);   // flat areas keep their value
+  EXPECT_EQ(at(0, 10, 1), 40);  // flat areas keep their value
   EXPECT_EQ(at(63, 10, 1), 220);
   EXPECT_EQ(at(0, 10, 0), 255);  // alpha stays opaque
   EXPECT_GT(at(31, 10, 1), 40);  // the edge is softened
@@ -309,7 +326,8 @@ TEST_F(DecodeCommands, ImageTypesListsEveryLoadableExtension) {
   JsonParameter list;
   ASSERT_EQ(list.LoadFile(out_.file("types.json")), 0);
   std::vector<std::string> names;
-  for (const auto& v : list.Root()[JKEY_IMAGE_EXTENTION_LIST]) names.push_back(v.get<std::string>());
+  for (const auto& v : list.Root()[JKEY_IMAGE_EXTENTION_LIST])
+    names.push_back(v.get<std::string>());
   for (const char* ext : {"jpg", "jpeg", "tif", "tiff", "png"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), ext), names.end()) << ext;
   }

@@ -64,10 +64,15 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 TEST(ImageRepPreview, LongerSideIs300) {
   struct Case {
     int w, h, pw, ph;
-  } cases[] = {{4000, 3000, 300, 225}, {250, 200, 300, 240}, {3001, 1000, 300, 100},
-               {1000, 3001, 100, 300}, {2000, 1333, 300, 200}, {300, 300, 300, 300},
+  } cases[] = {{4000, 3000, 300, 225},
+               {250, 200, 300, 240},
+               {3001, 1000, 300, 100},
+               {1000, 3001, 100, 300},
+               {2000, 1333, 300, 200},
+               {300, 300, 300, 300},
                // (313 / (313 / 300.0)) lands just above 300 in doubles; still 300.
-               {313, 104, 300, 100}, {603, 201, 300, 100}};
+               {313, 104, 300, 100},
+               {603, 201, 300, 100}};
   for (const Case& c : cases) {
     ImageRep rep = MakeImage(c.w, c.h);
     ASSERT_TRUE(rep.MakePreview()) << c.w << "x" << c.h;
@@ -281,7 +286,7 @@ TEST_F(RegionDecoder, EightBitRegionsMatchTheFullDecode) {
   ASSERT_EQ(region->Length(), 100u * 65u * 4u);
   for (int y = 0; y < 65; ++y) {
     for (int x = 0; x < 100; ++x) {
-      const uint8_t* r = region->Data() + (y * 100 + x) * 4;  // RGBA
+      const uint8_t* r = region->Data() + (y * 100 + x) * 4;           // RGBA
       const uint8_t* a = argb_.Data() + ((y + 30) * kW + x + 17) * 4;  // ARGB
       ASSERT_EQ(r[0], a[1]);
       ASSERT_EQ(r[1], a[2]);
@@ -330,6 +335,8 @@ TEST_F(RegionDecoder, TemporaryFilesDieWithTheDecoder) {
     EXPECT_FALSE(decoder.GetRegion({-1, 0, 5, 5}, 16, region));
     EXPECT_FALSE(decoder.GetRegion({0, 0, kW + 1, 5}, 16, region));
     EXPECT_FALSE(decoder.GetRegion({0, kH, 5, kH + 3}, 16, region));
+    EXPECT_NE(decoder.FailureReason().find("outside its"), std::string::npos)
+        << decoder.FailureReason();
     EXPECT_FALSE(decoder.GetRegion({0, 0, 5, 5}, 12, region));
     // Rows past the end read as zeros rather than leftovers.
     ASSERT_TRUE(decoder.GetRegion({0, kH - 1, 2, kH + 1}, 16, region));
@@ -344,9 +351,13 @@ TEST_F(RegionDecoder, TemporaryFilesDieWithTheDecoder) {
     std::unique_ptr<CImageData> region;
     EXPECT_FALSE(decoder.GetRegion({0, 0, 1, 1}, 8, region));
     EXPECT_TRUE(FilesIn(tmp_.path()).empty()) << "a failed decode leaves nothing";
+    EXPECT_NE(decoder.FailureReason().find("JPEG header"), std::string::npos)
+        << decoder.FailureReason();
   }
   CI::ImageRegionDecoder missing(dir_.file("none.jpg"));
   std::unique_ptr<CImageData> region;
   EXPECT_FALSE(missing.GetRegion({0, 0, 1, 1}, 8, region));
+  EXPECT_EQ(missing.FailureReason(),
+            "photograph " + dir_.file("none.jpg") + ": No such file or directory");
   EXPECT_TRUE(FilesIn(tmp_.path()).empty());
 }

@@ -56,7 +56,8 @@ TEST(LoaderScale, FactorAndOutputSize) {
     loader.SetMaxSize(c.maxSize);
     int32_t outW = 0;
     int32_t outH = 0;
-    EXPECT_DOUBLE_EQ(loader.ComputeScale(outW, outH), c.factor) << c.w << "x" << c.h << " " << c.maxSize;
+    EXPECT_DOUBLE_EQ(loader.ComputeScale(outW, outH), c.factor)
+        << c.w << "x" << c.h << " " << c.maxSize;
     EXPECT_EQ(outW, c.outW);
     EXPECT_EQ(outH, c.outH);
   }
@@ -79,9 +80,9 @@ TEST(LoaderScale, RegionIsAcceptedOnlyInsideTheSource) {
 }
 
 TEST(LoaderScale, DctDenominatorIsTheLargestPowerNotAboveTheFactor) {
-  const std::pair<double, int> cases[] = {{1, 1},  {1.9, 1}, {2, 2},   {3, 2},  {4, 4},
-                                          {6, 4},  {7.99, 4}, {8, 8},  {15, 8}, {16.5, 16},
-                                          {300, 16}};
+  const std::pair<double, int> cases[] = {{1, 1},  {1.9, 1},   {2, 2},    {3, 2},
+                                          {4, 4},  {6, 4},     {7.99, 4}, {8, 8},
+                                          {15, 8}, {16.5, 16}, {300, 16}};
   for (const auto& [factor, denominator] : cases) {
     EXPECT_EQ(JpegLoader::ScaleDenominator(factor), denominator) << factor;
   }
@@ -131,17 +132,24 @@ TEST(LoaderTable, LoaderByExtension) {
     const char* path;
     const char* kind;  // "tiff", "jpeg", "system" or "" for none
   };
-  const Case cases[] = {{"/p/Photo.JPG", "jpeg"}, {"photo.jpeg", "jpeg"},  {"scan.TIF", "tiff"},
-                        {"x.tiff", "tiff"},       {"a.png", "system"},     {"a.PNG", "system"},
-                        {"a.gif", "system"},      {"/dir.d/noext", ""},    {"noext", ""},
-                        {"a.xyz", ""},            {"a.", ""}};
+  const Case cases[] = {{"/p/Photo.JPG", "jpeg"},
+                        {"photo.jpeg", "jpeg"},
+                        {"scan.TIF", "tiff"},
+                        {"x.tiff", "tiff"},
+                        {"a.png", "system"},
+                        {"a.PNG", "system"},
+                        {"a.gif", "system"},
+                        {"/dir.d/noext", ""},
+                        {"noext", ""},
+                        {"a.xyz", ""},
+                        {"a.", ""}};
   for (const Case& c : cases) {
     std::unique_ptr<IImageLoader> loader = CreateImageLoader(c.path);
     const std::string kind = !loader                                            ? ""
                              : dynamic_cast<TiffLoader*>(loader.get())          ? "tiff"
                              : dynamic_cast<JpegLoader*>(loader.get())          ? "jpeg"
                              : dynamic_cast<OSDependImageLoader*>(loader.get()) ? "system"
-                                                                                 : "?";
+                                                                                : "?";
     EXPECT_EQ(kind, c.kind) << c.path;
   }
 }
@@ -160,7 +168,7 @@ TEST(LoaderTable, SupportedExtensionsAreSortedUniqueAndComplete) {
   ASSERT_TRUE(ListSupportedExtensions(list));
   EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
   EXPECT_EQ(std::adjacent_find(list.begin(), list.end()), list.end());
-  for (const char* ext : {"jpg", "jpeg", "tif", "tiff", "png", "bmp", "gif", "jfif", "hdp"}) {
+  for (const char* ext : {"jpg", "jpeg", "tif", "tiff", "png", "bmp", "ico", "gif", "jfif"}) {
     EXPECT_NE(std::find(list.begin(), list.end(), ext), list.end()) << ext;
   }
 }

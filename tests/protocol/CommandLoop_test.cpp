@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/JsonKeys.h"
+#include "tests/image/EngineReasons.h"
 #include "tests/support/RenderhostProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -189,6 +190,17 @@ TEST_F(JobProtocol, EmptyDocumentFailsToStartAndLeavesTheWorkerFree) {
   auto accepted = engine.Call("PrintPage", R"({"STEPS":1,"STEP_MS":1})");
   ASSERT_TRUE(accepted);
   EXPECT_EQ(accepted->GetNumber(RESULT_KEY), 0);
+}
+
+// The loop's own refusals of a job start say why (QUILLOT_LOG=1).
+TEST(JobStartReasons, RefusedStartsSayWhy) {
+  reasontest::LoggingEngine engine(QUILLOT_JOBHOST_PATH);
+  EXPECT_TRUE(reasontest::SaysWhy(engine.Call("PrintPage", std::string()), 32768,
+                                  {"PrintPage not started", "no document"}));
+  ASSERT_EQ(engine.Call("PrintPage", R"({"STEPS":3000,"STEP_MS":10})").code, 0u);
+  EXPECT_TRUE(reasontest::SaysWhy(engine.Call("CreatePrintSettingList", R"({"STEPS":1})"), 4096,
+                                  {"CreatePrintSettingList refused", "a job is still running"}));
+  engine.Call("ProgressForPrintPage", R"({"JKEY_PRINTER_FUNC_CANCEL":true})");
 }
 
 TEST_F(JobProtocol, UnparsableJobDocumentLeavesProgressUntouched) {

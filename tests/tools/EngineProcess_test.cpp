@@ -3,6 +3,7 @@
 #include "tools/cli/EngineProcess.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +73,36 @@ TEST(EngineProcess, WaitTimesOutWithoutEndingTheEngine) {
   EXPECT_FALSE(engine->TerminatedByClient());
   EXPECT_EQ(engine->TerminatingSignal(), 0);
   EXPECT_EQ(engine->Finish(0), 0);  // already reaped: the same status
+}
+
+// With its standard error captured, an engine that writes far more than a
+// pipe holds before it replies is not held up, and its lines are handed
+// over once each, the oldest left out beyond the limit.
+TEST(EngineProcess, CapturedErrorLinesNeverHoldUpTheEngine) {
+  testsupport::TempDir dir;
+  const std::string script = dir.file("chatty.sh");
+  testsupport::WriteFile(script,
+                         "#!/bin/sh\n"
+                         "read line\n"
+                         "i=0; while [ $i -lt 3000 ]; do\n"
+                         "  echo \"line $i of a long and chatty warning from the engine\" >&2\n"
+                         "  i=$((i+1)); done\n"
+                         "echo '%7B%7D'\n"
+                         "printf 'unfinished' >&2\n"
+                         "read line\n");
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  std::string error;
+  auto engine = cli::EngineProcess::Start(script, error, {}, /*captureErrors=*/true);
+  ASSERT_TRUE(engine) << error;
+  const cli::Reply reply = cli::Exchange(*engine, "ImageTypes", "{}", 30000);
+  ASSERT_EQ(reply.status, cli::ReplyStatus::kOk);
+  engine->Finish(30000);
+  const std::vector<std::string> lines = engine->TakeErrorLines();
+  ASSERT_EQ(lines.size(), cli::EngineProcess::kMaxErrorLines + 2);
+  EXPECT_EQ(lines.front(), "(2000 earlier lines left out)");
+  EXPECT_EQ(lines[1], "line 2000 of a long and chatty warning from the engine");
+  EXPECT_EQ(lines.back(), "unfinished");
+  EXPECT_TRUE(engine->TakeErrorLines().empty());
 }
 
 }  // namespace

@@ -106,12 +106,36 @@ TEST(CliWire, ExitStatusFollowsResultKey) {
   EXPECT_EQ(ParseOutput(result)["RESULT_KEY"], 5);
 }
 
-TEST(CliWire, UnknownCommandTimesOutWithoutOutput) {
-  const CliResult result =
-      RunCli({"--engine", kRenderhost, "--timeout", "0.5", "NoSuchCommand", "{}"});
+// The engine answers nothing to a name outside its table; the client knows
+// the table and says so at once instead of waiting for the timeout.
+TEST(CliWire, UnknownCommandIsRefusedAtOnce) {
+  const CliResult result = RunCli({"--engine", kRenderhost, "NoSuchCommand", "{}"});
   EXPECT_EQ(result.status, 2) << Describe(result);
   EXPECT_TRUE(result.out.empty()) << result.out;
-  EXPECT_NE(result.err.find("no reply within 0.5 s"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("unknown command 'NoSuchCommand'"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("ProgressForPrintPage"), std::string::npos) << result.err;
+  // Names are compared byte for byte, as the engine does.
+  EXPECT_EQ(RunCli({"--engine", kRenderhost, "imagetypes", "{}"}).status, 2);
+}
+
+// A failed request: stdout keeps the reply as the engine sent it; stderr
+// names the code in hex and the engine's reason for it.
+TEST(CliWire, FailedRequestShowsTheCodeByNameAndTheEnginesReason) {
+  TempDir dir;
+  const std::string missing = dir.file("missing.jpg");
+  const json request = {{"JKEY_ORIGINAL_IMAGE_PATH", missing},
+                        {"JKEY_COLOR_RAW_IMAGE_PATH", dir.file("c.raw")},
+                        {"JKEY_GRAY_RAW_IMAGE_PATH", dir.file("g.raw")},
+                        {"JKEY_EXIF_JSON_PATH", dir.file("e.json")},
+                        {"JKEY_DST_RAW_IMAGE_PATH", dir.file("p.raw")}};
+  const CliResult result = RunCli({"--engine", kRenderhost, "DecodeImage", request.dump()});
+  EXPECT_EQ(result.status, 1) << Describe(result);
+  EXPECT_EQ(ParseOutput(result)["RESULT_KEY"], 0x2000000);
+  EXPECT_NE(result.err.find("DecodeImage: RESULT_KEY 0x2000000 (image not decodable)"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find(missing + ": No such file or directory"), std::string::npos)
+      << result.err;
 }
 
 // --engine wins over QUILLOT_RENDERHOST, which wins over the build-tree
@@ -259,14 +283,47 @@ TEST_F(CliJob, FinalPollCarriesTheJobCode) {
   EXPECT_EQ(final["RESULT_KEY"], 64);
 }
 
+// What the engine logs during a job reaches the terminal when the job fails
+// (with the code's name), not when it succeeds; a user who set QUILLOT_LOG=1
+// sees every line.
+TEST_F(CliJob, TheEnginesLinesAreShownForAFailedJob) {
+  struct Case {
+    const char* name;
+    int code;
+    const char* userLog;
+    bool linesShown;
+  };
+  for (const Case& c : {Case{"success", 0, "", false}, Case{"failure", 64, "", true},
+                        Case{"success, QUILLOT_LOG=1", 0, "1", true}}) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv log("QUILLOT_LOG", c.userLog);
+    const CliResult result = RunCli(Args({{"STEPS", 2},
+                                          {"CODE", c.code},
+                                          {"REASON", "queue 'Studio A4' has gone"},
+                                          {"LOG", "a warning on the way"}}));
+    EXPECT_EQ(result.status, c.code == 0 ? 0 : 1) << Describe(result);
+    EXPECT_EQ(ParseOutput(result)["RESULT_KEY"], c.code);
+    EXPECT_EQ(result.err.find("a warning on the way") != std::string::npos, c.linesShown)
+        << result.err;
+    if (c.code != 0) {
+      EXPECT_NE(result.err.find("PrintPage: RESULT_KEY 0x40 (print job failed)"), std::string::npos)
+          << result.err;
+      EXPECT_NE(result.err.find("0x40 (print job failed): queue 'Studio A4' has gone"),
+                std::string::npos)
+          << result.err;
+    }
+  }
+}
+
 // Ctrl-C turns every later poll into a cancellation request; the job sees it
-// and finishes, and the client still prints the final poll.
+// and finishes, and the client still prints the final poll. A cancelled job
+// has an exit status of its own: its RESULT_KEY 0 does not mean it printed.
 TEST_F(CliJob, InterruptCancelsTheJob) {
   clitest::CliProcess cli(Args({{"STEPS", 2000}, {"STEP_MS", 10}, {"MARKER", marker_}}));
   ASSERT_TRUE(WaitForFileText(marker_, "started", 20000));
   ASSERT_EQ(kill(cli.Pid(), SIGINT), 0);
   const CliResult result = cli.Wait();
-  EXPECT_EQ(result.status, 0) << Describe(result);
+  EXPECT_EQ(result.status, 3) << Describe(result);
   EXPECT_EQ(ReadFile(marker_), "cancelled");
   const json final = ParseOutput(result);
   EXPECT_EQ(final["JKEY_PRINTER_PROGRESS_VALUE"], 100);
@@ -306,35 +363,46 @@ TEST(CliSession, RunsEveryLineAgainstOneEngineInOrder) {
             "# progress before any job\n"
             "\n"
             "ProgressForPrintPage {\"JKEY_PRINTER_FUNC_CANCEL\": false, \"N\": 1}\n"
-            "NoSuchCommand {\"N\": 99}\n"
+            "CreateProfileList {\"N\": 99}\n"
             "  ProgressForPrintSettings   @poll.json  \n");
   const CliResult result =
       RunCli({"--engine", kRenderhost, "--timeout", "2", "--session", dir.file("session.txt")});
-  // One request got no reply, so the session as a whole did not succeed.
+  // One request failed, so the session as a whole did not succeed.
   EXPECT_EQ(result.status, 1) << Describe(result);
   const size_t first = result.out.find("> ProgressForPrintPage {\"JKEY_PRINTER_FUNC_CANCEL\"");
   const size_t firstReply = result.out.find("\"N\": 1", first);
-  const size_t unknown = result.out.find("> NoSuchCommand {\"N\":99}\nno reply\n");
+  const size_t failed = result.out.find("> CreateProfileList {\"N\":99}\n{");
   const size_t last = result.out.find("> ProgressForPrintSettings");
   const size_t lastReply = result.out.find("\"N\": 2", last);
   ASSERT_NE(first, std::string::npos) << result.out;
   EXPECT_LT(first, firstReply);
-  EXPECT_LT(firstReply, unknown);
-  EXPECT_LT(unknown, last);
+  EXPECT_LT(firstReply, failed);
+  EXPECT_LT(failed, last);
   EXPECT_NE(lastReply, std::string::npos) << result.out;
-  EXPECT_NE(result.err.find("line 4"), std::string::npos) << result.err;
+  // The failed line, its code by name and the engine's reason.
+  const size_t where = result.err.find("line 4:");
+  ASSERT_NE(where, std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("RESULT_KEY 0x8000000 (colour profile missing or unreadable)", where),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("JKEY_ICC_LIST_FILE_PATH", where), std::string::npos) << result.err;
 }
 
 TEST(CliSession, BadLineStopsTheScriptBeforeAnythingIsSent) {
   TempDir dir;
   const std::string marker = dir.file("marker");
-  WriteFile(dir.file("session.txt"),
-            "PrintPage " + json{{"STEPS", 1}, {"MARKER", marker}}.dump() + "\n" +
-                "ProgressForPrintPage {\"JKEY_PRINTER_FUNC_CANCEL\": false,}\n");
-  const CliResult result =
-      RunCli({"--engine", clitest::JobHostPath(), "--session", dir.file("session.txt")});
-  EXPECT_EQ(result.status, 2) << Describe(result);
-  EXPECT_TRUE(result.out.empty()) << result.out;
-  EXPECT_NE(result.err.find("line 2"), std::string::npos) << result.err;
-  EXPECT_FALSE(testsupport::PathExists(marker));
+  const std::string start = "PrintPage " + json{{"STEPS", 1}, {"MARKER", marker}}.dump() + "\n";
+  for (const auto& [badLine, message] : std::vector<std::pair<std::string, std::string>>{
+           {"ProgressForPrintPage {\"JKEY_PRINTER_FUNC_CANCEL\": false,}",
+            "the document is not valid JSON"},
+           {"ProgressForPrintJob {}", "unknown command 'ProgressForPrintJob'"}}) {
+    SCOPED_TRACE(badLine);
+    WriteFile(dir.file("session.txt"), start + badLine + "\n");
+    const CliResult result =
+        RunCli({"--engine", clitest::JobHostPath(), "--session", dir.file("session.txt")});
+    EXPECT_EQ(result.status, 2) << Describe(result);
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_NE(result.err.find("line 2: " + message), std::string::npos) << result.err;
+    EXPECT_FALSE(testsupport::PathExists(marker));
+  }
 }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/core/CommandNames.h"
+
 namespace cli {
 namespace {
 
@@ -39,6 +41,16 @@ bool ParseMilliseconds(const char* text, const char* option, int& milliseconds,
 
 }  // namespace
 
+std::string UnknownCommandError(const std::string& command) {
+  if (commandnames::IsCommand(command)) return {};
+  std::string error = "unknown command '" + command + "' (the engine would not answer); commands:";
+  for (const commandnames::Command& known : commandnames::kCommands) {
+    error += ' ';
+    error += known.name;
+  }
+  return error;
+}
+
 const char* UsageText() {
   return "usage: quillot-cli [options] COMMAND DOCUMENT\n"
          "       quillot-cli [options] --session FILE\n"
@@ -63,8 +75,14 @@ const char* UsageText() {
          "  --interval MS     pause between progress polls (default 200)\n"
          "  -h, --help        show this text\n"
          "\n"
+         "A reply whose RESULT_KEY is not 0 is printed as it came; standard error then\n"
+         "shows the code in hex with its name and the lines the engine logged for\n"
+         "the request (it runs with QUILLOT_LOG=1; set QUILLOT_LOG=1 yourself to see\n"
+         "all of its lines as they come).\n"
+         "\n"
          "exit status: 0 when RESULT_KEY is 0, 1 for any other result, 2 for usage\n"
-         "errors or when no reply came\n";
+         "errors (an unknown COMMAND among them) or when no reply came, 3 when a job\n"
+         "ended after Ctrl-C asked it to cancel\n";
 }
 
 bool ParseOptions(int argc, char** argv, CliOptions& options, std::string& error) {
@@ -107,16 +125,10 @@ bool ParseOptions(int argc, char** argv, CliOptions& options, std::string& error
       case kInterval:
         if (!ParseMilliseconds(optarg, "--interval", options.intervalMs, error)) return false;
         break;
-      case 'h':
-        options.help = true;
-        return true;
+      case 'h': options.help = true; return true;
       // After an error the offending option is the last element getopt took.
-      case ':':
-        error = std::string("option ") + argv[optind - 1] + " needs a value";
-        return false;
-      default:
-        error = std::string("unknown option ") + argv[optind - 1];
-        return false;
+      case ':': error = std::string("option ") + argv[optind - 1] + " needs a value"; return false;
+      default: error = std::string("unknown option ") + argv[optind - 1]; return false;
     }
   }
 
@@ -152,7 +164,8 @@ bool ParseOptions(int argc, char** argv, CliOptions& options, std::string& error
       return false;
     }
   }
-  return true;
+  error = UnknownCommandError(options.command);
+  return error.empty();
 }
 
 }  // namespace cli

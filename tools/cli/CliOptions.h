@@ -6,9 +6,14 @@
 namespace cli {
 
 // Exit statuses.
-inline constexpr int kExitOk = 0;       // the reply's RESULT_KEY is 0
-inline constexpr int kExitFailed = 1;   // a reply with another RESULT_KEY (or none)
-inline constexpr int kExitNoReply = 2;  // usage error, or no usable reply
+inline constexpr int kExitOk = 0;         // the reply's RESULT_KEY is 0
+inline constexpr int kExitFailed = 1;     // a reply with another RESULT_KEY (or none)
+inline constexpr int kExitNoReply = 2;    // usage error, or no usable reply
+inline constexpr int kExitCancelled = 3;  // a job ended after Ctrl-C asked it to cancel
+
+// A message naming the command when the engine does not know it (it would
+// answer nothing); empty for one of its commands.
+std::string UnknownCommandError(const std::string& command);
 
 struct CliOptions {
   std::string enginePath;        // --engine

@@ -74,7 +74,7 @@ std::vector<std::string> MergedEnvironment(const std::map<std::string, std::stri
 
 std::unique_ptr<EngineProcess> EngineProcess::Start(
     const std::string& program, std::string& error,
-    const std::map<std::string, std::string>& extraEnvironment) {
+    const std::map<std::string, std::string>& extraEnvironment, bool captureErrors) {
   // Writing to an engine that has gone must fail with EPIPE, not end the client.
   signal(SIGPIPE, SIG_IGN);
 
@@ -84,10 +84,13 @@ std::unique_ptr<EngineProcess> EngineProcess::Start(
     error = std::string("cannot create a pipe: ") + strerror(errno);
     return nullptr;
   }
-  if (pipe2(fromEngine, O_CLOEXEC) != 0) {
+  int errorsFromEngine[2] = {-1, -1};
+  if (pipe2(fromEngine, O_CLOEXEC) != 0 ||
+      (captureErrors && pipe2(errorsFromEngine, O_CLOEXEC) != 0)) {
     error = std::string("cannot create a pipe: ") + strerror(errno);
-    close(toEngine[0]);
-    close(toEngine[1]);
+    for (int fd : {toEngine[0], toEngine[1], fromEngine[0], fromEngine[1]}) {
+      if (fd >= 0) close(fd);
+    }
     return nullptr;
   }
 
@@ -98,6 +101,9 @@ std::unique_ptr<EngineProcess> EngineProcess::Start(
   setup.attributesReady = setup.actionsReady && rc == 0;
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, toEngine[0], STDIN_FILENO);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(&setup.actions, fromEngine[1], STDOUT_FILENO);
+  if (rc == 0 && captureErrors) {
+    rc = posix_spawn_file_actions_adddup2(&setup.actions, errorsFromEngine[1], STDERR_FILENO);
+  }
   if (rc == 0) {
     // Own process group; default handling of the signals the client changes
     // for itself; nothing blocked.
@@ -130,9 +136,11 @@ std::unique_ptr<EngineProcess> EngineProcess::Start(
   }
   close(toEngine[0]);
   close(fromEngine[1]);
+  if (errorsFromEngine[1] >= 0) close(errorsFromEngine[1]);
   if (rc != 0) {
     close(toEngine[1]);
     close(fromEngine[0]);
+    if (errorsFromEngine[0] >= 0) close(errorsFromEngine[0]);
     error = "cannot start " + program + ": " + strerror(rc);
     return nullptr;
   }
@@ -141,6 +149,8 @@ std::unique_ptr<EngineProcess> EngineProcess::Start(
   engine->pid_ = pid;
   engine->inputFd_ = toEngine[1];
   engine->outputFd_ = fromEngine[0];
+  engine->errorFd_ = errorsFromEngine[0];
+  engine->capturesErrors_ = captureErrors;
   return engine;
 }
 
@@ -148,6 +158,7 @@ EngineProcess::~EngineProcess() {
   if (!reaped_ && pid_ > 0) Finish(2000);
   CloseFd(inputFd_);
   CloseFd(outputFd_);
+  CloseFd(errorFd_);
 }
 
 bool EngineProcess::Send(const std::string& text) {
@@ -176,12 +187,17 @@ ReadStatus EngineProcess::ReadLine(int timeoutMs, std::string& line) {
     }
     searched_ = buffer_.size();
     if (outputFd_ < 0) return ReadStatus::kClosed;
-    pollfd request{outputFd_, POLLIN, 0};
+    // The error pipe is read as well: an engine blocked on a full error pipe
+    // would never write its reply.
+    pollfd requests[2] = {{outputFd_, POLLIN, 0}, {errorFd_, POLLIN, 0}};
+    const nfds_t count = errorFd_ >= 0 ? 2 : 1;
     const int wait = timeoutMs < 0 ? -1 : MillisecondsLeft(deadline);
-    const int ready = poll(&request, 1, wait);
+    const int ready = poll(requests, count, wait);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return ReadStatus::kClosed;
     if (ready == 0) return ReadStatus::kTimeout;
+    if (count == 2 && requests[1].revents != 0 && !ReadErrors()) CloseFd(errorFd_);
+    if (requests[0].revents == 0) continue;
     char chunk[65536];
     const ssize_t n = read(outputFd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
@@ -201,11 +217,63 @@ bool EngineProcess::WaitFor(int timeoutMs, int& status) {
     if (r == pid_) return true;
     if (r < 0 && errno != EINTR) return false;
     if (Clock::now() >= deadline) return false;
+    // An ending engine may still log; a full error pipe would hold it up.
+    DrainErrors();
     usleep(10 * 1000);
   }
 }
 
 void EngineProcess::CloseOutput() { CloseFd(outputFd_); }
+
+bool EngineProcess::ReadErrors() {
+  char chunk[16384];
+  ssize_t n = -1;
+  do {
+    n = read(errorFd_, chunk, sizeof chunk);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  errorBuffer_.append(chunk, static_cast<size_t>(n));
+  size_t start = 0;
+  for (size_t newline; (newline = errorBuffer_.find('\n', start)) != std::string::npos;
+       start = newline + 1) {
+    errorLines_.emplace_back(errorBuffer_, start, newline - start);
+  }
+  errorBuffer_.erase(0, start);
+  if (errorLines_.size() > kMaxErrorLines) {
+    const size_t excess = errorLines_.size() - kMaxErrorLines;
+    errorLines_.erase(errorLines_.begin(),
+                      errorLines_.begin() + static_cast<std::ptrdiff_t>(excess));
+    droppedErrorLines_ += excess;
+  }
+  return true;
+}
+
+void EngineProcess::DrainErrors() {
+  while (errorFd_ >= 0) {
+    pollfd request{errorFd_, POLLIN, 0};
+    const int ready = poll(&request, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    if (!ReadErrors()) CloseFd(errorFd_);
+  }
+}
+
+std::vector<std::string> EngineProcess::TakeErrorLines() {
+  DrainErrors();
+  std::vector<std::string> lines;
+  if (droppedErrorLines_ != 0) {
+    lines.push_back("(" + std::to_string(droppedErrorLines_) + " earlier lines left out)");
+    droppedErrorLines_ = 0;
+  }
+  for (std::string& line : errorLines_) lines.push_back(std::move(line));
+  errorLines_.clear();
+  // The engine has ended: an unfinished last line is all there will be.
+  if (errorFd_ < 0 && !errorBuffer_.empty()) {
+    lines.push_back(std::move(errorBuffer_));
+    errorBuffer_.clear();
+  }
+  return lines;
+}
 
 void EngineProcess::Reaped(int status) {
   reaped_ = true;

@@ -33,6 +33,7 @@ JobOutcome PollJob(EngineProcess& engine, std::string_view pollCommand,
   auto lastChange = Clock::now();
   for (;;) {
     if (!cancelling && observer != nullptr) cancelling = observer->WantsCancel();
+    outcome.cancelRequested = cancelling;
     outcome.last =
         Exchange(engine, pollCommand, cancelling ? settings.cancelDocument : settings.pollDocument,
                  settings.timeoutMs);

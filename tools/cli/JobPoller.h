@@ -42,7 +42,8 @@ enum class JobEnd {
 
 struct JobOutcome {  // NOLINT(bugprone-exception-escape): its members move without throwing
   JobEnd end = JobEnd::kNoReply;
-  Reply last;  // the last poll's reply (for kNoReply the failed one)
+  Reply last;                    // the last poll's reply (for kNoReply the failed one)
+  bool cancelRequested = false;  // a poll asked the job to cancel
 };
 
 // The progress command that polls a job command; empty for other commands.

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "tools/cli/CliOptions.h"
+#include "tools/cli/FailureReport.h"
 #include "tools/cli/ProgressBar.h"
 #include "tools/cli/RequestExchange.h"
 
@@ -69,6 +70,7 @@ int RunJob(EngineProcess& engine, std::string_view command, const std::string& d
   // Installed before the start, so that a Ctrl-C at any moment of the job
   // becomes a cancellation request.
   InterruptGuard interruptGuard;
+  engine.TakeErrorLines();  // from here on the engine's lines are the job's
   const Reply start = Exchange(engine, command, documentText, settings.timeoutMs);
   if (start.status != ReplyStatus::kOk) {
     std::cerr << "quillot-cli: " << command << ": " << DescribeFailure(start, settings.timeoutMs)
@@ -81,6 +83,7 @@ int RunJob(EngineProcess& engine, std::string_view command, const std::string& d
     const bool busy = startCode && *startCode == 4096;
     std::cerr << "quillot-cli: " << command << " was not started ("
               << (busy ? "another job is running" : "the job could not start") << ")\n";
+    ReportFailedReply(std::cerr, command, startCode.value_or(-1), engine);
     return kExitFailed;
   }
 
@@ -95,6 +98,11 @@ int RunJob(EngineProcess& engine, std::string_view command, const std::string& d
     case JobEnd::kFinished: {
       PrintDocument(std::cout, outcome.last.document);
       const auto code = ResultCode(outcome.last.document);
+      if (!code || *code != 0) ReportFailedReply(std::cerr, command, code.value_or(-1), engine);
+      if (outcome.cancelRequested) {
+        std::cerr << "quillot-cli: " << command << " ended after it was asked to cancel\n";
+        return kExitCancelled;
+      }
       return code && *code == 0 ? kExitOk : kExitFailed;
     }
     case JobEnd::kStalled:

@@ -7,6 +7,7 @@
 
 #include "tools/cli/CliOptions.h"
 #include "tools/cli/DocumentInput.h"
+#include "tools/cli/FailureReport.h"
 #include "tools/cli/RequestExchange.h"
 
 namespace cli {
@@ -34,14 +35,19 @@ bool ParseSessionScript(const std::string& text, const std::string& baseFolder,
     const size_t commandEnd = line.find_first_of(kBlanks, first);
     ScriptRequest request;
     request.lineNumber = number;
-    request.command = line.substr(first, commandEnd == std::string::npos ? std::string::npos
-                                                                         : commandEnd - first);
-    const size_t documentStart =
-        commandEnd == std::string::npos ? std::string::npos
-                                        : line.find_first_not_of(kBlanks, commandEnd);
+    request.command = line.substr(
+        first, commandEnd == std::string::npos ? std::string::npos : commandEnd - first);
+    const size_t documentStart = commandEnd == std::string::npos
+                                     ? std::string::npos
+                                     : line.find_first_not_of(kBlanks, commandEnd);
     const std::string where = "line " + std::to_string(number) + ": ";
     if (request.command.find(',') != std::string::npos) {
       error = where + "the command must not contain a comma";
+      return false;
+    }
+    const std::string unknown = UnknownCommandError(request.command);
+    if (!unknown.empty()) {
+      error = where + unknown;
       return false;
     }
     if (documentStart == std::string::npos) {
@@ -85,12 +91,17 @@ int RunSession(EngineProcess& engine, const std::vector<ScriptRequest>& requests
   int status = kExitOk;
   for (const auto& request : requests) {
     std::cout << "> " << request.command << ' ' << request.document << '\n';
+    engine.TakeErrorLines();  // what the engine logged before belongs to earlier requests
     const Reply reply = Exchange(engine, request.command, request.document, timeoutMs);
     switch (reply.status) {
       case ReplyStatus::kOk: {
         PrintDocument(std::cout, reply.document);
         const auto code = ResultCode(reply.document);
-        if (!code || *code != 0) status = kExitFailed;
+        if (!code || *code != 0) {
+          status = kExitFailed;
+          std::cerr << "quillot-cli: line " << request.lineNumber << ":\n";
+          ReportFailedReply(std::cerr, request.command, code.value_or(-1), engine);
+        }
         break;
       }
       case ReplyStatus::kNoReply:

@@ -7,6 +7,8 @@
 //   STEPS        progress steps (default 10) of STEP_MS milliseconds
 //                (default 20), checking for cancellation before each,
 //   CODE         error code the job ends with when it runs to its end,
+//   REASON       the reason the job gives for CODE (logged with QUILLOT_LOG=1),
+//   LOG          a line the job writes to the library log as it starts,
 //   CANCEL_CODE  error code the job ends with when it was cancelled,
 //   RESULT_PATH  the settings job's result document names this file,
 //   MARKER       file that receives "started", then "completed" or
@@ -22,6 +24,7 @@
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
 #include "engine/core/ProgressRecord.h"
+#include "platform/message/LibraryLog.h"
 
 namespace {
 
@@ -44,6 +47,7 @@ int32_t ScriptedJob(IPublicFunction& command, JsonParameter& doc) {
   const std::string marker = doc.GetString("MARKER");
   ProgressRecord* progress = ProgressRecord::Instance();
   progress->Reset();
+  if (doc.Has("LOG")) platform::LogLibraryMessage("jobhost", doc.GetString("LOG"));
   WriteMarker(marker, "started");
   progress->ReportPhase(ProgressPhase::kReadSettings, 100);
   bool cancelled = false;
@@ -56,7 +60,7 @@ int32_t ScriptedJob(IPublicFunction& command, JsonParameter& doc) {
     std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
   }
   const auto code = static_cast<uint32_t>(doc.GetNumber(cancelled ? "CANCEL_CODE" : "CODE"));
-  if (code != 0) RaiseErrorDetail(code);
+  if (code != 0) RaiseErrorDetail(code, doc.GetString("REASON"));
   if (command.Name() == "CreatePrintSettingList") {
     JsonParameter result(doc);
     result.SetString(JKEY_PRINTER_JSON_PATH, doc.GetString("RESULT_PATH"));

@@ -1,6 +1,9 @@
 // quillot-cli: talks to renderhost the way the front end does, for people
 // and scripts. See UsageText() for the options.
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "tools/cli/DocumentInput.h"
 #include "tools/cli/EngineLocator.h"
 #include "tools/cli/EngineProcess.h"
+#include "tools/cli/FailureReport.h"
 #include "tools/cli/JobRunner.h"
 #include "tools/cli/RequestExchange.h"
 #include "tools/cli/SessionScript.h"
@@ -34,7 +38,9 @@ int RunSingleRequest(cli::EngineProcess& engine, const cli::CliOptions& options,
   }
   cli::PrintDocument(std::cout, reply.document);
   const auto code = cli::ResultCode(reply.document);
-  return code && *code == 0 ? cli::kExitOk : cli::kExitFailed;
+  if (code && *code == 0) return cli::kExitOk;
+  cli::ReportFailedReply(std::cerr, options.command, code.value_or(-1), engine);
+  return cli::kExitFailed;
 }
 
 int Main(int argc, char** argv) {
@@ -70,7 +76,13 @@ int Main(int argc, char** argv) {
 
   const std::string enginePath = cli::LocateEngine(options.enginePath, error);
   if (enginePath.empty()) return Fail(error, cli::kExitNoReply);
-  auto engine = cli::EngineProcess::Start(enginePath, error);
+  // The engine runs with its log on, so that a failed request can be shown
+  // with its reason; its lines reach the terminal only then. A user who set
+  // QUILLOT_LOG=1 sees every line as it comes instead.
+  const char* logSetting = std::getenv("QUILLOT_LOG");
+  const bool userLog = logSetting != nullptr && std::strcmp(logSetting, "1") == 0;
+  auto engine = cli::EngineProcess::Start(
+      enginePath, error, std::map<std::string, std::string>{{"QUILLOT_LOG", "1"}}, !userLog);
   if (!engine) return Fail(error, cli::kExitNoReply);
 
   int status = cli::kExitOk;
