@@ -140,7 +140,6 @@ class AbsPageLayouter : public IPageLayouter {
   bool argbOrder_ = true;
   CVPI::GLRect margins_;  // insets; origin of photograph locations
   CVPI::GLRect printable_;
-  CVPI::GLRect third_;
   GLPoint paperOrigin_;  // the paper's corner in layout units
   IImageDrawer* imageDrawer_ = nullptr;
   int32_t bitDepth_ = 8;
