@@ -19,8 +19,8 @@ bool Overlaps(double a0, double a1, double b0, double b1) { return a0 < b1 && b0
 
 // Rows of a strip that hold photograph rows.
 int32_t UsedRows(const CVPI::TextureBox& strip, int32_t height) {
-  return static_cast<int32_t>(std::clamp<int64_t>(height - static_cast<int64_t>(strip.textureRect.top), 0,
-                                                  strip.textureRect.Height()));
+  return static_cast<int32_t>(std::clamp<int64_t>(
+      height - static_cast<int64_t>(strip.textureRect.top), 0, strip.textureRect.Height()));
 }
 
 }  // namespace
@@ -40,7 +40,8 @@ bool AbsPageLayouter::PrepareEnhancedTextures(DrawImageInfo& info) {
   }
   std::vector<CVPI::TextureBox*> chosen;
   for (CVPI::TextureBox& strip : info.textures) {
-    if (Overlaps(strip.textureRect.top, strip.textureRect.bottom, info.source.top, info.source.bottom) &&
+    if (Overlaps(strip.textureRect.top, strip.textureRect.bottom, info.source.top,
+                 info.source.bottom) &&
         UsedRows(strip, height) > 0) {
       chosen.push_back(&strip);
     }
@@ -79,8 +80,9 @@ bool AbsPageLayouter::PrepareEnhancedTextures(DrawImageInfo& info) {
     CVPI::TextureBox& strip = *chosen[i];
     if (!LoadCachedTexture(strip)) return false;
     const int rows = UsedRows(strip, height);
-    const bool ok = qen.ApplyRows(strip.pixels.get(), strip.pixels.get(), rows, rowBytes, rowBytes) &&
-                    page_->Cache().Write(strip.cachePath, strip.pixels.get(), strip.pixelBytes);
+    const bool ok =
+        qen.ApplyRows(strip.pixels.get(), strip.pixels.get(), rows, rowBytes, rowBytes) &&
+        page_->Cache().Write(strip.cachePath, strip.pixels.get(), strip.pixelBytes);
     strip.ReleasePixels();
     if (!ok) return false;
   }

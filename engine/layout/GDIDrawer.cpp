@@ -70,6 +70,8 @@ bool GDIDrawer::DrawBand(IPageLayouter& layouter, const CVPI::GLRect& band, uint
   return layouter.DrawBand(band, bandPixels);
 }
 
-std::unique_ptr<IImageDrawer> GDIDrawer::CreateImageDrawer() { return std::make_unique<GDIImageDrawer>(); }
+std::unique_ptr<IImageDrawer> GDIDrawer::CreateImageDrawer() {
+  return std::make_unique<GDIImageDrawer>();
+}
 
 IDrawer* NewMemoryDrawer() { return new (std::nothrow) GDIDrawer(); }

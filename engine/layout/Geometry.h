@@ -84,8 +84,8 @@ class TextureBox {
 
   int32_t reserved0 = 0;
   int32_t index = 0;
-  Rect textureRect;       // {0, top, texture width, bottom} in texture space
-  GLRect textureCoords;   // textureRect / (texture width, texture height)
+  Rect textureRect;      // {0, top, texture width, bottom} in texture space
+  GLRect textureCoords;  // textureRect / (texture width, texture height)
   int32_t rotation = 0;
   std::unique_ptr<uint8_t[]> pixels;  // 4 channels, textureRect size; none until loaded
   uint64_t pixelBytes = 0;

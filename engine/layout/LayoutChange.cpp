@@ -60,7 +60,8 @@ bool LayoutChange::ThumbnailGeometry(double w, double h, int32_t m, double& scal
     fw = std::floor(ratio * m + 1e-9);
     fh = m;
   }
-  if (!(fw >= 1 && fh >= 1 && fw <= IPageLayouter::kMaxSide && fh <= IPageLayouter::kMaxSide)) return false;
+  if (!(fw >= 1 && fh >= 1 && fw <= IPageLayouter::kMaxSide && fh <= IPageLayouter::kMaxSide))
+    return false;
   width = static_cast<int32_t>(fw);
   height = static_cast<int32_t>(fh);
   return true;
@@ -75,7 +76,8 @@ void LayoutChange::ConvertFlatColorsForDisplay(const JsonParameter& document) {
   } else if (page_->galleryWrap) {
     page_->galleryWrap->sideColor = MatchForDisplay(document, page_->galleryWrap->sideColor);
   }
-  if (page_->printFrameLines) page_->frameLineColor = MatchForDisplay(document, page_->frameLineColor);
+  if (page_->printFrameLines)
+    page_->frameLineColor = MatchForDisplay(document, page_->frameLineColor);
   if (before == 0) ClearErrorDetail();
 }
 
@@ -96,7 +98,8 @@ void LayoutChange::ApplyVirtualPaper() {
 bool LayoutChange::DrawThumbnail(const JsonParameter& document) {
   QuietJobContext quiet;
   std::unique_ptr<IPageLayouter> layouter = CreatePageLayouter(page_->layoutType, quiet);
-  if (!layouter || !layouter->Init(page_.get(), false, scale_, page_->landscape, false)) return false;
+  if (!layouter || !layouter->Init(page_.get(), false, scale_, page_->landscape, false))
+    return false;
   // The bitmap is exactly the layouter's page.
   width_ = layouter->GetPageWidth();
   height_ = layouter->GetPageHeight();
@@ -125,7 +128,8 @@ bool LayoutChange::PostProcess(const std::string& pagePath, const JsonParameter&
   const int colorType = page_->colorSettings ? page_->colorSettings->colorType : -1;
   if (colorType == 4 || colorType == 5) return true;
   CI::ImageRep image;
-  image.SetInfo(std::make_unique<CI::TImageInfo>(width_, height_, 8, 4, CI::TImageInfo::kLayoutARGB));
+  image.SetInfo(
+      std::make_unique<CI::TImageInfo>(width_, height_, 8, 4, CI::TImageInfo::kLayoutARGB));
   {
     auto owned = std::make_unique<CI::CImageData>(static_cast<uint32_t>(pixels_.size()));
     if (owned->Data() == nullptr) return false;
@@ -144,16 +148,12 @@ bool LayoutChange::PostProcess(const std::string& pagePath, const JsonParameter&
     case 1:
       CI::ImageEnhancement(false).GrayScale(image.GetPixels()->Data(), width_, height_);
       break;
-    case 0:
-      ok = MatchThumbnailForDisplay(document, image) == 0;
-      break;
-    case 3:
-      ok = MatchThumbnailForProof(document, image) == 0;
-      break;
-    default:
-      return false;
+    case 0: ok = MatchThumbnailForDisplay(document, image) == 0; break;
+    case 3: ok = MatchThumbnailForProof(document, image) == 0; break;
+    default: return false;
   }
-  if (!ok || image.GetPixels() == nullptr || image.GetPixels()->Length() < pixels_.size()) return false;
+  if (!ok || image.GetPixels() == nullptr || image.GetPixels()->Length() < pixels_.size())
+    return false;
   std::memcpy(pixels_.data(), image.GetPixels()->Data(), pixels_.size());
   return true;
 }
@@ -171,10 +171,11 @@ bool LayoutChange::WriteThumbnail() const {
   if (ok) {
     // Readable like the engine's other output files (the unique file was
     // created private).
-    std::filesystem::permissions(temp,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                                 ec);
+    std::filesystem::permissions(
+        temp,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+            std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+        ec);
     std::filesystem::rename(temp, thumbnailPath_, ec);
     ok = !ec;
   }
@@ -200,7 +201,8 @@ int32_t LayoutChange::CreateThumbnail(JsonParameter& request) {
   ApplyVirtualPaper();
   int32_t w = 0;
   int32_t h = 0;
-  if (!ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale_, w, h)) {
+  if (!ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale_, w,
+                         h)) {
     RaiseErrorDetail(ErrorCode::kPagePreparation);
     return finish(-1);
   }
@@ -226,7 +228,8 @@ int32_t CreateThumbnailCallback(IPublicFunction& command, JsonParameter& doc) {
   return self->CreateThumbnail(doc);
 }
 
-std::unique_ptr<IPublicFunction> MakeLayoutChange(const std::string& name, CommandCallback callback) {
+std::unique_ptr<IPublicFunction> MakeLayoutChange(const std::string& name,
+                                                  CommandCallback callback) {
   return std::make_unique<LayoutChange>(name, callback);
 }
 

@@ -13,7 +13,9 @@ int32_t Px(double v) {
   return static_cast<int32_t>(std::clamp(r, -1e9, 1e9));
 }
 
-platform::draw::PixelBox Box(const CVPI::GLRect& r) { return {Px(r.left), Px(r.top), Px(r.right), Px(r.bottom)}; }
+platform::draw::PixelBox Box(const CVPI::GLRect& r) {
+  return {Px(r.left), Px(r.top), Px(r.right), Px(r.bottom)};
+}
 
 }  // namespace
 
@@ -28,13 +30,18 @@ MemoryPrintingDrawer::~MemoryPrintingDrawer() = default;
 
 bool MemoryPrintingDrawer::Ok() const { return canvas_ && canvas_->Ok(); }
 
-bool MemoryPrintingDrawer::SetClip(const CVPI::GLRect& rect) { return Ok() && canvas_->SetClip(Box(rect)); }
+bool MemoryPrintingDrawer::SetClip(const CVPI::GLRect& rect) {
+  return Ok() && canvas_->SetClip(Box(rect));
+}
 
 bool MemoryPrintingDrawer::ClearClip() { return Ok() && canvas_->ClearClip(); }
 
-bool MemoryPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double green, double blue) {
+bool MemoryPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double green,
+                                    double blue) {
   if (!Ok()) return false;
-  auto c = [](double f) { return static_cast<uint8_t>(std::clamp(std::floor(f * 255 + 0.5), 0.0, 255.0)); };
+  auto c = [](double f) {
+    return static_cast<uint8_t>(std::clamp(std::floor(f * 255 + 0.5), 0.0, 255.0));
+  };
   return canvas_->Fill(Box(rect), c(red), c(green), c(blue));
 }
 
@@ -64,7 +71,10 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
         d = &rgba[(static_cast<size_t>(y) * w + x) * 4u];
       }
       if (strip.order == StripPixels::Order::kARGB) {
-        d[0] = v[1]; d[1] = v[2]; d[2] = v[3]; d[3] = v[0];
+        d[0] = v[1];
+        d[1] = v[2];
+        d[2] = v[3];
+        d[3] = v[0];
       } else {
         std::memcpy(d, v, 4);
       }
@@ -94,9 +104,9 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
   const uint64_t vw = static_cast<uint64_t>(x1 - x0);
   const uint64_t vh = static_cast<uint64_t>(y1 - y0);
   std::vector<uint8_t> part(vw * vh * 4u);
-  if (!platform::draw::StretchNearest(rgba.data(), static_cast<uint64_t>(w) * 4u, {0, 0, w, h}, dw, dh,
-                                      x0 - d.left, y0 - d.top, x1 - d.left, y1 - d.top, part.data(),
-                                      vw * 4u)) {
+  if (!platform::draw::StretchNearest(rgba.data(), static_cast<uint64_t>(w) * 4u, {0, 0, w, h}, dw,
+                                      dh, x0 - d.left, y0 - d.top, x1 - d.left, y1 - d.top,
+                                      part.data(), vw * 4u)) {
     return false;
   }
   platform::draw::Premultiply(part.data(), vw * vh);

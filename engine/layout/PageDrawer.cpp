@@ -77,8 +77,8 @@ int PageDrawer::PreparePage(const std::string& path, JsonParameter& document) {
   int32_t width = 0;
   int32_t height = 0;
   if (images && !IsPrinting() && !page_->virtualPaper &&
-      LayoutChange::ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale,
-                                      width, height)) {
+      LayoutChange::ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_,
+                                      scale, width, height)) {
     images->SetThumbnailScale(scale);
   }
   if (images) images->SetCancelCheck([this] { return PreparationCancelled(); });

@@ -40,7 +40,10 @@ bool LayoutInfo::IsTurned(int32_t rotation) {
 
 int32_t LayoutInfo::NormalizeRotation(int32_t rotation) {
   switch (rotation) {
-    case 0: case 90: case 180: case 270: return rotation;
+    case 0:
+    case 90:
+    case 180:
+    case 270: return rotation;
     case -90: return 270;
     default: return -1;
   }

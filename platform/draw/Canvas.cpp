@@ -13,7 +13,8 @@ Canvas::Canvas(uint8_t* pixels, int32_t width, int32_t height, int32_t stride)
       static_cast<int64_t>(stride) < static_cast<int64_t>(width) * 4 || stride % 4 != 0) {
     return;
   }
-  surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+  surface_ =
+      cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
@@ -36,7 +37,9 @@ Canvas::~Canvas() {
   }
 }
 
-bool Canvas::Check() const { return context_ != nullptr && cairo_status(context_) == CAIRO_STATUS_SUCCESS; }
+bool Canvas::Check() const {
+  return context_ != nullptr && cairo_status(context_) == CAIRO_STATUS_SUCCESS;
+}
 
 bool Canvas::SetClip(const PixelBox& box) {
   if (!Ok()) return false;
@@ -104,8 +107,8 @@ bool Canvas::BlendOver(const uint8_t* pixels, int32_t width, int32_t height, int
   return ok;
 }
 
-bool Canvas::Line(double x0, double y0, double x1, double y1, double width, uint8_t c0,
-                  uint8_t c1, uint8_t c2) {
+bool Canvas::Line(double x0, double y0, double x1, double y1, double width, uint8_t c0, uint8_t c1,
+                  uint8_t c2) {
   if (!Ok()) return false;
   cairo_save(context_);
   cairo_set_operator(context_, CAIRO_OPERATOR_SOURCE);
@@ -156,7 +159,8 @@ bool StretchNearest(const uint8_t* src, uint64_t srcStride, const PixelBox& srcB
   }
   for (int64_t y = dstY0; y < dstY1; ++y) {
     const int64_t syi = srcBox.top + NearestSourceIndex(y, sh, dstHeight);
-    const uint32_t* srow = reinterpret_cast<const uint32_t*>(src + static_cast<uint64_t>(syi) * srcStride);
+    const uint32_t* srow =
+        reinterpret_cast<const uint32_t*>(src + static_cast<uint64_t>(syi) * srcStride);
     uint8_t* drow = dst + static_cast<uint64_t>(y - dstY0) * dstStride;
     for (uint64_t i = 0; i < columns; ++i) {
       std::memcpy(drow + i * 4, srow + sx[i], 4);

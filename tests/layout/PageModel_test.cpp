@@ -14,8 +14,14 @@ JsonParameter Doc(const pagetest::Page& p) { return pagetest::PageDocument(p); }
 TEST(PageReader, LandscapeExchangesPrinterMarginsAndKeepsPageMargins) {
   pagetest::Page p;
   p.landscape = true;
-  p.printerMargins[0] = 10; p.printerMargins[1] = 20; p.printerMargins[2] = 30; p.printerMargins[3] = 40;
-  p.pageMargins[0] = 1; p.pageMargins[1] = 2; p.pageMargins[2] = 3; p.pageMargins[3] = 4;
+  p.printerMargins[0] = 10;
+  p.printerMargins[1] = 20;
+  p.printerMargins[2] = 30;
+  p.printerMargins[3] = 40;
+  p.pageMargins[0] = 1;
+  p.pageMargins[1] = 2;
+  p.pageMargins[2] = 3;
+  p.pageMargins[3] = 4;
   PageInfo page(0, 4);
   ASSERT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(p), &page), 0);
   EXPECT_EQ(page.printerMargins, (CVPI::GLRect{20, 10, 40, 30}));
@@ -40,9 +46,15 @@ TEST(PageReader, TrimmingFollowsTheClockwiseTurn) {
     SCOPED_TRACE(c.rotation);
     pagetest::Page p;
     pagetest::Placement i;
-    i.x = 5; i.y = 6; i.w = 7; i.h = 8;
+    i.x = 5;
+    i.y = 6;
+    i.w = 7;
+    i.h = 8;
     i.rotation = c.rotation;
-    i.trimLeft = 1; i.trimTop = 2; i.trimRight = 3; i.trimBottom = 4;
+    i.trimLeft = 1;
+    i.trimTop = 2;
+    i.trimRight = 3;
+    i.trimBottom = 4;
     p.images = {i};
     PageInfo page(0, 4);
     ASSERT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(p), &page), 0);
@@ -150,13 +162,15 @@ TEST(ThumbnailSize, LongerSideAndScale) {
     int width, height;
     double scale;
   };
-  for (const Case& c : {Case{3000, 2000, 300, true, 300, 200, 0.1}, Case{2000, 2000, 256, true, 256, 256, 0.128},
-                        Case{2000, 3000, 300, true, 200, 300, 0.1}, Case{100000, 1, 300, false, 0, 0, 0},
-                        Case{3000, 2000, 0, false, 0, 0, 0}, Case{3000, 2000, 32768, false, 0, 0, 0},
-                        Case{0, 2000, 300, false, 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{3000, 2000, 300, true, 300, 200, 0.1}, Case{2000, 2000, 256, true, 256, 256, 0.128},
+        Case{2000, 3000, 300, true, 200, 300, 0.1}, Case{100000, 1, 300, false, 0, 0, 0},
+        Case{3000, 2000, 0, false, 0, 0, 0}, Case{3000, 2000, 32768, false, 0, 0, 0},
+        Case{0, 2000, 300, false, 0, 0, 0}}) {
     double scale = 0;
     int32_t w = 0, h = 0;
-    EXPECT_EQ(LayoutChange::ThumbnailGeometry(c.w, c.h, c.m, scale, w, h), c.ok) << c.w << "x" << c.h;
+    EXPECT_EQ(LayoutChange::ThumbnailGeometry(c.w, c.h, c.m, scale, w, h), c.ok)
+        << c.w << "x" << c.h;
     if (!c.ok) continue;
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
