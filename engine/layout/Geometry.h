@@ -1,5 +1,6 @@
 // Geometry value types of the page model: pixel and page-unit rectangles,
-// points, colours and the strips (textures) a photograph is cut into.
+// points, colours and the strips (textures) a photograph is cut into, and
+// the thumbnail's size from the paper's.
 // Rectangles are half-open: right and bottom are one past the last pixel.
 #pragma once
 
@@ -113,3 +114,13 @@ class GLPoint {
   double x = 0;
   double y = 0;
 };
+
+// Largest thumbnail side in pixels (the thumbnail is one memory bitmap).
+inline constexpr int32_t kMaxThumbnailSide = 32767;
+
+// Thumbnail size from the paper size (page units) and the thumbnail's
+// longer side m (pixels): the scale in pixels per page unit and the
+// bitmap's width and height. False when the paper is not positive and
+// finite or a side would be outside 1..kMaxThumbnailSide.
+bool ThumbnailGeometry(double paperWidth, double paperHeight, int32_t m, double& scale,
+                       int32_t& width, int32_t& height);

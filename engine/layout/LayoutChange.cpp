@@ -44,29 +44,6 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool LayoutChange::ThumbnailGeometry(double w, double h, int32_t m, double& scale, int32_t& width,
-                                     int32_t& height) {
-  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
-  if (m < 1 || m > IPageLayouter::kMaxSide) return false;
-  const double ratio = w / h;
-  double fw = 0;
-  double fh = 0;
-  if (ratio > 1) {
-    scale = m / w;
-    fw = m;
-    fh = std::floor(m / ratio + 1e-9);
-  } else {
-    scale = m / h;
-    fw = std::floor(ratio * m + 1e-9);
-    fh = m;
-  }
-  if (!(fw >= 1 && fh >= 1 && fw <= IPageLayouter::kMaxSide && fh <= IPageLayouter::kMaxSide))
-    return false;
-  width = static_cast<int32_t>(fw);
-  height = static_cast<int32_t>(fh);
-  return true;
-}
-
 void LayoutChange::ConvertFlatColorsForDisplay(const JsonParameter& document) {
   // Failures leave the colour as it was and must not leave an error code
   // in a successful reply.

@@ -5,7 +5,6 @@
 #include "engine/layout/FlatColors.h"
 #include "engine/layout/GDIDrawer.h"
 #include "engine/layout/ImageInfoGetter.h"
-#include "engine/layout/LayoutChange.h"
 #include "engine/layout/PageInfoGetter.h"
 #include "engine/layout/PrintColorSteps.h"
 #include "platform/files/FileSystem.h"
@@ -77,8 +76,8 @@ int PageDrawer::PreparePage(const std::string& path, JsonParameter& document) {
   int32_t width = 0;
   int32_t height = 0;
   if (images && !IsPrinting() && !page_->virtualPaper &&
-      LayoutChange::ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_,
-                                      scale, width, height)) {
+      ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale, width,
+                        height)) {
     images->SetThumbnailScale(scale);
   }
   if (images) images->SetCancelCheck([this] { return PreparationCancelled(); });

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/JsonKeys.h"
-#include "engine/layout/LayoutChange.h"
+#include "engine/layout/Geometry.h"
 #include "engine/layout/PageInfoGetter.h"
 #include "engine/layout/StripGeometry.h"
 #include "tests/layout/PageFixtures.h"
@@ -169,8 +169,7 @@ TEST(ThumbnailSize, LongerSideAndScale) {
         Case{0, 2000, 300, false, 0, 0, 0}}) {
     double scale = 0;
     int32_t w = 0, h = 0;
-    EXPECT_EQ(LayoutChange::ThumbnailGeometry(c.w, c.h, c.m, scale, w, h), c.ok)
-        << c.w << "x" << c.h;
+    EXPECT_EQ(ThumbnailGeometry(c.w, c.h, c.m, scale, w, h), c.ok) << c.w << "x" << c.h;
     if (!c.ok) continue;
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
