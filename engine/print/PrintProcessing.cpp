@@ -386,8 +386,16 @@ std::unique_ptr<IPublicFunction> MakePrintProcessing(const std::string& name,
 
 // The wrapper's print and apply-request routines.
 bool PrintWithWrapper(CVEXPrinterSettingWrapper& wrapper, PrintProcessing& job) {
-  Print print(wrapper.Accessor());
-  return print.Run(job);
+  PrintInput input;
+  input.page = job.Page();
+  input.printer = job.Printer();
+  input.context = &job.Context();
+  input.scale = job.Scale();
+  input.bitDepth = job.BitDepth();
+  input.documentName = job.DocumentName();
+  if (!Print(wrapper.Accessor()).Run(input)) return false;
+  job.SetHandedOff();
+  return true;
 }
 
 bool ApplyPublishedRequest(CVEXPrinterSettingWrapper& wrapper,
