@@ -216,13 +216,12 @@ bool AbsPageLayouter::PreparePrint() {
     }
     if (image.texturesPrepared) continue;
     info.textures = std::move(image.textures);
-    const int type = page_->colorSettings ? page_->colorSettings->colorType : -1;
     StripPipeline pipeline(*page_, image, SourcePath(), StripFormat(), Context());
+    const bool enhanced = page_->colorSettings && IsEnhanced(page_->colorSettings->colorType);
     const bool ok =
-        (type == PageColorType::kEnhancedFirst || type == PageColorType::kEnhancedSecond)
-            ? EnhancedTextures(pipeline, image, type)
-                  .Prepare(info.textures, info.source.top, info.source.bottom)
-            : pipeline.PrepareMatched(info.textures, info.source.top, info.source.bottom);
+        enhanced ? EnhancedTextures(pipeline, image, page_->colorSettings->colorType)
+                       .Prepare(info.textures, info.source.top, info.source.bottom)
+                 : pipeline.PrepareMatched(info.textures, info.source.top, info.source.bottom);
     image.textures = std::move(info.textures);
     if (!ok) return false;
     image.texturesPrepared = true;

@@ -14,7 +14,8 @@ bool Overlaps(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 < b1 &
 
 }  // namespace
 
-EnhancedTextures::EnhancedTextures(StripPipeline& pipeline, const LayoutInfo& image, int colorType)
+EnhancedTextures::EnhancedTextures(StripPipeline& pipeline, const LayoutInfo& image,
+                                   PageColorType colorType)
     : pipeline_(pipeline), image_(image), colorType_(colorType) {}
 
 bool EnhancedTextures::Prepare(std::vector<CVPI::TextureBox>& strips, int32_t cropTop,
@@ -46,7 +47,7 @@ bool EnhancedTextures::Configure() {
   const StripPipeline::Format& format = pipeline_.PixelFormat();
   const int pixelType = format.argbOrder ? qen::kPixelTypeARGB : qen::kPixelTypeRGBA;
   qen_.SetSourcePath(pipeline_.SourcePath());
-  qen_.SetMode(colorType_);
+  qen_.SetMode(ToNumber(colorType_));
   return qen_.SetPixelTypes(pixelType, pixelType) &&
          qen_.SetBitDepths(format.bitDepth, format.bitDepth) && qen_.SetSize(width_, height_) &&
          qen_.Configure(image_.colorMatch->imageProfilePath) && qen_.BeginAnalysis();

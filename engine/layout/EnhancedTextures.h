@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/color/ColorSettings.h"
 #include "engine/enhance/QENTransformer.h"
 #include "engine/layout/Geometry.h"
 
@@ -19,8 +20,9 @@ class StripPipeline;
 class EnhancedTextures {
  public:
   // image: the photograph whose strips are prepared (its decoded size and
-  // image profile); colorType 4 or 5. Both outlive the object.
-  EnhancedTextures(StripPipeline& pipeline, const LayoutInfo& image, int colorType);
+  // image profile); colorType one of the enhanced ones. Both outlive the
+  // object.
+  EnhancedTextures(StripPipeline& pipeline, const LayoutInfo& image, PageColorType colorType);
 
   // Prepares the strips that hold rows [cropTop, cropBottom) of the
   // photograph. False on the first failure or once cancelled.
@@ -45,7 +47,7 @@ class EnhancedTextures {
 
   StripPipeline& pipeline_;
   const LayoutInfo& image_;
-  int colorType_;
+  PageColorType colorType_;
   QENTransformer qen_;
   std::vector<CVPI::TextureBox*> chosen_;
   int32_t width_ = 0;

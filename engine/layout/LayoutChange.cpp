@@ -102,8 +102,9 @@ bool LayoutChange::DrawThumbnail(const JsonParameter& document) {
 }
 
 bool LayoutChange::PostProcess(const std::string& pagePath, const JsonParameter& document) {
-  const int colorType = page_->colorSettings ? page_->colorSettings->colorType : -1;
-  if (colorType == 4 || colorType == 5) return true;
+  if (!page_->colorSettings) return false;
+  const PageColorType colorType = page_->colorSettings->colorType;
+  if (IsEnhanced(colorType)) return true;
   CI::ImageRep image;
   image.SetInfo(
       std::make_unique<CI::TImageInfo>(width_, height_, 8, 4, CI::TImageInfo::kLayoutARGB));
@@ -115,18 +116,18 @@ bool LayoutChange::PostProcess(const std::string& pagePath, const JsonParameter&
   }
   bool ok = true;
   switch (colorType) {
-    case 2: {
+    case PageColorType::kTONR: {
       JsonParameter again;
       if (again.LoadFile(pagePath) != 0) return false;
       CI::ImageEnhancement(false).GrayScale(image.GetPixels()->Data(), width_, height_);
       ok = ApplyTONR(again, image) == 0;
       break;
     }
-    case 1:
+    case PageColorType::kGrayscale:
       CI::ImageEnhancement(false).GrayScale(image.GetPixels()->Data(), width_, height_);
       break;
-    case 0: ok = MatchThumbnailForDisplay(document, image) == 0; break;
-    case 3: ok = MatchThumbnailForProof(document, image) == 0; break;
+    case PageColorType::kDriverManaged: ok = MatchThumbnailForDisplay(document, image) == 0; break;
+    case PageColorType::kProfileManaged: ok = MatchThumbnailForProof(document, image) == 0; break;
     default: return false;
   }
   if (!ok || image.GetPixels() == nullptr || image.GetPixels()->Length() < pixels_.size())
@@ -173,8 +174,7 @@ int32_t LayoutChange::CreateThumbnail(JsonParameter& request) {
     RaiseErrorDetail(ErrorCode::kDrawing);
     return finish(-1);
   }
-  const int colorType = page_->colorSettings->colorType;
-  if (colorType == 4 || colorType == 5) ConvertFlatColorsForDisplay(document);
+  if (IsEnhanced(page_->colorSettings->colorType)) ConvertFlatColorsForDisplay(document);
   ApplyVirtualPaper();
   int32_t w = 0;
   int32_t h = 0;

@@ -1,5 +1,7 @@
 #include "engine/layout/PageDrawer.h"
 
+#include <optional>
+
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
 #include "engine/layout/FlatColors.h"
@@ -50,10 +52,11 @@ int PageDrawer::ReadPageDocument(const std::string& path, JsonParameter& documen
     return -1;
   }
   const int layoutType = document.GetInt(JKEY_PAGE_LAYOUT_TYPE);
-  const int colorType = document.GetInt(JKEY_PAGE_COLOR_TYPE);
+  const std::optional<PageColorType> colorType =
+      PageColorTypeFromNumber(document.GetInt(JKEY_PAGE_COLOR_TYPE));
   if (!document.IsNumber(JKEY_PAGE_LAYOUT_TYPE) || !PageLayoutType::IsKnown(layoutType)) return -1;
-  if (!document.IsNumber(JKEY_PAGE_COLOR_TYPE) || colorType < 0 || colorType > 5) return -1;
-  page_ = std::make_unique<PageInfo>(layoutType, colorType);
+  if (!document.IsNumber(JKEY_PAGE_COLOR_TYPE) || !colorType) return -1;
+  page_ = std::make_unique<PageInfo>(layoutType, *colorType);
   return 0;
 }
 

@@ -55,7 +55,7 @@ int32_t GalleryWrapInfo::SideBlurRadius() const {
   return static_cast<int32_t>(n);
 }
 
-PageInfo::PageInfo(int type, int colorType)
+PageInfo::PageInfo(int type, PageColorType colorType)
     : layoutType(type),
       colorSettings(std::make_unique<ColorSettings>(colorType)),
       cache_(std::make_unique<StripCache>()) {

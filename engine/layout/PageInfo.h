@@ -94,7 +94,7 @@ class GalleryWrapInfo {
 
 class PageInfo {
  public:
-  PageInfo(int layoutType, int colorType);
+  PageInfo(int layoutType, PageColorType colorType);
   virtual ~PageInfo();
   PageInfo(const PageInfo&) = delete;
   PageInfo& operator=(const PageInfo&) = delete;

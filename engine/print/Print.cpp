@@ -116,7 +116,8 @@ platform::SpoolJobOptions JobOptions(const _devicemodeW& devMode, const std::str
 platform::PrintColorSpace RasterSpace(const ColorSettings& colors, bool grayRaster,
                                       const RasterFit& fit) {
   if (grayRaster) return platform::PrintColorSpace::kSGray;
-  if (colors.colorType == 2 || (colors.colorType == 0 && colors.driverColorMode == 0)) {
+  if (colors.colorType == PageColorType::kTONR ||
+      (colors.colorType == PageColorType::kDriverManaged && colors.driverColorMode == 0)) {
     return platform::PrintColorSpace::kSRGB;
   }
   return fit.space == "srgb" ? platform::PrintColorSpace::kSRGB

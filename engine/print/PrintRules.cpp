@@ -22,25 +22,26 @@ bool ExifSays16Bits(const JsonParameter& exif) {
   return end && *end == '\0' && v == 16;
 }
 
-int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB, int modeSoFar) {
+int DriverColorMode(PageColorType colorType, int directIntent, int d, bool printerAdobeRGB,
+                    int modeSoFar) {
   switch (colorType) {
-    case 0:
+    case PageColorType::kDriverManaged:
       if (directIntent == 1) return 0;
       if (directIntent == 2) return 1;
       if (directIntent != 0) return 4;
       if ((d == 1 || d == 3) && printerAdobeRGB) return 1;
       return modeSoFar == 1 ? 1 : 0;
-    case 4:
-    case 5: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    default: return 4;
+    case PageColorType::kEnhancedFirst:
+    case PageColorType::kEnhancedSecond: return 1;
+    case PageColorType::kTONR: return 2;
+    case PageColorType::kProfileManaged: return 3;
+    default: return 4;  // grayscale
   }
 }
 
-int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6,
+int DriverColorValue(int driverColorMode, PageColorType colorType, bool offered5, bool offered6,
                      bool offered9) {
-  if (colorType == 4 || colorType == 5) {
+  if (IsEnhanced(colorType)) {
     if (offered9) return 9;
     if (offered6) return 6;
     if (offered5) return 5;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/color/ColorSettings.h"
 #include "engine/core/JsonParameter.h"
 #include "engine/layout/Geometry.h"
 
@@ -23,7 +24,8 @@ bool ExifSays16Bits(const JsonParameter& exif);
 // directIntent of the page, d the photograph's standard-profile kind (0 when
 // it has no profile, 4 read as 0), whether the printer is in Adobe RGB, and
 // the mode so far.
-int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB, int modeSoFar);
+int DriverColorMode(PageColorType colorType, int directIntent, int d, bool printerAdobeRGB,
+                    int modeSoFar);
 
 // The colour-mode value handed to the driver for a driver colour mode.
 // offered(v) tells whether the driver offers value v. Returns the value,
@@ -31,7 +33,7 @@ int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB
 // enhanced mode finds none of its values.
 inline constexpr int kNothingToSet = -1;
 inline constexpr int kUnavailable = -2;
-int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6,
+int DriverColorValue(int driverColorMode, PageColorType colorType, bool offered5, bool offered6,
                      bool offered9);
 
 // Landscape: the page rectangle turned about its centre (integer halves,

@@ -17,7 +17,7 @@
 namespace {
 
 std::unique_ptr<PageInfo> BlankPage(int layoutType, double w, double h) {
-  auto page = std::make_unique<PageInfo>(layoutType, 4);
+  auto page = std::make_unique<PageInfo>(layoutType, PageColorType::kEnhancedFirst);
   page->paper = {0, 0, w, h};
   page->printBackground = false;
   return page;

@@ -60,7 +60,8 @@ class PrintHalves : public ::testing::Test {
   };
 
   // A page of 700 x 700 layout units with the photograph at (10, 20), 1:1.
-  std::unique_ptr<PageInfo> Page(int rotation, int bits, int colorType = 1,
+  std::unique_ptr<PageInfo> Page(int rotation, int bits,
+                                 PageColorType colorType = PageColorType::kGrayscale,
                                  const std::string& profile = "", const Photo* photo = nullptr) {
     const std::string path = photo ? photo->path : photo_;
     const int w = photo ? photo->width : 640;
@@ -230,11 +231,14 @@ TEST_F(PrintHalves, EnhancedStripsHoldThePhotographEnhancedWhole) {
   const std::string profile =
       testsupport::icc::WriteProfile(work_, "srgb.icc", testsupport::icc::SRGBProfile());
   struct Case {
-    int colorType, rotation, bits;
+    PageColorType colorType;
+    int rotation, bits;
   };
-  for (const Case& c : {Case{4, 0, 8}, Case{5, 90, 8}, Case{4, 270, 16}}) {
-    SCOPED_TRACE(testing::Message() << "colour type " << c.colorType << ", rotation " << c.rotation
-                                    << ", " << c.bits << " bits");
+  for (const Case& c :
+       {Case{PageColorType::kEnhancedFirst, 0, 8}, Case{PageColorType::kEnhancedSecond, 90, 8},
+        Case{PageColorType::kEnhancedFirst, 270, 16}}) {
+    SCOPED_TRACE(testing::Message() << "colour type " << ToNumber(c.colorType) << ", rotation "
+                                    << c.rotation << ", " << c.bits << " bits");
     QuietJobContext quiet;
     auto page = Page(c.rotation, c.bits, c.colorType, profile, &photo);
     StandardPageLayouter layouter(quiet);
@@ -265,7 +269,7 @@ TEST_F(PrintHalves, EnhancedStripsHoldThePhotographEnhancedWhole) {
         }
     std::vector<uint8_t> whole(display.size());
     QENTransformer qen;
-    qen.SetMode(c.colorType);
+    qen.SetMode(ToNumber(c.colorType));
     ASSERT_TRUE(qen.SetPixelTypes(qen::kPixelTypeRGBA, qen::kPixelTypeRGBA) &&
                 qen.SetBitDepths(c.bits, c.bits) && qen.SetSize(w, h) && qen.Configure(profile));
     ASSERT_TRUE(qen.Apply(display.data(), display.size(), whole.data()));
@@ -297,7 +301,7 @@ TEST_F(PrintHalves, WrapSidesPrintedInTilesMatchSidesPrintedWhole) {
     std::vector<uint8_t> printed[2];
     for (int k = 0; k < 2; ++k) {
       QuietJobContext quiet;
-      auto page = std::make_unique<PageInfo>(2, 1);
+      auto page = std::make_unique<PageInfo>(2, PageColorType::kGrayscale);
       page->paper = {0, 0, 1400, 1100};
       page->devicePaper = {0, 0, 1400, 1100};
       page->printBackground = false;

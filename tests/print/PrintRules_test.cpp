@@ -109,7 +109,8 @@ TEST(PrintRules, DriverColorModePerColorTypeAndProfile) {
            {2, 0, 0, false, 0, 2},
            {3, 0, 0, false, 0, 3},
            {1, 0, 0, false, 0, 4}}) {
-    EXPECT_EQ(printrules::DriverColorMode(c.colorType, c.directIntent, c.d, c.adobe, c.before),
+    EXPECT_EQ(printrules::DriverColorMode(*PageColorTypeFromNumber(c.colorType), c.directIntent,
+                                          c.d, c.adobe, c.before),
               c.expected)
         << "type " << c.colorType << " intent " << c.directIntent << " d " << c.d;
   }
@@ -128,7 +129,9 @@ TEST(PrintRules, DriverColorModePerColorTypeAndProfile) {
                                            {1, 5, true, true, false, 6},
                                            {1, 4, true, false, false, 5},
                                            {1, 5, false, false, false, printrules::kUnavailable}}) {
-    EXPECT_EQ(printrules::DriverColorValue(v.mode, v.colorType, v.o5, v.o6, v.o9), v.expected)
+    EXPECT_EQ(printrules::DriverColorValue(v.mode, *PageColorTypeFromNumber(v.colorType), v.o5,
+                                           v.o6, v.o9),
+              v.expected)
         << "mode " << v.mode << " type " << v.colorType;
   }
 }

@@ -19,11 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   JsonParameter document;
   if (document.Parse(std::string_view(reinterpret_cast<const char*>(data), size)) != 0) return 0;
   const int layoutType = document.GetInt(JKEY_PAGE_LAYOUT_TYPE);
-  const int colorType = document.GetInt(JKEY_PAGE_COLOR_TYPE);
-  if (!PageLayoutType::IsKnown(layoutType) || colorType < 0 || colorType > 5) return 0;
+  const std::optional<PageColorType> colorType =
+      PageColorTypeFromNumber(document.GetInt(JKEY_PAGE_COLOR_TYPE));
+  if (!PageLayoutType::IsKnown(layoutType) || !colorType) return 0;
   std::string fault;
   if (ScreenPlacedPhotographs(document, {}, fault) != PlacementCheck::kOk) return 0;
-  PageInfo page(layoutType, colorType);
+  PageInfo page(layoutType, *colorType);
   auto reader = CreatePageInfoGetter(layoutType);
   if (!reader || reader->ReadPage(document, &page) != 0) return 0;
   if (page.galleryWrap)
