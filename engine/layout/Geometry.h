@@ -1,6 +1,7 @@
-// Geometry value types of the page model: pixel and page-unit rectangles,
-// points, colours and the strips (textures) a photograph is cut into, and
-// the thumbnail's size from the paper's.
+// Geometry value types of the page model: page-unit rectangles, points,
+// colours and the strips (textures) a photograph is cut into, and the
+// thumbnail's size from the paper's. The pixel rectangle, CVPI::Rect, is
+// shared with the platform layer (platform/geometry/Rect.h).
 // Rectangles are half-open: right and bottom are one past the last pixel.
 #pragma once
 
@@ -8,26 +9,9 @@
 #include <memory>
 #include <string>
 
-namespace CVPI {
+#include "platform/geometry/Rect.h"
 
-class Rect {
- public:
-  Rect() = default;
-  Rect(int32_t l, int32_t t, int32_t r, int32_t b) : left(l), top(t), right(r), bottom(b) {}
-  virtual ~Rect() = default;
-  Rect(const Rect&) = default;
-  Rect& operator=(const Rect&) = default;
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  int64_t Width() const { return static_cast<int64_t>(right) - left; }
-  int64_t Height() const { return static_cast<int64_t>(bottom) - top; }
-  bool IsEmpty() const { return left >= right || top >= bottom; }
-  bool operator==(const Rect& o) const {
-    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-  }
-};
+namespace CVPI {
 
 class GLRect {
  public:

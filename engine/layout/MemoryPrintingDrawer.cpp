@@ -13,9 +13,7 @@ int32_t Px(double v) {
   return static_cast<int32_t>(std::clamp(r, -1e9, 1e9));
 }
 
-platform::draw::PixelBox Box(const CVPI::GLRect& r) {
-  return {Px(r.left), Px(r.top), Px(r.right), Px(r.bottom)};
-}
+CVPI::Rect Box(const CVPI::GLRect& r) { return {Px(r.left), Px(r.top), Px(r.right), Px(r.bottom)}; }
 
 }  // namespace
 
@@ -83,7 +81,7 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
   if (landscape) std::swap(w, h);
   if (stripRect.Width() != w || stripRect.Height() != h) return false;
   // Visible part of the destination inside the page and the bitmap.
-  const platform::draw::PixelBox d = Box(destination);
+  const CVPI::Rect d = Box(destination);
   const int64_t dw = static_cast<int64_t>(d.right) - d.left;
   const int64_t dh = static_cast<int64_t>(d.bottom) - d.top;
   if (dw <= 0 || dh <= 0) return true;
@@ -95,7 +93,7 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
     const double top = pageRect.top + std::trunc(ph / 2) - std::trunc(pw / 2);
     page = {left, top, left + ph, top + pw};
   }
-  const platform::draw::PixelBox p = Box(page);
+  const CVPI::Rect p = Box(page);
   const int64_t x0 = std::max<int64_t>({d.left, p.left, 0});
   const int64_t y0 = std::max<int64_t>({d.top, p.top, 0});
   const int64_t x1 = std::min<int64_t>({d.right, p.right, width_});
@@ -111,8 +109,8 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
   }
   platform::draw::Premultiply(part.data(), vw * vh);
   const CVPI::Color bg(backgroundColor);
-  const platform::draw::PixelBox visible{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
-                                         static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
+  const CVPI::Rect visible{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                           static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
   return canvas_->Fill(visible, bg.Red(), bg.Green(), bg.Blue()) &&
          canvas_->BlendOver(part.data(), static_cast<int32_t>(vw), static_cast<int32_t>(vh),
                             static_cast<int32_t>(vw * 4u), static_cast<int32_t>(x0),

@@ -128,9 +128,9 @@ bool StripPipeline::ReadRegion(CI::ImageRegionDecoder& decoder, const CVPI::Text
   if (!strip.cachePath.empty() && StripCache::HasSize(strip.cachePath, bytes)) return true;
   if (strip.sourceRect.IsEmpty()) return true;
   // Clamped to the raw file so that the region never reads outside it.
-  const CI::PixelRect rect{std::max(0, strip.sourceRect.left), std::max(0, strip.sourceRect.top),
-                           std::min(rawWidth_, strip.sourceRect.right),
-                           std::min(rawHeight_, strip.sourceRect.bottom)};
+  const CVPI::Rect rect{std::max(0, strip.sourceRect.left), std::max(0, strip.sourceRect.top),
+                        std::min(rawWidth_, strip.sourceRect.right),
+                        std::min(rawHeight_, strip.sourceRect.bottom)};
   if (rect.IsEmpty()) return true;
   if (!decoder.GetRegion(rect, format_.bitDepth, region.pixels) || !region.pixels) return false;
   region.rect = rect;

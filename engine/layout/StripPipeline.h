@@ -69,7 +69,7 @@ class StripPipeline {
  private:
   // The source pixels one strip needs, in the raw file's orientation.
   struct Region {
-    CI::PixelRect rect;
+    CVPI::Rect rect;
     std::unique_ptr<CI::CImageData> pixels;
   };
   // A strip with nothing to read (already cached, empty, outside the

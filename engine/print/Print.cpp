@@ -276,12 +276,11 @@ class PagePrint {
     if (!printer_.Wrapper().MapPagePlacement(placement)) return false;
     drawer.SetOffset(placement.offsetX, placement.offsetY);
     if (options_.borderless && !placement.virtualPaper) {
-      printrules::DeviceBox paper;
+      CVPI::Rect paper;
       drawer.ToDevice(layouter_->PrintPaperRect(), paper.left, paper.top, paper.right,
                       paper.bottom);
-      const printrules::DeviceBox sheet{-setup_.originX, -setup_.originY,
-                                        setup_.widthPixels - setup_.originX,
-                                        setup_.heightPixels - setup_.originY};
+      const CVPI::Rect sheet{-setup_.originX, -setup_.originY, setup_.widthPixels - setup_.originX,
+                             setup_.heightPixels - setup_.originY};
       const printrules::DeviceShift shift = printrules::CentreOnSheet(paper, sheet);
       drawer.SetDeviceShift(shift.x, shift.y);
     }

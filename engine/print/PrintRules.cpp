@@ -64,8 +64,8 @@ CVPI::GLRect TurnPageRect(const CVPI::GLRect& page) {
   return CVPI::GLRect(left, top, left + static_cast<double>(ph), top + static_cast<double>(pw));
 }
 
-bool VisiblePart(const DeviceBox& d, int32_t w, int32_t h, int32_t pageW, int32_t pageH,
-                 DeviceBox& v, DeviceBox& s) {
+bool VisiblePart(const CVPI::Rect& d, int32_t w, int32_t h, int32_t pageW, int32_t pageH,
+                 CVPI::Rect& v, CVPI::Rect& s) {
   v.left = std::max(d.left, 0);
   v.top = std::max(d.top, 0);
   v.right = std::min(d.right, pageW);
@@ -96,7 +96,7 @@ double PrintScale(double deviceWidth, double pageWidth, double pageHeight, bool 
   return across > 0 ? deviceWidth / across : 0.0;
 }
 
-DeviceShift CentreOnSheet(const DeviceBox& paper, const DeviceBox& sheet) {
+DeviceShift CentreOnSheet(const CVPI::Rect& paper, const CVPI::Rect& sheet) {
   // Twice the centres, to stay in integers.
   const int64_t dx = int64_t{sheet.left} + sheet.right - paper.left - paper.right;
   const int64_t dy = int64_t{sheet.top} + sheet.bottom - paper.top - paper.bottom;

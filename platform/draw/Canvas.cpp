@@ -41,7 +41,7 @@ bool Canvas::Check() const {
   return context_ != nullptr && cairo_status(context_) == CAIRO_STATUS_SUCCESS;
 }
 
-bool Canvas::SetClip(const PixelBox& box) {
+bool Canvas::SetClip(const CVPI::Rect& box) {
   if (!Ok()) return false;
   cairo_new_path(context_);
   if (!box.IsEmpty()) {
@@ -68,7 +68,7 @@ static void SetSource(cairo_t* cr, uint8_t c0, uint8_t c1, uint8_t c2) {
 #endif
 }
 
-bool Canvas::Fill(const PixelBox& box, uint8_t c0, uint8_t c1, uint8_t c2) {
+bool Canvas::Fill(const CVPI::Rect& box, uint8_t c0, uint8_t c1, uint8_t c2) {
   if (!Ok()) return false;
   if (box.IsEmpty()) return true;
   cairo_save(context_);
@@ -140,7 +140,7 @@ void Premultiply(uint8_t* pixels, uint64_t pixelCount) {
   }
 }
 
-bool StretchNearest(const uint8_t* src, uint64_t srcStride, const PixelBox& srcBox,
+bool StretchNearest(const uint8_t* src, uint64_t srcStride, const CVPI::Rect& srcBox,
                     int64_t dstWidth, int64_t dstHeight, int64_t dstX0, int64_t dstY0,
                     int64_t dstX1, int64_t dstY1, uint8_t* dst, uint64_t dstStride) {
   if (src == nullptr || dst == nullptr || srcBox.IsEmpty() || dstWidth <= 0 || dstHeight <= 0 ||

@@ -32,7 +32,7 @@ TEST(PrintRules, LayoutUnitsToDevicePixels) {
 
 TEST(PrintRules, BorderlessPaperIsCentredOnTheSheet) {
   struct Case {
-    printrules::DeviceBox paper, sheet;
+    CVPI::Rect paper, sheet;
     int32_t x, y;
   };
   for (const Case& c :
@@ -138,10 +138,10 @@ TEST(PrintRules, DriverColorModePerColorTypeAndProfile) {
 
 TEST(PrintRules, VisiblePartOfAStrip) {
   struct Case {
-    printrules::DeviceBox d;
+    CVPI::Rect d;
     int w, h, pageW, pageH;
     bool draws;
-    printrules::DeviceBox v, s;
+    CVPI::Rect v, s;
   };
   for (const Case& c : std::vector<Case>{
            // Wholly on the page: all of it.
@@ -162,7 +162,7 @@ TEST(PrintRules, VisiblePartOfAStrip) {
            // Nothing left on the page.
            {{1000, 0, 1200, 10}, 10, 10, 1000, 1000, false, {}, {}},
            {{5, 5, 5, 9}, 10, 10, 1000, 1000, false, {}, {}}}) {
-    printrules::DeviceBox v, s;
+    CVPI::Rect v, s;
     ASSERT_EQ(printrules::VisiblePart(c.d, c.w, c.h, c.pageW, c.pageH, v, s), c.draws);
     if (!c.draws) continue;
     EXPECT_EQ(std::vector<int>({v.left, v.top, v.right, v.bottom}),
