@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace platform::draw {
 
@@ -148,12 +149,16 @@ bool StretchNearest(const uint8_t* src, uint64_t srcStride, const CVPI::Rect& sr
       dstY0 >= dstY1) {
     return false;
   }
-  const int64_t sw = static_cast<int64_t>(srcBox.right) - srcBox.left;
-  const int64_t sh = static_cast<int64_t>(srcBox.bottom) - srcBox.top;
-  const uint64_t columns = static_cast<uint64_t>(dstX1 - dstX0);
+  const int64_t sw = srcBox.Width();
+  const int64_t sh = srcBox.Height();
+  const auto columns = static_cast<uint64_t>(dstX1 - dstX0);
   // Column lookup once per call.
-  int64_t* sx = new (std::nothrow) int64_t[columns];
-  if (sx == nullptr) return false;
+  std::vector<int64_t> sx;
+  try {
+    sx.resize(columns);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (uint64_t i = 0; i < columns; ++i) {
     sx[i] = srcBox.left + NearestSourceIndex(dstX0 + static_cast<int64_t>(i), sw, dstWidth);
   }
@@ -166,7 +171,6 @@ bool StretchNearest(const uint8_t* src, uint64_t srcStride, const CVPI::Rect& sr
       std::memcpy(drow + i * 4, srow + sx[i], 4);
     }
   }
-  delete[] sx;
   return true;
 }
 
