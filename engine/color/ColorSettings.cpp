@@ -5,7 +5,7 @@
 
 namespace {
 
-int DriverColorModeFor(int colorType) {
+int DriverColorModeFor(PageColorType colorType) {
   switch (colorType) {
     case PageColorType::kGrayscale: return 4;
     case PageColorType::kTONR: return 2;
@@ -16,9 +16,19 @@ int DriverColorModeFor(int colorType) {
 
 }  // namespace
 
-ColorSettings::ColorSettings(int type) : colorType(type), driverColorMode(DriverColorModeFor(type)) {
+std::optional<PageColorType> PageColorTypeFromNumber(int number) {
+  if (number < ToNumber(PageColorType::kDriverManaged) ||
+      number > ToNumber(PageColorType::kEnhancedSecond)) {
+    return std::nullopt;
+  }
+  return static_cast<PageColorType>(number);
+}
+
+ColorSettings::ColorSettings(PageColorType type)
+    : colorType(type), driverColorMode(DriverColorModeFor(type)) {
   if (type == PageColorType::kTONR)
-    tonrParameters = std::make_unique<TONRParameters>(TONRParameters{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    tonrParameters =
+        std::make_unique<TONRParameters>(TONRParameters{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
 ColorSettings::ColorSettings(const ColorSettings& other)
@@ -41,7 +51,7 @@ ColorSettings& ColorSettings::operator=(const ColorSettings& other) {
   return *this;
 }
 
-void ColorMatchInfo::Read(const JsonParameter& imageDocument, int colorType) {
+void ColorMatchInfo::Read(const JsonParameter& imageDocument, PageColorType colorType) {
   imageProfilePath = imageDocument.GetString(JKEY_EXIF_PROFILE_PATH);
   if (colorType == PageColorType::kProfileManaged) {
     outputProfilePath = imageDocument.GetString(JKEY_CM_OUT_PROFILE_PATH);

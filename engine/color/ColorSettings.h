@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/color/ICMProfile.h"
@@ -11,15 +12,26 @@
 
 class JsonParameter;
 
-// JKEY_PAGE_COLOR_TYPE values.
-namespace PageColorType {
-inline constexpr int kDriverManaged = 0;
-inline constexpr int kGrayscale = 1;
-inline constexpr int kTONR = 2;
-inline constexpr int kProfileManaged = 3;
-inline constexpr int kEnhancedFirst = 4;
-inline constexpr int kEnhancedSecond = 5;
-}  // namespace PageColorType
+// The colour type of a page (JKEY_PAGE_COLOR_TYPE); the values are the
+// numbers of the page document.
+enum class PageColorType : int {
+  kDriverManaged = 0,
+  kGrayscale = 1,
+  kTONR = 2,
+  kProfileManaged = 3,
+  kEnhancedFirst = 4,  // the two enhanced-colour modes
+  kEnhancedSecond = 5,
+};
+
+// The colour type of a document's number; none for a number that names no
+// colour type.
+std::optional<PageColorType> PageColorTypeFromNumber(int number);
+// The number of the page document (and of the enhancement's mode setting).
+constexpr int ToNumber(PageColorType type) { return static_cast<int>(type); }
+// Colour types 4 and 5, printed and shown through the enhancement.
+constexpr bool IsEnhanced(PageColorType type) {
+  return type == PageColorType::kEnhancedFirst || type == PageColorType::kEnhancedSecond;
+}
 
 // Engine rendering intents (JKEY_CM_RENDERING_INTENT, MatchStep::intent).
 namespace RenderingIntent {
@@ -33,18 +45,18 @@ class ColorSettings {
  public:
   // Driver colour mode from the colour type: 1 -> 4, 2 -> 2, 3 -> 3, else 0.
   // Colour type 2 owns a zeroed TONR record.
-  explicit ColorSettings(int colorType);
+  explicit ColorSettings(PageColorType colorType);
   ColorSettings(const ColorSettings& other);
   ColorSettings& operator=(const ColorSettings& other);
 
-  int colorType = 0;
-  int driverColorMode = 0;        // 1 = printer driven in Adobe RGB
+  PageColorType colorType = PageColorType::kDriverManaged;
+  int driverColorMode = 0;  // 1 = printer driven in Adobe RGB
   // Set by the print job when the driver reports extended colour-space
   // support: element 7 of the range record's capability list (the
   // colour-mode capability), not settings item 7, which is the media type
   // and never zero.
   bool printerInAdobeRGB = false;
-  int pageProfileKind = kStandardProfileSRGB;  // 5 for pages with several photographs
+  int pageProfileKind = kStandardProfileSRGB;      // 5 for pages with several photographs
   std::unique_ptr<TONRParameters> tonrParameters;  // colour type 2 only
 };
 
@@ -55,7 +67,7 @@ class ColorMatchInfo {
   // JKEY_EXIF_PROFILE_PATH always; JKEY_CM_OUT_PROFILE_PATH,
   // JKEY_CM_RENDERING_INTENT and JKEY_CM_BLACKPOINTREVISION (true when
   // absent) for type 3; JKEY_DIRECT_INTENT for type 0.
-  void Read(const JsonParameter& imageDocument, int colorType);
+  void Read(const JsonParameter& imageDocument, PageColorType colorType);
 
   std::string imageProfilePath;   // empty when the image has none
   std::string outputProfilePath;  // printer profile (type 3)

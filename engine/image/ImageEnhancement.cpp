@@ -45,14 +45,14 @@ inline T StoreSample(double sum) {
 
 // Columns of row y to write: all of the bounds without rectangles, else the
 // parts of rectangles (edges inclusive) that contain y, limited to the bounds.
-void RowSpans(int32_t y, const Bounds& bounds, const std::vector<PixelRect>& rects,
+void RowSpans(int32_t y, const Bounds& bounds, const std::vector<CVPI::Rect>& rects,
               std::vector<Span>& spans) {
   spans.clear();
   if (rects.empty()) {
     spans.push_back({bounds.left, bounds.right - 1});
     return;
   }
-  for (const PixelRect& r : rects) {
+  for (const CVPI::Rect& r : rects) {
     if (r.IsEmpty() || y < r.top || y > r.bottom) continue;
     const int32_t from = std::max(r.left, bounds.left);
     const int32_t to = std::min(r.right, bounds.right - 1);
@@ -198,7 +198,7 @@ bool SpanUnion(const std::vector<Span>& spans, int32_t& x0, int32_t& x1) {
 // windows reach are converted to double once and shared by all output rows.
 template <typename T>
 void VerticalRows(const T* src, T* dst, int32_t width, int32_t rowFrom, int32_t rowTo,
-                  const Bounds& bounds, const std::vector<PixelRect>& rects, bool keepFourth,
+                  const Bounds& bounds, const std::vector<CVPI::Rect>& rects, bool keepFourth,
                   const std::vector<double>& kernel, PassScratch& scratch) {
   const int32_t radius = static_cast<int32_t>(kernel.size() / 2);
   const size_t stride = static_cast<size_t>(width) * 4;
@@ -243,7 +243,7 @@ void VerticalRows(const T* src, T* dst, int32_t width, int32_t rowFrom, int32_t 
 // past the bounds, so every output sample reads the same shifted window.
 template <typename T>
 void HorizontalRows(const T* src, T* dst, int32_t width, int32_t rowFrom, int32_t rowTo,
-                    const Bounds& bounds, const std::vector<PixelRect>& rects, bool keepFourth,
+                    const Bounds& bounds, const std::vector<CVPI::Rect>& rects, bool keepFourth,
                     const std::vector<double>& kernel, PassScratch& scratch) {
   const int32_t radius = static_cast<int32_t>(kernel.size() / 2);
   const size_t stride = static_cast<size_t>(width) * 4;
@@ -282,7 +282,7 @@ void HorizontalRows(const T* src, T* dst, int32_t width, int32_t rowFrom, int32_
 
 template <typename T>
 void BlurRows(const T* src, T* dst, int32_t width, int32_t rowFrom, int32_t rowTo,
-              const Bounds& bounds, const std::vector<PixelRect>& rects, bool vertical,
+              const Bounds& bounds, const std::vector<CVPI::Rect>& rects, bool vertical,
               bool keepFourth, const std::vector<double>& kernel, PassScratch& scratch) {
   if (vertical) {
     VerticalRows(src, dst, width, rowFrom, rowTo, bounds, rects, keepFourth, kernel, scratch);
@@ -293,7 +293,7 @@ void BlurRows(const T* src, T* dst, int32_t width, int32_t rowFrom, int32_t rowT
 
 template <typename T>
 bool RunPass(const T* src, T* dst, int32_t width, int32_t height, const Bounds& bounds,
-             const std::vector<PixelRect>& rects, bool vertical, bool keepFourth,
+             const std::vector<CVPI::Rect>& rects, bool vertical, bool keepFourth,
              const std::vector<double>& kernel) {
   const int32_t radius = static_cast<int32_t>(kernel.size() / 2);
   const int32_t threads = std::max(1, std::min(omp_get_max_threads(), kBandCount));
@@ -390,7 +390,7 @@ void ImageEnhancement::MakeGaussianKernel(int32_t radius) {
 }
 
 bool ImageEnhancement::BlurPass(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
-                                const std::vector<PixelRect>& rects, bool vertical,
+                                const std::vector<CVPI::Rect>& rects, bool vertical,
                                 bool keepFourth) const {
   if (kernel_.empty() || src == nullptr || dst == nullptr || src == dst || width <= 0 ||
       height <= 0) {
@@ -399,7 +399,7 @@ bool ImageEnhancement::BlurPass(const uint8_t* src, uint8_t* dst, int32_t width,
   Bounds bounds{0, 0, width, height};
   if (!rects.empty()) {
     bounds = {rects[0].left, rects[0].top, rects[0].right, rects[0].bottom};
-    for (const PixelRect& r : rects) {
+    for (const CVPI::Rect& r : rects) {
       bounds.left = std::min(bounds.left, r.left);
       bounds.top = std::min(bounds.top, r.top);
       bounds.right = std::max(bounds.right, r.right);
@@ -430,7 +430,7 @@ bool ImageEnhancement::GaussianBlur(uint8_t* buffer, int32_t width, int32_t heig
   if (scratch.Empty()) return false;
   // The vertical pass writes every pixel of the scratch image, so it needs no
   // initial copy of the buffer.
-  const std::vector<PixelRect> whole;
+  const std::vector<CVPI::Rect> whole;
   return BlurPass(buffer, scratch.Data(), width, height, whole, true, false) &&
          BlurPass(scratch.Data(), buffer, width, height, whole, false, false);
 }

@@ -42,7 +42,7 @@ class ImageEnhancement {
   // left unwritten. Rows run in 16 bands in parallel. False without a kernel,
   // a missing buffer or a non-positive size.
   bool BlurPass(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
-                const std::vector<PixelRect>& rects, bool vertical, bool keepFourth) const;
+                const std::vector<CVPI::Rect>& rects, bool vertical, bool keepFourth) const;
 
   // 256 entries: 0 -> 0, 255 -> 255, i -> floor((i/255)^(1/x) * 255).
   // Nothing for x <= 0.

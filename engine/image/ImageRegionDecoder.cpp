@@ -64,7 +64,7 @@ bool ImageRegionDecoder::Prepare(int32_t bitsPerChannel) {
   return ok;
 }
 
-bool ImageRegionDecoder::ReadRect(const PixelRect& rect, uint8_t* out) const {
+bool ImageRegionDecoder::ReadRect(const CVPI::Rect& rect, uint8_t* out) const {
   CVTanuFileIn in;
   if (!in.Open(tempPath_)) return false;
   const uint64_t bpp = info_->BytesPerPixel();
@@ -115,7 +115,7 @@ bool ImageRegionDecoder::WidenTo16Bits() {
         ok = false;
         break;
       }
-      ok = ReadRect(PixelRect{0, top, width, top + rows}, narrow.data());
+      ok = ReadRect(CVPI::Rect{0, top, width, top + rows}, narrow.data());
       for (size_t i = 0; ok && i < samples; ++i) wide[2 * i] = wide[2 * i + 1] = narrow[i];
       ok = ok && out.Write(wide.data(), static_cast<uint32_t>(wide.size()));
     }
@@ -131,7 +131,7 @@ bool ImageRegionDecoder::WidenTo16Bits() {
   return true;
 }
 
-bool ImageRegionDecoder::GetRegion(const PixelRect& rect, int32_t bitsPerChannel,
+bool ImageRegionDecoder::GetRegion(const CVPI::Rect& rect, int32_t bitsPerChannel,
                                    std::unique_ptr<CImageData>& region) {
   region.reset();
   failure_.clear();

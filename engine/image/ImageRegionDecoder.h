@@ -33,7 +33,7 @@ class ImageRegionDecoder {
   // widened as v * 257). Rows past the end of the image read as zero bytes.
   // False when the source cannot be decoded, the rectangle is empty or
   // starts outside the image, or a file operation fails.
-  bool GetRegion(const PixelRect& rect, int32_t bitsPerChannel,
+  bool GetRegion(const CVPI::Rect& rect, int32_t bitsPerChannel,
                  std::unique_ptr<CImageData>& region);
 
   // Description of the temporary file's pixels; none before the first use.
@@ -49,7 +49,7 @@ class ImageRegionDecoder {
   bool Prepare(int32_t bitsPerChannel);
   bool Refuse(const std::string& what);
   bool WidenTo16Bits();
-  bool ReadRect(const PixelRect& rect, uint8_t* out) const;
+  bool ReadRect(const CVPI::Rect& rect, uint8_t* out) const;
   void DiscardTemporaryFile();
 
   std::string sourcePath_;

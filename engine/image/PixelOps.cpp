@@ -187,7 +187,7 @@ bool CopyIntoLarger(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, cons
   return true;
 }
 
-bool MirrorBorder(uint8_t* buffer, int32_t width, int32_t height, const PixelRect& rect,
+bool MirrorBorder(uint8_t* buffer, int32_t width, int32_t height, const CVPI::Rect& rect,
                   int32_t direction, bool sixteenBit) {
   if (rect.IsEmpty()) return true;
   if (buffer == nullptr || width <= 0 || height <= 0) return false;
@@ -232,7 +232,8 @@ bool MirrorBorder(uint8_t* buffer, int32_t width, int32_t height, const PixelRec
   return true;
 }
 
-void ExtendEdges(uint8_t* buffer, int32_t width, int32_t height, const PixelRect& rect, bool swap) {
+void ExtendEdges(uint8_t* buffer, int32_t width, int32_t height, const CVPI::Rect& rect,
+                 bool swap) {
   if (swap) std::swap(width, height);
   if (buffer == nullptr || width <= 0 || height <= 0 || rect.IsEmpty()) return;
   // Only the part of the rectangle inside the buffer can supply edge pixels.

@@ -5,17 +5,9 @@
 
 #include <cstdint>
 
-namespace CI {
+#include "platform/geometry/Rect.h"
 
-// Rectangle in pixels; left and top inclusive, right and bottom exclusive
-// unless an operation says otherwise.
-struct PixelRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool IsEmpty() const { return left >= right || top >= bottom; }
-};
+namespace CI {
 
 // Bilinear resampling of srcW x srcH pixels of bytesPerPixel bytes into
 // dstW x dstH. Every byte is interpolated on its own and truncated. dst may be
@@ -45,12 +37,12 @@ bool CopyIntoLarger(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, cons
 // The span shrinks so that its reflection stays inside the buffer. False for
 // a rectangle entirely outside the buffer or another direction; an empty
 // rectangle does nothing.
-bool MirrorBorder(uint8_t* buffer, int32_t width, int32_t height, const PixelRect& rect,
+bool MirrorBorder(uint8_t* buffer, int32_t width, int32_t height, const CVPI::Rect& rect,
                   int32_t direction, bool sixteenBit = false);
 
 // Fills everything outside the rectangle with the nearest edge pixel of it
 // (4-byte pixels). With swap, width and height are exchanged first (the
 // buffer is held rotated).
-void ExtendEdges(uint8_t* buffer, int32_t width, int32_t height, const PixelRect& rect, bool swap);
+void ExtendEdges(uint8_t* buffer, int32_t width, int32_t height, const CVPI::Rect& rect, bool swap);
 
 }  // namespace CI

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <future>
 #include <limits>
+#include <new>
 #include <vector>
 
-#include "engine/image/ImageRegionDecoder.h"
-#include "engine/image/ImageRep.h"
-#include "engine/image/PixelOps.h"
-#include "engine/layout/PrintColorSteps.h"
+#include "engine/layout/EnhancedTextures.h"
 #include "engine/layout/StripGeometry.h"
 
 namespace {
@@ -180,7 +177,7 @@ bool AbsPageLayouter::DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, u
     bool loadedHere = false;
     if (!strip.HasPixels()) {
       if (strip.cachePath.empty()) continue;  // a strip that shows no photograph row
-      if (!LoadCachedTexture(strip)) return false;
+      if (!StripPipeline::LoadCached(strip, bitDepth_)) return false;
       loadedHere = true;
     }
     const bool ok = imageDrawer_->DrawTexture(strip, band, info.source, dest, vis, bandPixels);
@@ -191,194 +188,14 @@ bool AbsPageLayouter::DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, u
   return true;
 }
 
-std::string AbsPageLayouter::GetSourcePath() const {
+std::string AbsPageLayouter::SourcePath() const {
   return current_ ? current_->rawPath : std::string();
 }
 
-std::string AbsPageLayouter::GetTexturePath() const {
-  return current_ ? current_->tempImagePath : std::string();
-}
-
-uint64_t AbsPageLayouter::StripBytes(const CVPI::TextureBox& strip) const {
-  const uint64_t w =
-      strip.textureRect.Width() > 0 ? static_cast<uint64_t>(strip.textureRect.Width()) : 0;
-  const uint64_t h =
-      strip.textureRect.Height() > 0 ? static_cast<uint64_t>(strip.textureRect.Height()) : 0;
-  return w * h * 4u * static_cast<uint64_t>(bitDepth_ / 8);
-}
-
-void AbsPageLayouter::RawSize(const LayoutInfo& image, int32_t& width, int32_t& height) const {
-  width = image.decodedImageInfo ? image.decodedImageInfo->width : 0;
-  height = image.decodedImageInfo ? image.decodedImageInfo->height : 0;
-  if (LayoutInfo::IsTurned(image.rotation)) std::swap(width, height);
-}
-
 bool AbsPageLayouter::PrepareTextures(DrawImageInfo& info) {
-  if (current_ == nullptr) return false;
-  CI::ImageRegionDecoder decoder(GetSourcePath());
-  // The strips to load, in order. Strips are compared with the crop in
-  // display orientation: the rows the strip covers against the crop's rows.
-  std::vector<size_t> pending;
-  for (size_t i = 0; i < info.textures.size(); ++i) {
-    const CVPI::TextureBox& strip = info.textures[i];
-    if (Overlaps(strip.textureRect.top, strip.textureRect.bottom, info.source.top,
-                 info.source.bottom) &&
-        !strip.HasPixels()) {
-      pending.push_back(i);
-    }
-  }
-  const auto n = static_cast<double>(info.textures.size());
-  // The next strip's pixels are read on a second thread while this one is
-  // matched, turned and stored. The first read decodes the photograph into
-  // the decoder's temporary file, so it runs alone.
-  // The read ahead fills next; next is declared first so that the read is
-  // joined before next goes away on every path.
-  StripRegion next;
-  std::future<bool> ahead;
-  for (size_t k = 0; k < pending.size(); ++k) {
-    Context().ReportPageStage(static_cast<double>(pending[k]), n, 1);
-    StripRegion region;
-    bool read = false;
-    if (ahead.valid()) {
-      read = ahead.get();
-      region = std::move(next);
-    } else {
-      if (Context().IsCancelled()) return false;
-      read = ReadStripRegion(decoder, info.textures[pending[k]], region);
-    }
-    if (!read || Context().IsCancelled()) return false;
-    next = StripRegion();
-    if (k + 1 < pending.size()) {
-      const CVPI::TextureBox& following = info.textures[pending[k + 1]];
-      try {
-        ahead = std::async(std::launch::async, [this, &decoder, &following, &next] {
-          return ReadStripRegion(decoder, following, next);
-        });
-      } catch (const std::exception&) {
-        // No thread to spare: the next strip is read after this one.
-      }
-    }
-    if (!FinishStrip(info.textures[pending[k]], region, true)) {
-      if (ahead.valid()) ahead.wait();
-      return false;
-    }
-  }
-  return true;  // the decoder removes its temporary file
-}
-
-bool AbsPageLayouter::LoadCachedTexture(CVPI::TextureBox& strip) const {
-  const uint64_t bytes = StripBytes(strip);
-  if (bytes == 0 || strip.cachePath.empty()) return false;
-  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
-  if (!pixels || !StripCache::Read(strip.cachePath, pixels.get(), bytes)) return false;
-  strip.pixels = std::move(pixels);
-  strip.pixelBytes = bytes;
-  return true;
-}
-
-bool AbsPageLayouter::MatchRegionColors(std::unique_ptr<CI::CImageData>& region, int32_t width,
-                                        int32_t height) {
-  MatchStepList steps;
-  if (page_ == nullptr || !page_->colorSettings || current_ == nullptr ||
-      !BuildPrintMatchSteps(*page_->colorSettings, *current_->colorMatch, steps)) {
-    return false;
-  }
-  if (steps.empty()) return true;
-  CI::ImageRep image;
-  image.SetInfo(std::make_unique<CI::TImageInfo>(
-      width, height, bitDepth_, 4,
-      argbOrder_ ? CI::TImageInfo::kLayoutARGB : CI::TImageInfo::kLayoutRGBA));
-  image.SetPixels(std::move(region));
-  std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(steps);
-  if (!matched || matched->GetPixels() == nullptr) return false;
-  region = std::make_unique<CI::CImageData>(std::move(*matched->GetPixels()));
-  return true;
-}
-
-bool AbsPageLayouter::LoadTexture(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip) {
-  return LoadTextureImpl(decoder, strip, true);
-}
-
-bool AbsPageLayouter::LoadTextureUnmatched(CI::ImageRegionDecoder& decoder,
-                                           CVPI::TextureBox& strip) {
-  return LoadTextureImpl(decoder, strip, false);
-}
-
-bool AbsPageLayouter::LoadTextureImpl(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip,
-                                      bool match) {
-  StripRegion region;
-  return ReadStripRegion(decoder, strip, region) && FinishStrip(strip, region, match);
-}
-
-bool AbsPageLayouter::ReadStripRegion(CI::ImageRegionDecoder& decoder,
-                                      const CVPI::TextureBox& strip, StripRegion& region) const {
-  region = StripRegion();
-  const uint64_t bytes = StripBytes(strip);
-  if (bytes == 0 || bytes > 0xFFFFFFFFu) return false;
-  if (!strip.cachePath.empty() && StripCache::HasSize(strip.cachePath, bytes)) return true;
-  if (strip.sourceRect.IsEmpty() || current_ == nullptr || page_ == nullptr) return true;
-  // Clamp the source to the raw file so the region never reads outside it.
-  int32_t rawW = 0;
-  int32_t rawH = 0;
-  RawSize(*current_, rawW, rawH);
-  const CI::PixelRect rect{std::max(0, strip.sourceRect.left), std::max(0, strip.sourceRect.top),
-                           std::min(rawW, strip.sourceRect.right),
-                           std::min(rawH, strip.sourceRect.bottom)};
-  if (rect.IsEmpty()) return true;
-  if (!decoder.GetRegion(rect, bitDepth_, region.pixels) || !region.pixels) return false;
-  region.rect = rect;
-  return true;
-}
-
-bool AbsPageLayouter::FinishStrip(CVPI::TextureBox& strip, StripRegion& source, bool match) {
-  if (!source.pixels) return true;  // nothing to load
-  const uint64_t bytes = StripBytes(strip);
-  const CI::PixelRect rect = source.rect;
-  std::unique_ptr<CI::CImageData>& region = source.pixels;
-  const int32_t rw = rect.right - rect.left;
-  const int32_t rh = rect.bottom - rect.top;
-  const bool sixteen = bitDepth_ == 16;
-  const uint32_t bpp = sixteen ? 8u : 4u;
-  if (argbOrder_) {
-    // The decoder delivers R, G, B, A; move alpha to the front.
-    uint8_t* p = region->Data();
-    const uint64_t count = static_cast<uint64_t>(rw) * rh;
-    for (uint64_t i = 0; i < count; ++i, p += bpp) {
-      uint8_t a[2];
-      const uint32_t cs = bpp / 4;
-      std::memcpy(a, p + 3 * cs, cs);
-      std::memmove(p + cs, p, 3 * cs);
-      std::memcpy(p, a, cs);
-    }
-  }
-  if (match && !MatchRegionColors(region, rw, rh)) return false;
-  // Turn into display orientation, then place top-left in a strip-sized
-  // buffer (zero-filled; the rest is never shown).
-  int32_t dw = rw;
-  int32_t dh = rh;
-  std::unique_ptr<uint8_t[]> turned;
-  const uint8_t* display = region->Data();
-  const int32_t rotation = LayoutInfo::NormalizeRotation(strip.rotation);
-  if (rotation > 0) {
-    turned.reset(new (std::nothrow) uint8_t[static_cast<uint64_t>(rw) * rh * bpp]);
-    if (!turned || !CI::RotateImage(rw, rh, 4, region->Data(), turned.get(), rotation, sixteen)) {
-      return false;
-    }
-    if (LayoutInfo::IsTurned(rotation)) std::swap(dw, dh);
-    display = turned.get();
-  }
-  const int32_t sw = static_cast<int32_t>(strip.textureRect.Width());
-  const int32_t sh = static_cast<int32_t>(strip.textureRect.Height());
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes]);
-  if (!out) return false;
-  std::memset(out.get(), 0, bytes);
-  if (!CI::CopyIntoLarger(std::min(dw, sw), std::min(dh, sh), sw, sh, display, out.get(),
-                          sixteen)) {
-    return false;
-  }
-  if (strip.cachePath.empty()) strip.cachePath = page_->Cache().CreateFile();
-  if (strip.cachePath.empty()) return false;
-  return page_->Cache().Write(strip.cachePath, out.get(), bytes);
+  if (current_ == nullptr || page_ == nullptr) return false;
+  StripPipeline pipeline(*page_, *current_, SourcePath(), StripFormat(), Context());
+  return pipeline.PrepareMatched(info.textures, info.source.top, info.source.bottom);
 }
 
 bool AbsPageLayouter::PreparePrint() {
@@ -399,11 +216,12 @@ bool AbsPageLayouter::PreparePrint() {
     }
     if (image.texturesPrepared) continue;
     info.textures = std::move(image.textures);
-    const int type = page_->colorSettings ? page_->colorSettings->colorType : -1;
+    StripPipeline pipeline(*page_, image, SourcePath(), StripFormat(), Context());
+    const bool enhanced = page_->colorSettings && IsEnhanced(page_->colorSettings->colorType);
     const bool ok =
-        (type == PageColorType::kEnhancedFirst || type == PageColorType::kEnhancedSecond)
-            ? PrepareEnhancedTextures(info)
-            : PrepareTextures(info);
+        enhanced ? EnhancedTextures(pipeline, image, page_->colorSettings->colorType)
+                       .Prepare(info.textures, info.source.top, info.source.bottom)
+                 : pipeline.PrepareMatched(info.textures, info.source.top, info.source.bottom);
     image.textures = std::move(info.textures);
     if (!ok) return false;
     image.texturesPrepared = true;
@@ -456,7 +274,7 @@ bool AbsPageLayouter::PrintFrameLines(IPrintingDrawer& drawer) {
 bool AbsPageLayouter::PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& info,
                                  const CVPI::TextureBox& strip, const CVPI::GLRect& dest,
                                  const CVPI::GLRect& pageRect, bool landscape) {
-  const uint64_t bytes = StripBytes(strip);
+  const uint64_t bytes = StripPipeline::StripBytes(strip, bitDepth_);
   if (bytes == 0 || !StripCache::HasSize(strip.cachePath, bytes)) return true;
   std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
   if (!pixels || !StripCache::Read(strip.cachePath, pixels.get(), bytes)) return false;

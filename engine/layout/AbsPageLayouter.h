@@ -1,7 +1,7 @@
 // Common part of the page layouters: page size and margins in layout
 // pixels, where each photograph lands, drawing one photograph into an
-// output area from its strips, preparing strips for printing (decode,
-// colour-match, turn, cache) and the printing sequence.
+// output area from its strips and the printing sequence (the strips
+// themselves are prepared by the StripPipeline).
 //
 // Rotation: a photograph's rotation R turns it R degrees clockwise for
 // display, the way RotateImage turns pixels and the thumbnail shows it.
@@ -14,14 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/PixelOps.h"
 #include "engine/layout/DrawImageInfo.h"
 #include "engine/layout/IPageLayouter.h"
 #include "engine/layout/PageInfo.h"
-
-namespace CI {
-class ImageRegionDecoder;
-}
+#include "engine/layout/StripPipeline.h"
 
 class AbsPageLayouter : public IPageLayouter {
  public:
@@ -85,19 +81,9 @@ class AbsPageLayouter : public IPageLayouter {
   // Draws one photograph into the output area (a band of bandPixels).
   bool DrawImage(DrawImageInfo& info, const CVPI::GLRect& band, uint8_t* bandPixels,
                  bool whiteFill);
-  // Fills the strips of the current photograph that its crop shows.
+  // Fills the strips of the current photograph that its crop shows
+  // (StripPipeline::PrepareMatched).
   bool PrepareTextures(DrawImageInfo& info);
-  // Colour types 4 and 5: the strips through the enhancement, three passes.
-  bool PrepareEnhancedTextures(DrawImageInfo& info);
-  bool LoadTexture(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip);
-  // LoadTexture without the colour matching (the enhanced path).
-  bool LoadTextureUnmatched(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip);
-  bool LoadCachedTexture(CVPI::TextureBox& strip) const;
-  // Bytes of a strip's pixels at the layouter's bit depth.
-  uint64_t StripBytes(const CVPI::TextureBox& strip) const;
-  virtual bool IsMirrorSource() const { return false; }
-  virtual std::string GetSourcePath() const;
-  std::string GetTexturePath() const;
 
  protected:
   // Steps shared by both Init variants.
@@ -110,21 +96,10 @@ class AbsPageLayouter : public IPageLayouter {
   // pageRect and landscape are what the drawer gets with the strip.
   bool PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& info, const CVPI::TextureBox& strip,
                   const CVPI::GLRect& destination, const CVPI::GLRect& pageRect, bool landscape);
-  // Raw-file size of the current photograph (unrotated).
-  void RawSize(const LayoutInfo& image, int32_t& width, int32_t& height) const;
-  bool LoadTextureImpl(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip, bool match);
-  // The source pixels a strip needs, read from the decoder. A strip with
-  // nothing to read (already cached, empty, outside the photograph) gives
-  // true with no region.
-  struct StripRegion {
-    CI::PixelRect rect;
-    std::unique_ptr<CI::CImageData> pixels;
-  };
-  bool ReadStripRegion(CI::ImageRegionDecoder& decoder, const CVPI::TextureBox& strip,
-                       StripRegion& region) const;
-  // Matches, turns and stores a strip read by ReadStripRegion.
-  bool FinishStrip(CVPI::TextureBox& strip, StripRegion& region, bool match);
-  bool MatchRegionColors(std::unique_ptr<CI::CImageData>& region, int32_t width, int32_t height);
+  // How strips of the current photograph are prepared for printing.
+  StripPipeline::Format StripFormat() const { return {bitDepth_, argbOrder_}; }
+  // The file the current photograph's strips are cut from.
+  std::string SourcePath() const;
 
   PageInfo* page_ = nullptr;
   LayoutInfo* current_ = nullptr;
@@ -140,7 +115,6 @@ class AbsPageLayouter : public IPageLayouter {
   bool argbOrder_ = true;
   CVPI::GLRect margins_;  // insets; origin of photograph locations
   CVPI::GLRect printable_;
-  CVPI::GLRect third_;
   GLPoint paperOrigin_;  // the paper's corner in layout units
   IImageDrawer* imageDrawer_ = nullptr;
   int32_t bitDepth_ = 8;

@@ -26,9 +26,7 @@ std::optional<int32_t> ConvertFlatColor(const JsonParameter& d, int32_t color, b
       return static_cast<int32_t>(*r & 0xFFFFFFu);
     }
     case 4:
-    case 5:
-      return static_cast<int32_t>(c);
-    default:
-      return std::nullopt;
+    case 5: return static_cast<int32_t>(c);
+    default: return std::nullopt;
   }
 }

@@ -3,7 +3,7 @@
 // Cairo image surfaces over the band buffer.
 #pragma once
 
-#include "engine/layout/IDrawer.h"
+#include "engine/layout/AbsDrawer.h"
 
 class GDIDrawer : public AbsDrawer {
  public:

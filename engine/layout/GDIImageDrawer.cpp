@@ -77,9 +77,9 @@ bool GDIImageDrawer::DrawTexture(const CVPI::TextureBox& strip, const CVPI::GLRe
     return false;
   }
   // The crop's box relative to the strip's first row.
-  const platform::draw::PixelBox box{source.left, source.top - p.top, source.right, source.bottom - p.top};
-  if (!platform::draw::StretchNearest(strip.pixels.get(), stripStride, box, dw, dh, x0 - dl, y0 - dt,
-                                      x1 - dl, y1 - dt, stretched.data(), vw * 4u)) {
+  const CVPI::Rect box{source.left, source.top - p.top, source.right, source.bottom - p.top};
+  if (!platform::draw::StretchNearest(strip.pixels.get(), stripStride, box, dw, dh, x0 - dl,
+                                      y0 - dt, x1 - dl, y1 - dt, stretched.data(), vw * 4u)) {
     return false;
   }
   platform::draw::Premultiply(stretched.data(), vw * vh);
@@ -125,10 +125,10 @@ bool GDIImageDrawer::FillRect(const CVPI::GLRect& rect, const CVPI::GLRect& band
   const CVPI::GLRect r{std::max(rect.left, band.left), std::max(rect.top, band.top),
                        std::min(rect.right, band.right), std::min(rect.bottom, band.bottom)};
   if (r.IsEmpty()) return true;
-  const platform::draw::PixelBox box{
-      static_cast<int32_t>(CeilTolerant(r.left - band.left)), static_cast<int32_t>(CeilTolerant(r.top - band.top)),
-      static_cast<int32_t>(CeilTolerant(r.right - band.left)),
-      static_cast<int32_t>(CeilTolerant(r.bottom - band.top))};
+  const CVPI::Rect box{static_cast<int32_t>(CeilTolerant(r.left - band.left)),
+                       static_cast<int32_t>(CeilTolerant(r.top - band.top)),
+                       static_cast<int32_t>(CeilTolerant(r.right - band.left)),
+                       static_cast<int32_t>(CeilTolerant(r.bottom - band.top))};
   if (box.IsEmpty()) return true;
   const CVPI::Color c(color);
   platform::draw::Canvas canvas(bandPixels, bw, bh, bw * 4);

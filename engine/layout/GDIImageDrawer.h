@@ -17,8 +17,8 @@ class GDIImageDrawer : public IImageDrawer {
   bool DrawTexture(const CVPI::TextureBox& strip, const CVPI::GLRect& band,
                    const CVPI::Rect& source, const CVPI::GLRect& destination,
                    const CVPI::GLRect& visible, uint8_t* bandPixels) override;
-  bool DrawLines(const std::vector<CVPI::GLRect>& lines, double lineWidth,
-                 const CVPI::GLRect& band, uint8_t* bandPixels) override;
+  bool DrawLines(const std::vector<CVPI::GLRect>& lines, double lineWidth, const CVPI::GLRect& band,
+                 uint8_t* bandPixels) override;
   bool FillRect(const CVPI::GLRect& rect, const CVPI::GLRect& band, int32_t color,
                 uint8_t* bandPixels) override;
 

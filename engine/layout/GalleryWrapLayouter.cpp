@@ -59,14 +59,6 @@ bool GalleryWrapLayouter::Init(PageInfo* page, bool relative, double scale, bool
   return true;
 }
 
-std::string GalleryWrapLayouter::GetSourcePath() const {
-  if (drawingSides_ && wrap_ != nullptr && (wrap_->wrapType == 2 || wrap_->wrapType == 3)) {
-    auto it = wrap_->flippedRawPaths.find(flipKind_);
-    return it == wrap_->flippedRawPaths.end() ? std::string() : it->second;
-  }
-  return AbsPageLayouter::GetSourcePath();
-}
-
 bool GalleryWrapLayouter::DrawBand(const CVPI::GLRect& band, uint8_t* bandPixels) {
   if (page_ == nullptr || wrap_ == nullptr || ImageDrawer() == nullptr) return false;
   if (!page_->images.empty()) frame_ = ThumbnailDestination(page_->images.front());
@@ -184,10 +176,8 @@ bool GalleryWrapLayouter::DrawSides(const CVPI::GLRect& band, uint8_t* bandPixel
   if (!CropSource(image, crop)) return true;
   const int32_t w = image.decodedImageInfo->width;
   const int32_t h = image.decodedImageInfo->height;
-  drawingSides_ = true;
   bool ok = true;
   for (const MirrorImageInfo& piece : wrap_->pieces) {
-    flipKind_ = piece.flipKind;
     auto strips = wrap_->flippedTextures.find(piece.flipKind);
     if (strips == wrap_->flippedTextures.end()) continue;
     CVPI::GLRect dest = PieceDestination(piece);
@@ -210,8 +200,6 @@ bool GalleryWrapLayouter::DrawSides(const CVPI::GLRect& band, uint8_t* bandPixel
       break;
     }
   }
-  drawingSides_ = false;
-  flipKind_ = 0;
   return ok;
 }
 

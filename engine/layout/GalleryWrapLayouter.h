@@ -21,8 +21,6 @@ class GalleryWrapLayouter : public StandardPageLayouter {
   bool PreparePrint() override;
   bool PrintBackground(IPrintingDrawer& drawer) override;
   bool PrintExtras(IPrintingDrawer& drawer) override;
-  bool IsMirrorSource() const override { return drawingSides_; }
-  std::string GetSourcePath() const override;
 
   const std::vector<CVPI::GLRect>& TrimLines() const { return trimLines_; }
   const CVPI::GLRect& WrapArea() const { return wrapArea_; }
@@ -59,8 +57,6 @@ class GalleryWrapLayouter : public StandardPageLayouter {
   GalleryWrapInfo* wrap_ = nullptr;
   CVPI::GLRect wrapArea_;
   std::vector<CVPI::GLRect> trimLines_;
-  bool drawingSides_ = false;
-  int32_t flipKind_ = 0;
   CVPI::GLRect frame_;
   int32_t tile_ = kTile;
 };

@@ -1,5 +1,6 @@
 #include "engine/layout/Geometry.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace CVPI {
@@ -27,3 +28,25 @@ TextureBox& TextureBox::operator=(const TextureBox& other) {
 }
 
 }  // namespace CVPI
+
+bool ThumbnailGeometry(double w, double h, int32_t m, double& scale, int32_t& width,
+                       int32_t& height) {
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
+  if (m < 1 || m > kMaxThumbnailSide) return false;
+  const double ratio = w / h;
+  double fw = 0;
+  double fh = 0;
+  if (ratio > 1) {
+    scale = m / w;
+    fw = m;
+    fh = std::floor(m / ratio + 1e-9);
+  } else {
+    scale = m / h;
+    fw = std::floor(ratio * m + 1e-9);
+    fh = m;
+  }
+  if (!(fw >= 1 && fh >= 1 && fw <= kMaxThumbnailSide && fh <= kMaxThumbnailSide)) return false;
+  width = static_cast<int32_t>(fw);
+  height = static_cast<int32_t>(fh);
+  return true;
+}

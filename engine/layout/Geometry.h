@@ -1,5 +1,7 @@
-// Geometry value types of the page model: pixel and page-unit rectangles,
-// points, colours and the strips (textures) a photograph is cut into.
+// Geometry value types of the page model: page-unit rectangles, points,
+// colours and the strips (textures) a photograph is cut into, and the
+// thumbnail's size from the paper's. The pixel rectangle, CVPI::Rect, is
+// shared with the platform layer (platform/geometry/Rect.h).
 // Rectangles are half-open: right and bottom are one past the last pixel.
 #pragma once
 
@@ -7,26 +9,9 @@
 #include <memory>
 #include <string>
 
-namespace CVPI {
+#include "platform/geometry/Rect.h"
 
-class Rect {
- public:
-  Rect() = default;
-  Rect(int32_t l, int32_t t, int32_t r, int32_t b) : left(l), top(t), right(r), bottom(b) {}
-  virtual ~Rect() = default;
-  Rect(const Rect&) = default;
-  Rect& operator=(const Rect&) = default;
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  int64_t Width() const { return static_cast<int64_t>(right) - left; }
-  int64_t Height() const { return static_cast<int64_t>(bottom) - top; }
-  bool IsEmpty() const { return left >= right || top >= bottom; }
-  bool operator==(const Rect& o) const {
-    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-  }
-};
+namespace CVPI {
 
 class GLRect {
  public:
@@ -84,8 +69,8 @@ class TextureBox {
 
   int32_t reserved0 = 0;
   int32_t index = 0;
-  Rect textureRect;       // {0, top, texture width, bottom} in texture space
-  GLRect textureCoords;   // textureRect / (texture width, texture height)
+  Rect textureRect;      // {0, top, texture width, bottom} in texture space
+  GLRect textureCoords;  // textureRect / (texture width, texture height)
   int32_t rotation = 0;
   std::unique_ptr<uint8_t[]> pixels;  // 4 channels, textureRect size; none until loaded
   uint64_t pixelBytes = 0;
@@ -113,3 +98,13 @@ class GLPoint {
   double x = 0;
   double y = 0;
 };
+
+// Largest thumbnail side in pixels (the thumbnail is one memory bitmap).
+inline constexpr int32_t kMaxThumbnailSide = 32767;
+
+// Thumbnail size from the paper size (page units) and the thumbnail's
+// longer side m (pixels): the scale in pixels per page unit and the
+// bitmap's width and height. False when the paper is not positive and
+// finite or a side would be outside 1..kMaxThumbnailSide.
+bool ThumbnailGeometry(double paperWidth, double paperHeight, int32_t m, double& scale,
+                       int32_t& width, int32_t& height);

@@ -12,11 +12,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "engine/core/JobContext.h"
 #include "engine/layout/Geometry.h"
-#include "engine/layout/IImageDrawer.h"
 
 class IPageLayouter;
 
@@ -36,22 +34,4 @@ class IDrawer {
   // Draws one band {0, first row, width, first row + rows} into its buffer.
   virtual bool DrawBand(IPageLayouter& layouter, const CVPI::GLRect& band, uint8_t* bandPixels,
                         JobContext& context) = 0;
-};
-
-// Base holding the owned image drawer.
-class AbsDrawer : public IDrawer {
- public:
-  bool Init() override;
-  bool DrawPage(IPageLayouter& layouter, uint8_t* pixels, uint64_t outputBytes,
-                JobContext& context) override;
-  bool DrawBand(IPageLayouter& layouter, const CVPI::GLRect& band, uint8_t* bandPixels,
-                JobContext& context) override;
-  virtual void Flush();
-  IImageDrawer* ImageDrawer() const { return imageDrawer_.get(); }
-
- protected:
-  virtual std::unique_ptr<IImageDrawer> CreateImageDrawer() = 0;
-
- private:
-  std::unique_ptr<IImageDrawer> imageDrawer_;
 };

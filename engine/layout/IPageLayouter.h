@@ -76,7 +76,7 @@ class IPageLayouter {
   JobContext& Context() const { return *context_; }
 
   // Largest thumbnail side in pixels (one memory bitmap).
-  static constexpr int32_t kMaxSide = 32767;
+  static constexpr int32_t kMaxSide = kMaxThumbnailSide;
   // Largest printed page side in layout units (1/360 inch, about 74 m):
   // printing never holds a page-sized bitmap, the device renders bands.
   static constexpr int32_t kMaxPrintSide = 1 << 20;

@@ -21,7 +21,7 @@ struct StripPixels {
   int32_t height = 0;           // rows
   int32_t bytesPerChannel = 1;  // 1 (8 bits) or 2 (16 bits, native-endian samples)
   Order order = Order::kRGBA;
-  uint64_t stride = 0;          // bytes per row: width x 4 x bytesPerChannel
+  uint64_t stride = 0;  // bytes per row: width x 4 x bytesPerChannel
   uint64_t Bytes() const { return stride * static_cast<uint64_t>(height > 0 ? height : 0); }
 };
 

@@ -96,9 +96,9 @@ int AbsImageInfoGetter::ReadOne(PageInfo& page, LayoutInfo& image) {
   int64_t h = doc.GetInt(JKEY_RAW_IMAGE_HEIGHT);
   if (turned) std::swap(w, h);
   image.rawPath = doc.GetString(JKEY_DST_RAW_IMAGE_PATH);
-  const int colorType = page.colorSettings ? page.colorSettings->colorType : 0;
-  const bool enhanced =
-      colorType == PageColorType::kEnhancedFirst || colorType == PageColorType::kEnhancedSecond;
+  const PageColorType colorType =
+      page.colorSettings ? page.colorSettings->colorType : PageColorType::kDriverManaged;
+  const bool enhanced = IsEnhanced(colorType);
 
   if (printing_) {
     if (!SizeUsable(w) || !SizeUsable(h)) return -1;

@@ -44,28 +44,6 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-bool LayoutChange::ThumbnailGeometry(double w, double h, int32_t m, double& scale, int32_t& width,
-                                     int32_t& height) {
-  if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
-  if (m < 1 || m > IPageLayouter::kMaxSide) return false;
-  const double ratio = w / h;
-  double fw = 0;
-  double fh = 0;
-  if (ratio > 1) {
-    scale = m / w;
-    fw = m;
-    fh = std::floor(m / ratio + 1e-9);
-  } else {
-    scale = m / h;
-    fw = std::floor(ratio * m + 1e-9);
-    fh = m;
-  }
-  if (!(fw >= 1 && fh >= 1 && fw <= IPageLayouter::kMaxSide && fh <= IPageLayouter::kMaxSide)) return false;
-  width = static_cast<int32_t>(fw);
-  height = static_cast<int32_t>(fh);
-  return true;
-}
-
 void LayoutChange::ConvertFlatColorsForDisplay(const JsonParameter& document) {
   // Failures leave the colour as it was and must not leave an error code
   // in a successful reply.
@@ -75,7 +53,8 @@ void LayoutChange::ConvertFlatColorsForDisplay(const JsonParameter& document) {
   } else if (page_->galleryWrap) {
     page_->galleryWrap->sideColor = MatchForDisplay(document, page_->galleryWrap->sideColor);
   }
-  if (page_->printFrameLines) page_->frameLineColor = MatchForDisplay(document, page_->frameLineColor);
+  if (page_->printFrameLines)
+    page_->frameLineColor = MatchForDisplay(document, page_->frameLineColor);
   if (before == 0) ClearErrorDetail();
 }
 
@@ -96,7 +75,8 @@ void LayoutChange::ApplyVirtualPaper() {
 bool LayoutChange::DrawThumbnail(const JsonParameter& document) {
   QuietJobContext quiet;
   std::unique_ptr<IPageLayouter> layouter = CreatePageLayouter(page_->layoutType, quiet);
-  if (!layouter || !layouter->Init(page_.get(), false, scale_, page_->landscape, false)) return false;
+  if (!layouter || !layouter->Init(page_.get(), false, scale_, page_->landscape, false))
+    return false;
   // The bitmap is exactly the layouter's page.
   width_ = layouter->GetPageWidth();
   height_ = layouter->GetPageHeight();
@@ -122,10 +102,12 @@ bool LayoutChange::DrawThumbnail(const JsonParameter& document) {
 }
 
 bool LayoutChange::PostProcess(const std::string& pagePath, const JsonParameter& document) {
-  const int colorType = page_->colorSettings ? page_->colorSettings->colorType : -1;
-  if (colorType == 4 || colorType == 5) return true;
+  if (!page_->colorSettings) return false;
+  const PageColorType colorType = page_->colorSettings->colorType;
+  if (IsEnhanced(colorType)) return true;
   CI::ImageRep image;
-  image.SetInfo(std::make_unique<CI::TImageInfo>(width_, height_, 8, 4, CI::TImageInfo::kLayoutARGB));
+  image.SetInfo(
+      std::make_unique<CI::TImageInfo>(width_, height_, 8, 4, CI::TImageInfo::kLayoutARGB));
   {
     auto owned = std::make_unique<CI::CImageData>(static_cast<uint32_t>(pixels_.size()));
     if (owned->Data() == nullptr) return false;
@@ -134,26 +116,22 @@ bool LayoutChange::PostProcess(const std::string& pagePath, const JsonParameter&
   }
   bool ok = true;
   switch (colorType) {
-    case 2: {
+    case PageColorType::kTONR: {
       JsonParameter again;
       if (again.LoadFile(pagePath) != 0) return false;
       CI::ImageEnhancement(false).GrayScale(image.GetPixels()->Data(), width_, height_);
       ok = ApplyTONR(again, image) == 0;
       break;
     }
-    case 1:
+    case PageColorType::kGrayscale:
       CI::ImageEnhancement(false).GrayScale(image.GetPixels()->Data(), width_, height_);
       break;
-    case 0:
-      ok = MatchThumbnailForDisplay(document, image) == 0;
-      break;
-    case 3:
-      ok = MatchThumbnailForProof(document, image) == 0;
-      break;
-    default:
-      return false;
+    case PageColorType::kDriverManaged: ok = MatchThumbnailForDisplay(document, image) == 0; break;
+    case PageColorType::kProfileManaged: ok = MatchThumbnailForProof(document, image) == 0; break;
+    default: return false;
   }
-  if (!ok || image.GetPixels() == nullptr || image.GetPixels()->Length() < pixels_.size()) return false;
+  if (!ok || image.GetPixels() == nullptr || image.GetPixels()->Length() < pixels_.size())
+    return false;
   std::memcpy(pixels_.data(), image.GetPixels()->Data(), pixels_.size());
   return true;
 }
@@ -171,10 +149,11 @@ bool LayoutChange::WriteThumbnail() const {
   if (ok) {
     // Readable like the engine's other output files (the unique file was
     // created private).
-    std::filesystem::permissions(temp,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                                 ec);
+    std::filesystem::permissions(
+        temp,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+            std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+        ec);
     std::filesystem::rename(temp, thumbnailPath_, ec);
     ok = !ec;
   }
@@ -195,12 +174,12 @@ int32_t LayoutChange::CreateThumbnail(JsonParameter& request) {
     RaiseErrorDetail(ErrorCode::kDrawing);
     return finish(-1);
   }
-  const int colorType = page_->colorSettings->colorType;
-  if (colorType == 4 || colorType == 5) ConvertFlatColorsForDisplay(document);
+  if (IsEnhanced(page_->colorSettings->colorType)) ConvertFlatColorsForDisplay(document);
   ApplyVirtualPaper();
   int32_t w = 0;
   int32_t h = 0;
-  if (!ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale_, w, h)) {
+  if (!ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale_, w,
+                         h)) {
     RaiseErrorDetail(ErrorCode::kPagePreparation);
     return finish(-1);
   }
@@ -226,7 +205,8 @@ int32_t CreateThumbnailCallback(IPublicFunction& command, JsonParameter& doc) {
   return self->CreateThumbnail(doc);
 }
 
-std::unique_ptr<IPublicFunction> MakeLayoutChange(const std::string& name, CommandCallback callback) {
+std::unique_ptr<IPublicFunction> MakeLayoutChange(const std::string& name,
+                                                  CommandCallback callback) {
   return std::make_unique<LayoutChange>(name, callback);
 }
 

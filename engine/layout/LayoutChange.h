@@ -29,11 +29,6 @@ class LayoutChange : public PageDrawer {
   // The whole command body; 0 or -1.
   int32_t CreateThumbnail(JsonParameter& request);
 
-  // Thumbnail size from the paper size and the longer side m: scale and
-  // pixel size; false when a side would be outside 1..32767.
-  static bool ThumbnailGeometry(double paperWidth, double paperHeight, int32_t m, double& scale,
-                                int32_t& width, int32_t& height);
-
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
 
  private:

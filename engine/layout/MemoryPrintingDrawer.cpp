@@ -13,7 +13,7 @@ int32_t Px(double v) {
   return static_cast<int32_t>(std::clamp(r, -1e9, 1e9));
 }
 
-platform::draw::PixelBox Box(const CVPI::GLRect& r) { return {Px(r.left), Px(r.top), Px(r.right), Px(r.bottom)}; }
+CVPI::Rect Box(const CVPI::GLRect& r) { return {Px(r.left), Px(r.top), Px(r.right), Px(r.bottom)}; }
 
 }  // namespace
 
@@ -28,13 +28,18 @@ MemoryPrintingDrawer::~MemoryPrintingDrawer() = default;
 
 bool MemoryPrintingDrawer::Ok() const { return canvas_ && canvas_->Ok(); }
 
-bool MemoryPrintingDrawer::SetClip(const CVPI::GLRect& rect) { return Ok() && canvas_->SetClip(Box(rect)); }
+bool MemoryPrintingDrawer::SetClip(const CVPI::GLRect& rect) {
+  return Ok() && canvas_->SetClip(Box(rect));
+}
 
 bool MemoryPrintingDrawer::ClearClip() { return Ok() && canvas_->ClearClip(); }
 
-bool MemoryPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double green, double blue) {
+bool MemoryPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double green,
+                                    double blue) {
   if (!Ok()) return false;
-  auto c = [](double f) { return static_cast<uint8_t>(std::clamp(std::floor(f * 255 + 0.5), 0.0, 255.0)); };
+  auto c = [](double f) {
+    return static_cast<uint8_t>(std::clamp(std::floor(f * 255 + 0.5), 0.0, 255.0));
+  };
   return canvas_->Fill(Box(rect), c(red), c(green), c(blue));
 }
 
@@ -64,7 +69,10 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
         d = &rgba[(static_cast<size_t>(y) * w + x) * 4u];
       }
       if (strip.order == StripPixels::Order::kARGB) {
-        d[0] = v[1]; d[1] = v[2]; d[2] = v[3]; d[3] = v[0];
+        d[0] = v[1];
+        d[1] = v[2];
+        d[2] = v[3];
+        d[3] = v[0];
       } else {
         std::memcpy(d, v, 4);
       }
@@ -73,7 +81,7 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
   if (landscape) std::swap(w, h);
   if (stripRect.Width() != w || stripRect.Height() != h) return false;
   // Visible part of the destination inside the page and the bitmap.
-  const platform::draw::PixelBox d = Box(destination);
+  const CVPI::Rect d = Box(destination);
   const int64_t dw = static_cast<int64_t>(d.right) - d.left;
   const int64_t dh = static_cast<int64_t>(d.bottom) - d.top;
   if (dw <= 0 || dh <= 0) return true;
@@ -85,7 +93,7 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
     const double top = pageRect.top + std::trunc(ph / 2) - std::trunc(pw / 2);
     page = {left, top, left + ph, top + pw};
   }
-  const platform::draw::PixelBox p = Box(page);
+  const CVPI::Rect p = Box(page);
   const int64_t x0 = std::max<int64_t>({d.left, p.left, 0});
   const int64_t y0 = std::max<int64_t>({d.top, p.top, 0});
   const int64_t x1 = std::min<int64_t>({d.right, p.right, width_});
@@ -94,15 +102,15 @@ bool MemoryPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const Stri
   const uint64_t vw = static_cast<uint64_t>(x1 - x0);
   const uint64_t vh = static_cast<uint64_t>(y1 - y0);
   std::vector<uint8_t> part(vw * vh * 4u);
-  if (!platform::draw::StretchNearest(rgba.data(), static_cast<uint64_t>(w) * 4u, {0, 0, w, h}, dw, dh,
-                                      x0 - d.left, y0 - d.top, x1 - d.left, y1 - d.top, part.data(),
-                                      vw * 4u)) {
+  if (!platform::draw::StretchNearest(rgba.data(), static_cast<uint64_t>(w) * 4u, {0, 0, w, h}, dw,
+                                      dh, x0 - d.left, y0 - d.top, x1 - d.left, y1 - d.top,
+                                      part.data(), vw * 4u)) {
     return false;
   }
   platform::draw::Premultiply(part.data(), vw * vh);
   const CVPI::Color bg(backgroundColor);
-  const platform::draw::PixelBox visible{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
-                                         static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
+  const CVPI::Rect visible{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                           static_cast<int32_t>(x1), static_cast<int32_t>(y1)};
   return canvas_->Fill(visible, bg.Red(), bg.Green(), bg.Blue()) &&
          canvas_->BlendOver(part.data(), static_cast<int32_t>(vw), static_cast<int32_t>(vh),
                             static_cast<int32_t>(vw * 4u), static_cast<int32_t>(x0),

@@ -28,8 +28,8 @@ class MemoryPrintingDrawer : public IPrintingDrawer {
   bool ClearClip() override;
   bool FillRect(const CVPI::GLRect& rect, double red, double green, double blue) override;
   bool DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
-                 const CVPI::Rect& stripRect, int32_t backgroundColor,
-                 const CVPI::GLRect& pageRect, bool landscape) override;
+                 const CVPI::Rect& stripRect, int32_t backgroundColor, const CVPI::GLRect& pageRect,
+                 bool landscape) override;
   bool Capture(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) override;
 
   int32_t Width() const { return width_; }

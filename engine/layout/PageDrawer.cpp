@@ -1,11 +1,12 @@
 #include "engine/layout/PageDrawer.h"
 
+#include <optional>
+
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
 #include "engine/layout/FlatColors.h"
 #include "engine/layout/GDIDrawer.h"
 #include "engine/layout/ImageInfoGetter.h"
-#include "engine/layout/LayoutChange.h"
 #include "engine/layout/PageInfoGetter.h"
 #include "engine/layout/PrintColorSteps.h"
 #include "platform/files/FileSystem.h"
@@ -51,10 +52,11 @@ int PageDrawer::ReadPageDocument(const std::string& path, JsonParameter& documen
     return -1;
   }
   const int layoutType = document.GetInt(JKEY_PAGE_LAYOUT_TYPE);
-  const int colorType = document.GetInt(JKEY_PAGE_COLOR_TYPE);
+  const std::optional<PageColorType> colorType =
+      PageColorTypeFromNumber(document.GetInt(JKEY_PAGE_COLOR_TYPE));
   if (!document.IsNumber(JKEY_PAGE_LAYOUT_TYPE) || !PageLayoutType::IsKnown(layoutType)) return -1;
-  if (!document.IsNumber(JKEY_PAGE_COLOR_TYPE) || colorType < 0 || colorType > 5) return -1;
-  page_ = std::make_unique<PageInfo>(layoutType, colorType);
+  if (!document.IsNumber(JKEY_PAGE_COLOR_TYPE) || !colorType) return -1;
+  page_ = std::make_unique<PageInfo>(layoutType, *colorType);
   return 0;
 }
 
@@ -77,8 +79,8 @@ int PageDrawer::PreparePage(const std::string& path, JsonParameter& document) {
   int32_t width = 0;
   int32_t height = 0;
   if (images && !IsPrinting() && !page_->virtualPaper &&
-      LayoutChange::ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale,
-                                      width, height)) {
+      ThumbnailGeometry(page_->paper.Width(), page_->paper.Height(), thumbnailSize_, scale, width,
+                        height)) {
     images->SetThumbnailScale(scale);
   }
   if (images) images->SetCancelCheck([this] { return PreparationCancelled(); });

@@ -40,7 +40,10 @@ bool LayoutInfo::IsTurned(int32_t rotation) {
 
 int32_t LayoutInfo::NormalizeRotation(int32_t rotation) {
   switch (rotation) {
-    case 0: case 90: case 180: case 270: return rotation;
+    case 0:
+    case 90:
+    case 180:
+    case 270: return rotation;
     case -90: return 270;
     default: return -1;
   }
@@ -52,7 +55,7 @@ int32_t GalleryWrapInfo::SideBlurRadius() const {
   return static_cast<int32_t>(n);
 }
 
-PageInfo::PageInfo(int type, int colorType)
+PageInfo::PageInfo(int type, PageColorType colorType)
     : layoutType(type),
       colorSettings(std::make_unique<ColorSettings>(colorType)),
       cache_(std::make_unique<StripCache>()) {

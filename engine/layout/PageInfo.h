@@ -45,7 +45,7 @@ class LayoutInfo {
   std::string imageDocument;  // JSON text of JKEY_IMAGE_IMAGE
   std::string rawPath;
   std::string tempImagePath;
-  int32_t fullWidth = 0;   // display orientation
+  int32_t fullWidth = 0;  // display orientation
   int32_t fullHeight = 0;
   std::unique_ptr<CI::ImageRep> decodedImage;        // thumbnails: preview in display orientation
   std::unique_ptr<CI::TImageInfo> decodedImageInfo;  // pixels the strips are cut from
@@ -94,7 +94,7 @@ class GalleryWrapInfo {
 
 class PageInfo {
  public:
-  PageInfo(int layoutType, int colorType);
+  PageInfo(int layoutType, PageColorType colorType);
   virtual ~PageInfo();
   PageInfo(const PageInfo&) = delete;
   PageInfo& operator=(const PageInfo&) = delete;

@@ -7,11 +7,8 @@ std::unique_ptr<IPageLayouter> CreatePageLayouter(int layoutType, JobContext& co
   switch (layoutType) {
     case PageLayoutType::kStandard:
     case PageLayoutType::kFromPrintable:
-    case PageLayoutType::kFromPrintableAlt:
-      return std::make_unique<StandardPageLayouter>(context);
-    case PageLayoutType::kGalleryWrap:
-      return std::make_unique<GalleryWrapLayouter>(context);
-    default:
-      return nullptr;
+    case PageLayoutType::kFromPrintableAlt: return std::make_unique<StandardPageLayouter>(context);
+    case PageLayoutType::kGalleryWrap: return std::make_unique<GalleryWrapLayouter>(context);
+    default: return nullptr;
   }
 }

@@ -8,9 +8,7 @@ bool BuildPrintMatchSteps(const ColorSettings& settings, const ColorMatchInfo& m
   bool built = false;
   switch (settings.colorType) {
     case PageColorType::kGrayscale:
-    case PageColorType::kTONR:
-      built = manager.AddToSRGBStep(steps, match.imageProfilePath);
-      break;
+    case PageColorType::kTONR: built = manager.AddToSRGBStep(steps, match.imageProfilePath); break;
     case PageColorType::kDriverManaged:
       built = manager.AddPrinterDrivenStep(steps, match.imageProfilePath, settings.pageProfileKind,
                                            settings.driverColorMode, settings.printerInAdobeRGB);
@@ -23,8 +21,7 @@ bool BuildPrintMatchSteps(const ColorSettings& settings, const ColorMatchInfo& m
     case PageColorType::kEnhancedSecond:
       built = manager.AddEnhancedPrintStep(steps, match.imageProfilePath);
       break;
-    default:
-      return false;
+    default: return false;
   }
   return built && manager.ResolveSteps(steps);
 }

@@ -15,7 +15,7 @@ namespace {
 // order (RGBA: r0 g1 b2 a3; ARGB: a0 r1 g2 b3).
 template <typename Sample>
 void Composite(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, bool argb,
-               const printrules::DeviceBox& s, const Sample background[3], Sample* out) {
+               const CVPI::Rect& s, const Sample background[3], Sample* out) {
   constexpr uint32_t kMax = sizeof(Sample) == 1 ? 255u : 65535u;
   const int r = argb ? 1 : 0, a = argb ? 0 : 3;
   for (int32_t y = s.top; y < s.bottom; ++y) {
@@ -134,8 +134,8 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
       strip.stride < static_cast<uint64_t>(strip.width) * 4u * bytesPerChannel) {
     return false;
   }
-  const printrules::DeviceBox d{ToDeviceX(destination.left), ToDeviceY(destination.top),
-                                ToDeviceX(destination.right), ToDeviceY(destination.bottom)};
+  const CVPI::Rect d{ToDeviceX(destination.left), ToDeviceY(destination.top),
+                     ToDeviceX(destination.right), ToDeviceY(destination.bottom)};
   const uint8_t* pixels = strip.data;
   uint64_t stride = strip.stride;
   const auto w = static_cast<int32_t>(stripRect.Width());
@@ -159,8 +159,8 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
   }
   const int32_t pageW = printrules::LayoutToDevice(page.Width(), dpiX_);
   const int32_t pageH = printrules::LayoutToDevice(page.Height(), dpiY_);
-  printrules::DeviceBox v;
-  printrules::DeviceBox s;
+  CVPI::Rect v;
+  CVPI::Rect s;
   if (!printrules::VisiblePart(d, w, h, pageW, pageH, v, s)) return true;
 
   const size_t samples = static_cast<size_t>(s.Width()) * static_cast<size_t>(s.Height()) * 3;

@@ -2,17 +2,19 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/catalog/CVEXPrinterSettingWrapper.h"
 #include "engine/catalog/VEXAccessor.h"
 #include "engine/core/ErrorDetail.h"
+#include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
 #include "engine/layout/IPageLayouter.h"
+#include "engine/layout/PageInfo.h"
 #include "engine/layout/PageToneMap.h"
 #include "engine/print/CGDIPrintingDrawer.h"
 #include "engine/print/DriverSettings.h"
-#include "engine/print/PrintProcessing.h"
 #include "engine/print/PrintRules.h"
 #include "engine/print/Printer.h"
 #include "engine/print/RasterFit.h"
@@ -80,51 +82,21 @@ bool ReadDevMode(VEXAccessor& accessor, _devicemodeW& devMode) {
   return true;
 }
 
-}  // namespace
+// The reason a spool job could not start or finish, raised as a
+// connection failure when the printer or scheduler could not be reached.
+bool RaiseSpoolFailure(const platform::SpoolFailure& failure, const std::string& queue,
+                       const char* otherwise) {
+  RaiseErrorDetail(
+      failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
+      queue + ": " + (failure.reason.empty() ? std::string(otherwise) : failure.reason));
+  return false;
+}
 
-bool Print::Run(PrintProcessing& job) {
-  PageInfo* page = job.Page();
-  CVPI::Printer* printer = job.Printer();
-  if (!page || !page->colorSettings || !printer || !accessor_)
-    return Fail(ErrorCode::kPrintJobFailed);
-  JobContext& context = job.Context();
-
-  if (!ApplyColorMode(printer->Wrapper(), *page->colorSettings))
-    return Fail(ErrorCode::kColorModeNotApplied);
-  // Gray and toned pages are converted here as their thumbnails are: the
-  // raster goes to the printer as it is.
-  const std::optional<PageToneMap> tone = PageToneMap::ForPage(*page->colorSettings);
-  if (!tone) {
-    RaiseErrorDetail(ErrorCode::kColorModeNotApplied, "monochrome settings refused");
-    return false;
-  }
-
-  // A driverless printer says which raster it takes.
-  std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
-  if (!spooler) return Fail(ErrorCode::kPrintJobFailed);
-  const platform::RasterConstraints constraints = spooler->RasterFor(printer->QueueName());
-  const RasterFit fit = FitRaster(constraints, tone->GivesGray(), job.BitDepth());
-  if (!fit.ok) {
-    RaiseErrorDetail(ErrorCode::kPrintJobFailed, printer->QueueName() + ": " + fit.reason);
-    return false;
-  }
-  const int32_t bits = fit.bits;
-
-  std::unique_ptr<IPageLayouter> layouter = CreatePageLayouter(page->layoutType, context);
-  if (!layouter || !layouter->Init(page, true, job.Scale(), page->landscape, true)) {
-    return Fail(ErrorCode::kDrawing);
-  }
-  layouter->UseRGBAOrder();
-  layouter->SetBitDepth(bits);
-
-  _devicemodeW devMode{};
-  if (!ReadDevMode(*accessor_, devMode) || !printer->Refresh())
-    return Fail(ErrorCode::kPrintJobFailed);
-  const VEX_PRINTINGINFW& info = printer->PrintingInfo();
-
+// Job options from the driver's DEVMODE.
+platform::SpoolJobOptions JobOptions(const _devicemodeW& devMode, const std::string& documentName,
+                                     bool grayRaster) {
   platform::SpoolJobOptions options;
-  options.documentName =
-      job.DocumentName().empty() ? std::string("Quillot page") : job.DocumentName();
+  options.documentName = documentName.empty() ? std::string("Quillot page") : documentName;
   options.copies = devMode.copies > 0 ? devMode.copies : 1;
   options.paperWidthTenthMm = devMode.paperWidth;
   options.paperHeightTenthMm = devMode.paperHeight;
@@ -132,11 +104,30 @@ bool Print::Run(PrintProcessing& job) {
   options.printQuality = QualityKeyword(Text(devMode.qualityName, 64));
   options.borderless = devMode.borderless != 0;
   // A gray page is one gray channel and asks the queue for gray printing.
-  // Both spoolers take a gray raster (the folder keeps what it is given, a
-  // CUPS queue passes the PWG raster on).
-  const bool grayRaster = tone->GivesGray() && (fit.space.empty() || fit.space == "sgray");
   options.colorMode = grayRaster ? "monochrome" : "color";
+  return options;
+}
 
+// The raster type: gray pages one sgray channel, toned and driver-managed
+// sRGB pages sRGB; everything else is already in the printer's own colour
+// space, except on a driverless printer that takes sRGB (the page was
+// matched to its profile). An output that takes no gray raster gets sRGB
+// here; the drawer then writes the gray into three channels.
+platform::PrintColorSpace RasterSpace(const ColorSettings& colors, bool grayRaster,
+                                      const RasterFit& fit) {
+  if (grayRaster) return platform::PrintColorSpace::kSGray;
+  if (colors.colorType == PageColorType::kTONR ||
+      (colors.colorType == PageColorType::kDriverManaged && colors.driverColorMode == 0)) {
+    return platform::PrintColorSpace::kSRGB;
+  }
+  return fit.space == "srgb" ? platform::PrintColorSpace::kSRGB
+                             : platform::PrintColorSpace::kDeviceRGB;
+}
+
+// The raster page: the whole sheet at the driver's resolution, the
+// drawing origin at the printable area's corner.
+platform::PrintPageSetup PageSetup(const _devicemodeW& devMode, const VEX_PRINTINGINFW& info,
+                                   const platform::SpoolJobOptions& options, int32_t bits) {
   platform::PrintPageSetup setup;
   setup.widthPixels = info.paperWidth;
   setup.heightPixels = info.paperHeight;
@@ -145,110 +136,175 @@ bool Print::Run(PrintProcessing& job) {
   setup.originX = info.leftOffset;
   setup.originY = info.topOffset;
   setup.bitsPerColor = bits;
-  // The raster type is chosen here: gray pages one sgray channel, toned and
-  // driver-managed sRGB pages sRGB; everything else is already in the
-  // printer's own colour space. An output that takes no gray raster would
-  // get sRGB here, the drawer then writes the gray into three channels.
-  const ColorSettings& colors = *page->colorSettings;
-  if (grayRaster) {
-    setup.colorSpace = platform::PrintColorSpace::kSGray;
-  } else if (colors.colorType == 2 || (colors.colorType == 0 && colors.driverColorMode == 0)) {
-    setup.colorSpace = platform::PrintColorSpace::kSRGB;
-  } else {
-    setup.colorSpace = platform::PrintColorSpace::kDeviceRGB;
-  }
-  // A driverless printer takes sRGB: the page was matched to its profile.
-  if (fit.space == "srgb" && setup.colorSpace == platform::PrintColorSpace::kDeviceRGB)
-    setup.colorSpace = platform::PrintColorSpace::kSRGB;
-  if (!constraints.AcceptsResolution(setup.resolutionX, setup.resolutionY)) {
-    RaiseErrorDetail(ErrorCode::kPrintJobFailed,
-                     printer->QueueName() + ": the printer does not list " +
-                         std::to_string(setup.resolutionX) + "x" +
-                         std::to_string(setup.resolutionY) + " dpi for raster pages");
-    return false;
-  }
   setup.copies = options.copies;
   setup.paperWidthTenthMm = devMode.paperWidth;
   setup.paperHeightTenthMm = devMode.paperHeight;
   setup.mediaType = options.mediaType;
   setup.printQuality = QualityNumber(options.printQuality);
+  return setup;
+}
 
-  std::u16string sourceName;
-  if (accessor_->GetString(VexStringKind::kPaperSource, devMode.paperSource, sourceName) == 0)
-    options.mediaSource = platform::Utf16ToUtf8(sourceName);
-  // A driverless printer's job is followed to its end there: cancelling
-  // the print cancels it at the printer.
-  options.cancelled = [&context] { return context.IsCancelled(); };
-  options.progress = [](int percent) {
-    ProgressRecord::Instance()->ReportPhase(ProgressPhase::kPages, 90 + percent / 10.0);
-  };
-  std::unique_ptr<platform::SpoolJob> spoolJob = spooler->StartJob(printer->QueueName(), options);
-  if (!spoolJob) {
-    const platform::SpoolFailure& failure = spooler->LastFailure();
-    RaiseErrorDetail(
-        failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
-        printer->QueueName() + ": " +
-            (failure.reason.empty() ? "the job was not started" : failure.reason));
-    return false;
+// The printing sequence, stopping at the first failure or cancellation.
+bool DrawPage(IPageLayouter& layouter, IPrintingDrawer& drawer, JobContext& context) {
+  bool drawn = layouter.PreparePrint() && !context.IsCancelled();
+  drawn = drawn && layouter.PrintBackground(drawer) && !context.IsCancelled();
+  drawn = drawn && layouter.PrintFrameLines(drawer) && !context.IsCancelled();
+  drawn = drawn && layouter.PrintImages(drawer) && !context.IsCancelled();
+  return drawn && layouter.PrintExtras(drawer) && !context.IsCancelled();
+}
+
+// One print of one page, step by step; each step raises its code.
+class PagePrint {
+ public:
+  PagePrint(const PrintInput& input, VEXAccessor& accessor)
+      : page_(*input.page),
+        printer_(*input.printer),
+        context_(*input.context),
+        accessor_(accessor),
+        input_(input) {}
+
+  bool Run() {
+    if (!ChooseRaster() || !ReadDriverSettings()) return false;
+    std::unique_ptr<platform::SpoolJob> job = spooler_->StartJob(printer_.QueueName(), options_);
+    if (!job)
+      return RaiseSpoolFailure(spooler_->LastFailure(), printer_.QueueName(),
+                               "the job was not started");
+    // Unless Finish handed the document over, the job is dropped when it
+    // goes away.
+    return Stream(*job);
   }
-  SpoolJobSink sink(*spoolJob);
-  platform::PrintDevice device(sink);
-  if (!device.StartDocument() || !device.StartPage(setup)) {
-    spoolJob->Cancel();
+
+ private:
+  // The colour mode handed to the driver, the page's tone conversion and
+  // the raster the printer takes.
+  bool ChooseRaster() {
+    if (!ApplyColorMode(printer_.Wrapper(), *page_.colorSettings))
+      return Fail(ErrorCode::kColorModeNotApplied);
+    // Gray and toned pages are converted here as their thumbnails are: the
+    // raster goes to the printer as it is.
+    tone_ = PageToneMap::ForPage(*page_.colorSettings);
+    if (!tone_) {
+      RaiseErrorDetail(ErrorCode::kColorModeNotApplied, "monochrome settings refused");
+      return false;
+    }
+    // A driverless printer says which raster it takes.
+    spooler_ = platform::OpenSpooler();
+    if (!spooler_) return Fail(ErrorCode::kPrintJobFailed);
+    constraints_ = spooler_->RasterFor(printer_.QueueName());
+    fit_ = FitRaster(constraints_, tone_->GivesGray(), input_.bitDepth);
+    if (!fit_.ok) {
+      RaiseErrorDetail(ErrorCode::kPrintJobFailed, printer_.QueueName() + ": " + fit_.reason);
+      return false;
+    }
+    return true;
+  }
+
+  // The layouter, the DEVMODE and what the spool job and the device are
+  // told of the page.
+  bool ReadDriverSettings() {
+    layouter_ = CreatePageLayouter(page_.layoutType, context_);
+    if (!layouter_ || !layouter_->Init(&page_, true, input_.scale, page_.landscape, true))
+      return Fail(ErrorCode::kDrawing);
+    layouter_->UseRGBAOrder();
+    layouter_->SetBitDepth(fit_.bits);
+    _devicemodeW devMode{};
+    if (!ReadDevMode(accessor_, devMode) || !printer_.Refresh())
+      return Fail(ErrorCode::kPrintJobFailed);
+    // Both spoolers take a gray raster (the folder keeps what it is given,
+    // a CUPS queue passes the PWG raster on).
+    const bool grayRaster = tone_->GivesGray() && (fit_.space.empty() || fit_.space == "sgray");
+    options_ = JobOptions(devMode, input_.documentName, grayRaster);
+    setup_ = PageSetup(devMode, printer_.PrintingInfo(), options_, fit_.bits);
+    setup_.colorSpace = RasterSpace(*page_.colorSettings, grayRaster, fit_);
+    if (!constraints_.AcceptsResolution(setup_.resolutionX, setup_.resolutionY)) {
+      RaiseErrorDetail(ErrorCode::kPrintJobFailed,
+                       printer_.QueueName() + ": the printer does not list " +
+                           std::to_string(setup_.resolutionX) + "x" +
+                           std::to_string(setup_.resolutionY) + " dpi for raster pages");
+      return false;
+    }
+    std::u16string sourceName;
+    if (accessor_.GetString(VexStringKind::kPaperSource, devMode.paperSource, sourceName) == 0)
+      options_.mediaSource = platform::Utf16ToUtf8(sourceName);
+    // A driverless printer's job is followed to its end there: cancelling
+    // the print cancels it at the printer.
+    JobContext& context = context_;
+    options_.cancelled = [&context] { return context.IsCancelled(); };
+    options_.progress = [](int percent) {
+      ProgressRecord::Instance()->ReportPhase(ProgressPhase::kPages, 90 + percent / 10.0);
+    };
+    return true;
+  }
+
+  // The page drawn onto a print device streaming into the job, rendered
+  // and handed to the spooler. The device is dropped with this call.
+  bool Stream(platform::SpoolJob& job) {
+    SpoolJobSink sink(job);
+    platform::PrintDevice device(sink);
+    if (!device.StartDocument() || !device.StartPage(setup_))
+      return Fail(ErrorCode::kPrintJobFailed);
+    CGDIPrintingDrawer drawer(
+        device, CVPI::GLRect(0, 0, layouter_->GetPageWidth(), layouter_->GetPageHeight()),
+        setup_.resolutionX, setup_.resolutionY, fit_.bits);
+    drawer.SetToneMap(*tone_);
+    if (!PlaceDrawing(drawer)) return Fail(ErrorCode::kDrawing);
+    if (!DrawPage(*layouter_, drawer, context_)) {
+      if (!context_.IsCancelled()) RaiseErrorDetail(ErrorCode::kDrawing);
+      return false;
+    }
+    JobContext& context = context_;
+    const bool rendered =
+        device.EndPage([&context] { return context.IsCancelled(); }) && device.EndDocument();
+    if (!rendered || context_.IsCancelled() || !job.Finish()) {
+      if (context_.IsCancelled()) return false;
+      return RaiseSpoolFailure(job.Failure(), printer_.QueueName(), "the job failed");
+    }
+    ProgressRecord::Instance()->ReportPhase(ProgressPhase::kPages, 100);
+    return true;
+  }
+
+  // Where the drawing lands on the sheet: a page on virtual paper is moved
+  // back by the printable offsets; a borderless page, scaled to the
+  // driver's printable area that reaches past the sheet by its overspray,
+  // is centred on the sheet so that opposite edges lose the same amount.
+  bool PlaceDrawing(CGDIPrintingDrawer& drawer) {
+    PagePlacement placement;
+    placement.virtualPaper = page_.virtualPaper;
+    placement.printable = {page_.deviceMargins.left, page_.deviceMargins.top,
+                           page_.devicePaper.right - page_.deviceMargins.right,
+                           page_.devicePaper.bottom - page_.deviceMargins.bottom};
+    if (!printer_.Wrapper().MapPagePlacement(placement)) return false;
+    drawer.SetOffset(placement.offsetX, placement.offsetY);
+    if (options_.borderless && !placement.virtualPaper) {
+      CVPI::Rect paper;
+      drawer.ToDevice(layouter_->PrintPaperRect(), paper.left, paper.top, paper.right,
+                      paper.bottom);
+      const CVPI::Rect sheet{-setup_.originX, -setup_.originY, setup_.widthPixels - setup_.originX,
+                             setup_.heightPixels - setup_.originY};
+      const printrules::DeviceShift shift = printrules::CentreOnSheet(paper, sheet);
+      drawer.SetDeviceShift(shift.x, shift.y);
+    }
+    return true;
+  }
+
+  PageInfo& page_;
+  CVPI::Printer& printer_;
+  JobContext& context_;
+  VEXAccessor& accessor_;
+  const PrintInput& input_;
+  std::optional<PageToneMap> tone_;
+  std::unique_ptr<platform::Spooler> spooler_;
+  platform::RasterConstraints constraints_;
+  RasterFit fit_;
+  std::unique_ptr<IPageLayouter> layouter_;
+  platform::SpoolJobOptions options_;
+  platform::PrintPageSetup setup_;
+};
+
+}  // namespace
+
+bool Print::Run(const PrintInput& input) {
+  if (!input.page || !input.page->colorSettings || !input.printer || !input.context || !accessor_)
     return Fail(ErrorCode::kPrintJobFailed);
-  }
-
-  CGDIPrintingDrawer drawer(device,
-                            CVPI::GLRect(0, 0, layouter->GetPageWidth(), layouter->GetPageHeight()),
-                            setup.resolutionX, setup.resolutionY, bits);
-  drawer.SetToneMap(*tone);
-  PagePlacement placement;
-  placement.virtualPaper = page->virtualPaper;
-  placement.printable = {page->deviceMargins.left, page->deviceMargins.top,
-                         page->devicePaper.right - page->deviceMargins.right,
-                         page->devicePaper.bottom - page->deviceMargins.bottom};
-  if (!printer->Wrapper().MapPagePlacement(placement)) {
-    device.Abort();
-    spoolJob->Cancel();
-    return Fail(ErrorCode::kDrawing);
-  }
-  drawer.SetOffset(placement.offsetX, placement.offsetY);
-  if (options.borderless && !placement.virtualPaper) {
-    // The driver's printable area reaches past the sheet by its overspray
-    // and the page is scaled to it: centre the enlarged paper on the sheet
-    // so that opposite edges lose the same amount.
-    printrules::DeviceBox paper;
-    drawer.ToDevice(layouter->PrintPaperRect(), paper.left, paper.top, paper.right, paper.bottom);
-    const printrules::DeviceBox sheet{-setup.originX, -setup.originY,
-                                      setup.widthPixels - setup.originX,
-                                      setup.heightPixels - setup.originY};
-    const printrules::DeviceShift shift = printrules::CentreOnSheet(paper, sheet);
-    drawer.SetDeviceShift(shift.x, shift.y);
-  }
-  bool drawn = layouter->PreparePrint() && !context.IsCancelled();
-  drawn = drawn && layouter->PrintBackground(drawer) && !context.IsCancelled();
-  drawn = drawn && layouter->PrintFrameLines(drawer) && !context.IsCancelled();
-  drawn = drawn && layouter->PrintImages(drawer) && !context.IsCancelled();
-  drawn = drawn && layouter->PrintExtras(drawer) && !context.IsCancelled();
-  if (!drawn) {
-    device.Abort();
-    spoolJob->Cancel();
-    if (!context.IsCancelled()) RaiseErrorDetail(ErrorCode::kDrawing);
-    return false;
-  }
-  const bool rendered =
-      device.EndPage([&context] { return context.IsCancelled(); }) && device.EndDocument();
-  if (!rendered || context.IsCancelled() || !spoolJob->Finish()) {
-    const platform::SpoolFailure failure = spoolJob->Failure();
-    device.Abort();
-    spoolJob->Cancel();
-    if (context.IsCancelled()) return false;
-    RaiseErrorDetail(
-        failure.connection ? ErrorCode::kPrinterConnection : ErrorCode::kPrintJobFailed,
-        printer->QueueName() + ": " + (failure.reason.empty() ? "the job failed" : failure.reason));
-    return false;
-  }
-  job.SetHandedOff();
-  ProgressRecord::Instance()->ReportPhase(ProgressPhase::kPages, 100);
-  return true;
+  return PagePrint(input, *accessor_).Run();
 }

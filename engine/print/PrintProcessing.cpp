@@ -174,7 +174,9 @@ int PrintProcessing::ReadPageDocument(const std::string& path, JsonParameter& do
 bool PrintProcessing::RewriteImageDocuments(JsonParameter& document) {
   std::vector<JsonParameter> elements;
   document.GetDocumentList(JKEY_PAGE_IMAGE_LAYOUT_LIST, elements);
-  const int colorType = document.GetInt(JKEY_PAGE_COLOR_TYPE);
+  // The page model was made from this document's colour type.
+  const bool profileManaged = page_ && page_->colorSettings &&
+                              page_->colorSettings->colorType == PageColorType::kProfileManaged;
   std::vector<JsonParameter> images;
   for (JsonParameter& element : elements) {
     if (PreparationCancelled()) return false;
@@ -205,7 +207,7 @@ bool PrintProcessing::RewriteImageDocuments(JsonParameter& document) {
     }
     temporaryFiles_.push_back(temp);
     image.SetString(JKEY_TMP_IMAGE_PATH, temp);
-    if (colorType == 3) {
+    if (profileManaged) {
       image.SetString(JKEY_CM_OUT_PROFILE_PATH, document.GetString(JKEY_CM_OUT_PROFILE_PATH));
       image.SetNumber(JKEY_CM_RENDERING_INTENT, document.GetNumber(JKEY_CM_RENDERING_INTENT));
       if (document.Has(JKEY_CM_BLACKPOINTREVISION)) {
@@ -264,8 +266,8 @@ bool PrintProcessing::UpdateColorSettings(JsonParameter& document,
   if (!page_ || !page_->colorSettings) return false;
   ColorSettings& colors = *page_->colorSettings;
   colors.printerInAdobeRGB = wrapper_ && driversettings::PrinterInAdobeRGB(*wrapper_);
-  const int colorType = colors.colorType;
-  if ((colorType == 0 || colorType == 3) &&
+  const PageColorType colorType = colors.colorType;
+  if ((colorType == PageColorType::kDriverManaged || colorType == PageColorType::kProfileManaged) &&
       (!ConvertBackgroundColor(document) || !ConvertFrameLineColor(document) ||
        !ConvertWrapColor(document))) {
     return false;
@@ -386,8 +388,16 @@ std::unique_ptr<IPublicFunction> MakePrintProcessing(const std::string& name,
 
 // The wrapper's print and apply-request routines.
 bool PrintWithWrapper(CVEXPrinterSettingWrapper& wrapper, PrintProcessing& job) {
-  Print print(wrapper.Accessor());
-  return print.Run(job);
+  PrintInput input;
+  input.page = job.Page();
+  input.printer = job.Printer();
+  input.context = &job.Context();
+  input.scale = job.Scale();
+  input.bitDepth = job.BitDepth();
+  input.documentName = job.DocumentName();
+  if (!Print(wrapper.Accessor()).Run(input)) return false;
+  job.SetHandedOff();
+  return true;
 }
 
 bool ApplyPublishedRequest(CVEXPrinterSettingWrapper& wrapper,

@@ -22,25 +22,26 @@ bool ExifSays16Bits(const JsonParameter& exif) {
   return end && *end == '\0' && v == 16;
 }
 
-int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB, int modeSoFar) {
+int DriverColorMode(PageColorType colorType, int directIntent, int d, bool printerAdobeRGB,
+                    int modeSoFar) {
   switch (colorType) {
-    case 0:
+    case PageColorType::kDriverManaged:
       if (directIntent == 1) return 0;
       if (directIntent == 2) return 1;
       if (directIntent != 0) return 4;
       if ((d == 1 || d == 3) && printerAdobeRGB) return 1;
       return modeSoFar == 1 ? 1 : 0;
-    case 4:
-    case 5: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    default: return 4;
+    case PageColorType::kEnhancedFirst:
+    case PageColorType::kEnhancedSecond: return 1;
+    case PageColorType::kTONR: return 2;
+    case PageColorType::kProfileManaged: return 3;
+    default: return 4;  // grayscale
   }
 }
 
-int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6,
+int DriverColorValue(int driverColorMode, PageColorType colorType, bool offered5, bool offered6,
                      bool offered9) {
-  if (colorType == 4 || colorType == 5) {
+  if (IsEnhanced(colorType)) {
     if (offered9) return 9;
     if (offered6) return 6;
     if (offered5) return 5;
@@ -63,8 +64,8 @@ CVPI::GLRect TurnPageRect(const CVPI::GLRect& page) {
   return CVPI::GLRect(left, top, left + static_cast<double>(ph), top + static_cast<double>(pw));
 }
 
-bool VisiblePart(const DeviceBox& d, int32_t w, int32_t h, int32_t pageW, int32_t pageH,
-                 DeviceBox& v, DeviceBox& s) {
+bool VisiblePart(const CVPI::Rect& d, int32_t w, int32_t h, int32_t pageW, int32_t pageH,
+                 CVPI::Rect& v, CVPI::Rect& s) {
   v.left = std::max(d.left, 0);
   v.top = std::max(d.top, 0);
   v.right = std::min(d.right, pageW);
@@ -95,7 +96,7 @@ double PrintScale(double deviceWidth, double pageWidth, double pageHeight, bool 
   return across > 0 ? deviceWidth / across : 0.0;
 }
 
-DeviceShift CentreOnSheet(const DeviceBox& paper, const DeviceBox& sheet) {
+DeviceShift CentreOnSheet(const CVPI::Rect& paper, const CVPI::Rect& sheet) {
   // Twice the centres, to stay in integers.
   const int64_t dx = int64_t{sheet.left} + sheet.right - paper.left - paper.right;
   const int64_t dy = int64_t{sheet.top} + sheet.bottom - paper.top - paper.bottom;

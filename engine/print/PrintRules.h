@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/color/ColorSettings.h"
 #include "engine/core/JsonParameter.h"
 #include "engine/layout/Geometry.h"
 
@@ -23,7 +24,8 @@ bool ExifSays16Bits(const JsonParameter& exif);
 // directIntent of the page, d the photograph's standard-profile kind (0 when
 // it has no profile, 4 read as 0), whether the printer is in Adobe RGB, and
 // the mode so far.
-int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB, int modeSoFar);
+int DriverColorMode(PageColorType colorType, int directIntent, int d, bool printerAdobeRGB,
+                    int modeSoFar);
 
 // The colour-mode value handed to the driver for a driver colour mode.
 // offered(v) tells whether the driver offers value v. Returns the value,
@@ -31,26 +33,19 @@ int DriverColorMode(int colorType, int directIntent, int d, bool printerAdobeRGB
 // enhanced mode finds none of its values.
 inline constexpr int kNothingToSet = -1;
 inline constexpr int kUnavailable = -2;
-int DriverColorValue(int driverColorMode, int colorType, bool offered5, bool offered6,
+int DriverColorValue(int driverColorMode, PageColorType colorType, bool offered5, bool offered6,
                      bool offered9);
 
 // Landscape: the page rectangle turned about its centre (integer halves,
 // rounded toward zero).
 CVPI::GLRect TurnPageRect(const CVPI::GLRect& page);
 
-// Device rectangle (half-open).
-struct DeviceBox {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
-};
-
 // The visible part of a strip: D the destination in device pixels, w x h
 // the strip in pixels, pageW x pageH the page in device pixels. False when
 // the visible part is less than one pixel wide or high (nothing to draw);
 // otherwise V (device) and S (strip pixels).
-bool VisiblePart(const DeviceBox& d, int32_t w, int32_t h, int32_t pageW, int32_t pageH,
-                 DeviceBox& v, DeviceBox& s);
+bool VisiblePart(const CVPI::Rect& d, int32_t w, int32_t h, int32_t pageW, int32_t pageH,
+                 CVPI::Rect& v, CVPI::Rect& s);
 
 // User-defined paper: whether the page document's size (as integers)
 // differs from the request's (exchanged when landscape).
@@ -65,7 +60,7 @@ bool UserPaperDiffers(double pageWidth, double pageHeight, double requestWidth,
 struct DeviceShift {
   int32_t x = 0, y = 0;
 };
-DeviceShift CentreOnSheet(const DeviceBox& paper, const DeviceBox& sheet);
+DeviceShift CentreOnSheet(const CVPI::Rect& paper, const CVPI::Rect& sheet);
 
 // Scale s of layout units per page unit.
 double PrintScale(double deviceWidth, double pageWidth, double pageHeight, bool landscape);

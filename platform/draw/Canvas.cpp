@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace platform::draw {
 
@@ -13,7 +14,8 @@ Canvas::Canvas(uint8_t* pixels, int32_t width, int32_t height, int32_t stride)
       static_cast<int64_t>(stride) < static_cast<int64_t>(width) * 4 || stride % 4 != 0) {
     return;
   }
-  surface_ = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+  surface_ =
+      cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
@@ -36,9 +38,11 @@ Canvas::~Canvas() {
   }
 }
 
-bool Canvas::Check() const { return context_ != nullptr && cairo_status(context_) == CAIRO_STATUS_SUCCESS; }
+bool Canvas::Check() const {
+  return context_ != nullptr && cairo_status(context_) == CAIRO_STATUS_SUCCESS;
+}
 
-bool Canvas::SetClip(const PixelBox& box) {
+bool Canvas::SetClip(const CVPI::Rect& box) {
   if (!Ok()) return false;
   cairo_new_path(context_);
   if (!box.IsEmpty()) {
@@ -65,7 +69,7 @@ static void SetSource(cairo_t* cr, uint8_t c0, uint8_t c1, uint8_t c2) {
 #endif
 }
 
-bool Canvas::Fill(const PixelBox& box, uint8_t c0, uint8_t c1, uint8_t c2) {
+bool Canvas::Fill(const CVPI::Rect& box, uint8_t c0, uint8_t c1, uint8_t c2) {
   if (!Ok()) return false;
   if (box.IsEmpty()) return true;
   cairo_save(context_);
@@ -104,8 +108,8 @@ bool Canvas::BlendOver(const uint8_t* pixels, int32_t width, int32_t height, int
   return ok;
 }
 
-bool Canvas::Line(double x0, double y0, double x1, double y1, double width, uint8_t c0,
-                  uint8_t c1, uint8_t c2) {
+bool Canvas::Line(double x0, double y0, double x1, double y1, double width, uint8_t c0, uint8_t c1,
+                  uint8_t c2) {
   if (!Ok()) return false;
   cairo_save(context_);
   cairo_set_operator(context_, CAIRO_OPERATOR_SOURCE);
@@ -137,7 +141,7 @@ void Premultiply(uint8_t* pixels, uint64_t pixelCount) {
   }
 }
 
-bool StretchNearest(const uint8_t* src, uint64_t srcStride, const PixelBox& srcBox,
+bool StretchNearest(const uint8_t* src, uint64_t srcStride, const CVPI::Rect& srcBox,
                     int64_t dstWidth, int64_t dstHeight, int64_t dstX0, int64_t dstY0,
                     int64_t dstX1, int64_t dstY1, uint8_t* dst, uint64_t dstStride) {
   if (src == nullptr || dst == nullptr || srcBox.IsEmpty() || dstWidth <= 0 || dstHeight <= 0 ||
@@ -145,24 +149,28 @@ bool StretchNearest(const uint8_t* src, uint64_t srcStride, const PixelBox& srcB
       dstY0 >= dstY1) {
     return false;
   }
-  const int64_t sw = static_cast<int64_t>(srcBox.right) - srcBox.left;
-  const int64_t sh = static_cast<int64_t>(srcBox.bottom) - srcBox.top;
-  const uint64_t columns = static_cast<uint64_t>(dstX1 - dstX0);
+  const int64_t sw = srcBox.Width();
+  const int64_t sh = srcBox.Height();
+  const auto columns = static_cast<uint64_t>(dstX1 - dstX0);
   // Column lookup once per call.
-  int64_t* sx = new (std::nothrow) int64_t[columns];
-  if (sx == nullptr) return false;
+  std::vector<int64_t> sx;
+  try {
+    sx.resize(columns);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (uint64_t i = 0; i < columns; ++i) {
     sx[i] = srcBox.left + NearestSourceIndex(dstX0 + static_cast<int64_t>(i), sw, dstWidth);
   }
   for (int64_t y = dstY0; y < dstY1; ++y) {
     const int64_t syi = srcBox.top + NearestSourceIndex(y, sh, dstHeight);
-    const uint32_t* srow = reinterpret_cast<const uint32_t*>(src + static_cast<uint64_t>(syi) * srcStride);
+    const uint32_t* srow =
+        reinterpret_cast<const uint32_t*>(src + static_cast<uint64_t>(syi) * srcStride);
     uint8_t* drow = dst + static_cast<uint64_t>(y - dstY0) * dstStride;
     for (uint64_t i = 0; i < columns; ++i) {
       std::memcpy(drow + i * 4, srow + sx[i], 4);
     }
   }
-  delete[] sx;
   return true;
 }
 

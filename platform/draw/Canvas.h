@@ -13,19 +13,12 @@
 
 #include <cstdint>
 
+#include "platform/geometry/Rect.h"
+
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform::draw {
-
-// Integer pixel rectangle, left/top inclusive, right/bottom exclusive.
-struct PixelBox {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool IsEmpty() const { return left >= right || top >= bottom; }
-};
 
 class Canvas {
  public:
@@ -42,10 +35,10 @@ class Canvas {
   int32_t Height() const { return height_; }
 
   // Restricts later drawing to the box (intersected with any clip set).
-  bool SetClip(const PixelBox& box);
+  bool SetClip(const CVPI::Rect& box);
   bool ClearClip();
   // Stores [c0, c1, c2, 255] in every pixel of the box (inside the clip).
-  bool Fill(const PixelBox& box, uint8_t c0, uint8_t c1, uint8_t c2);
+  bool Fill(const CVPI::Rect& box, uint8_t c0, uint8_t c1, uint8_t c2);
   // Composites premultiplied pixels (width x height, `stride` bytes per
   // row) with OVER, unscaled, their top-left corner at (x, y).
   bool BlendOver(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t x,
@@ -76,7 +69,7 @@ void Premultiply(uint8_t* pixels, uint64_t pixelCount);
 // ((2d + 1) x S) / (2D). Only destination columns [dstX0, dstX1) and rows
 // [dstY0, dstY1) are produced, into `dst` (dstStride bytes per row, its
 // first pixel being (dstX0, dstY0)). False for an empty box or size.
-bool StretchNearest(const uint8_t* src, uint64_t srcStride, const PixelBox& srcBox,
+bool StretchNearest(const uint8_t* src, uint64_t srcStride, const CVPI::Rect& srcBox,
                     int64_t dstWidth, int64_t dstHeight, int64_t dstX0, int64_t dstY0,
                     int64_t dstX1, int64_t dstY1, uint8_t* dst, uint64_t dstStride);
 

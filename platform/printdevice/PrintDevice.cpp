@@ -19,13 +19,6 @@
 
 namespace platform {
 
-DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b) {
-  DeviceRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-  if (r.IsEmpty()) r = DeviceRect{};
-  return r;
-}
-
 namespace {
 
 constexpr int32_t kMaxSide = 1 << 20;
@@ -33,16 +26,16 @@ constexpr char kSpillPrefix[] = "quillot-printpage-";
 
 struct RecordedOp {
   enum Kind { kFill, kImage } kind = kFill;
-  DeviceRect destination;  // sheet coordinates
-  DeviceRect visible;      // destination within clip and sheet
+  CVPI::Rect destination;  // sheet coordinates
+  CVPI::Rect visible;      // destination within clip and sheet
   uint16_t color[3] = {0, 0, 0};
   int32_t sourceWidth = 0;
   int32_t sourceHeight = 0;
   uint64_t spillOffset = 0;
 };
 
-DeviceRect Offset(const DeviceRect& r, int32_t dx, int32_t dy) {
-  return DeviceRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+CVPI::Rect Offset(const CVPI::Rect& r, int32_t dx, int32_t dy) {
+  return CVPI::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 ssize_t WriteToSink(void* context, unsigned char* buffer, size_t length) {
@@ -105,8 +98,8 @@ struct PrintDevice::Impl {
   int spillFd = -1;
   uint64_t spillSize = 0;
   std::vector<RecordedOp> ops;
-  DeviceRect sheet;
-  DeviceRect clip;
+  CVPI::Rect sheet;
+  CVPI::Rect clip;
   bool pageOpen = false;
   bool failed = false;
   cups_page_header2_t header{};
@@ -177,7 +170,7 @@ bool PrintDevice::StartPage(const PrintPageSetup& setup) {
   d.header = cups_page_header2_t{};
   if (!BuildHeader(setup, d.header)) return false;
   setup_ = setup;
-  d.sheet = DeviceRect{0, 0, setup.widthPixels, setup.heightPixels};
+  d.sheet = CVPI::Rect{0, 0, setup.widthPixels, setup.heightPixels};
   d.clip = d.sheet;
   d.ops.clear();
   d.spillSize = 0;
@@ -188,19 +181,19 @@ bool PrintDevice::StartPage(const PrintPageSetup& setup) {
   return true;
 }
 
-void PrintDevice::SetClip(const DeviceRect& rect) {
-  impl_->clip = Intersect(Offset(rect, setup_.originX, setup_.originY), impl_->sheet);
+void PrintDevice::SetClip(const CVPI::Rect& rect) {
+  impl_->clip = CVPI::Intersect(Offset(rect, setup_.originX, setup_.originY), impl_->sheet);
 }
 
 void PrintDevice::ClearClip() { impl_->clip = impl_->sheet; }
 
-bool PrintDevice::FillRect(const DeviceRect& rect, uint16_t red, uint16_t green, uint16_t blue) {
+bool PrintDevice::FillRect(const CVPI::Rect& rect, uint16_t red, uint16_t green, uint16_t blue) {
   Impl& d = *impl_;
   if (!d.pageOpen) return false;
   RecordedOp op;
   op.kind = RecordedOp::kFill;
   op.destination = Offset(rect, setup_.originX, setup_.originY);
-  op.visible = Intersect(op.destination, d.clip);
+  op.visible = CVPI::Intersect(op.destination, d.clip);
   if (op.visible.IsEmpty()) return true;
   const uint16_t limit = setup_.bitsPerColor == 16 ? 65535 : 255;
   op.color[0] = std::min(red, limit);
@@ -218,18 +211,18 @@ bool PrintDevice::FillRect(const DeviceRect& rect, uint16_t red, uint16_t green,
 bool PrintDevice::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width) {
   if (width < 1) width = 1;
   const int32_t before = width / 2;
-  DeviceRect r;
+  CVPI::Rect r;
   if (y0 == y1) {
-    r = DeviceRect{std::min(x0, x1), y0 - before, std::max(x0, x1), y0 - before + width};
+    r = CVPI::Rect{std::min(x0, x1), y0 - before, std::max(x0, x1), y0 - before + width};
   } else if (x0 == x1) {
-    r = DeviceRect{x0 - before, std::min(y0, y1), x0 - before + width, std::max(y0, y1)};
+    r = CVPI::Rect{x0 - before, std::min(y0, y1), x0 - before + width, std::max(y0, y1)};
   } else {
-    r = DeviceRect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    r = CVPI::Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
   }
   return FillRect(r, 0, 0, 0);
 }
 
-bool PrintDevice::DrawImage(const DeviceRect& destination, int32_t width, int32_t height,
+bool PrintDevice::DrawImage(const CVPI::Rect& destination, int32_t width, int32_t height,
                             const void* pixels, size_t stride) {
   Impl& d = *impl_;
   if (!d.pageOpen || !pixels || width <= 0 || height <= 0) return false;
@@ -240,7 +233,7 @@ bool PrintDevice::DrawImage(const DeviceRect& destination, int32_t width, int32_
   op.kind = RecordedOp::kImage;
   op.destination = Offset(destination, setup_.originX, setup_.originY);
   if (op.destination.IsEmpty()) return true;
-  op.visible = Intersect(op.destination, d.clip);
+  op.visible = CVPI::Intersect(op.destination, d.clip);
   if (op.visible.IsEmpty()) return true;
   op.sourceWidth = width;
   op.sourceHeight = height;
@@ -272,9 +265,9 @@ bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, in
                 int32_t width, Sample* band, std::vector<uint8_t>& sourceRow,
                 std::vector<int32_t>& columnMap) {
   const size_t rowSamples = static_cast<size_t>(width) * kChannels;
-  const DeviceRect bandRect{0, top, width, top + rows};
+  const CVPI::Rect bandRect{0, top, width, top + rows};
   for (const RecordedOp& op : ops) {
-    const DeviceRect v = Intersect(op.visible, bandRect);
+    const CVPI::Rect v = CVPI::Intersect(op.visible, bandRect);
     if (v.IsEmpty()) continue;
     if (op.kind == RecordedOp::kFill) {
       Sample* first = band + static_cast<size_t>(v.top - top) * rowSamples +

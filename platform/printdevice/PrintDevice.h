@@ -34,6 +34,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/geometry/Rect.h"
+
 namespace platform {
 
 // Receives the document's bytes in order.
@@ -42,16 +44,6 @@ class PrintByteSink {
   virtual ~PrintByteSink() = default;
   virtual bool Write(const void* data, size_t size) = 0;
 };
-
-// Half-open rectangle in device pixels.
-struct DeviceRect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
-  bool IsEmpty() const { return right <= left || bottom <= top; }
-};
-
-DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b);
 
 // The raster's colour space: sgray (1 channel), srgb or the device's own rgb
 // (3 channels).
@@ -95,17 +87,17 @@ class PrintDevice {
   bool StartPage(const PrintPageSetup& setup);
 
   // Later operations are limited to rect (origin-relative); ClearClip lifts it.
-  void SetClip(const DeviceRect& rect);
+  void SetClip(const CVPI::Rect& rect);
   void ClearClip();
   // A colour in the page's colour space; on a gray page red is the level
   // and green and blue are not used.
-  bool FillRect(const DeviceRect& rect, uint16_t red, uint16_t green, uint16_t blue);
+  bool FillRect(const CVPI::Rect& rect, uint16_t red, uint16_t green, uint16_t blue);
   // An axis-parallel line of the given width from (x0, y0) to (x1, y1),
   // black; slanted lines are drawn as their bounding box.
   bool DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width);
   // Opaque pixels of the page's colour space (Channels() samples per pixel
   // at the page's depth, rows of stride bytes) stretched onto destination.
-  bool DrawImage(const DeviceRect& destination, int32_t width, int32_t height, const void* pixels,
+  bool DrawImage(const CVPI::Rect& destination, int32_t width, int32_t height, const void* pixels,
                  size_t stride);
 
   // Renders the page and streams it. cancelled is asked before each band;

@@ -54,12 +54,16 @@ class MatchSteps : public ::testing::Test {
   ScopedEnv colorDir_{"QUILLOT_COLOR_DIR", dir_.path()};
   ScopedEnv display_{"QUILLOT_DISPLAY_PROFILE", ""};
   ScopedEnv noX_{"DISPLAY", ""};
-  std::string adobe_ = WriteProfile(dir_, "adobe.icc", DescribedProfile("Adobe RGB (1998)", "scnr"));
+  std::string adobe_ =
+      WriteProfile(dir_, "adobe.icc", DescribedProfile("Adobe RGB (1998)", "scnr"));
   std::string srgb_ = WriteProfile(dir_, "srgb.icc", DescribedProfile("sRGB IEC61966-2.1", "scnr"));
-  std::string generic_ = WriteProfile(dir_, "generic.icc", DescribedProfile("Generic RGB Profile", "scnr"));
+  std::string generic_ =
+      WriteProfile(dir_, "generic.icc", DescribedProfile("Generic RGB Profile", "scnr"));
   std::string camera_ = WriteProfile(dir_, "camera.icc", DescribedProfile("Camera RGB", "scnr"));
-  std::string printer_ = WriteProfile(dir_, "printer.icc", DescribedProfile("Printer paper", "scnr"));
-  std::string noDesc_ = WriteProfile(dir_, "nodesc.icc", IccBuilder("scnr").RawTag("desc", 7000, 10).Build());
+  std::string printer_ =
+      WriteProfile(dir_, "printer.icc", DescribedProfile("Printer paper", "scnr"));
+  std::string noDesc_ =
+      WriteProfile(dir_, "nodesc.icc", IccBuilder("scnr").RawTag("desc", 7000, 10).Build());
   ColorMatchManager manager_;
 };
 
@@ -139,20 +143,39 @@ TEST_F(MatchSteps, PrinterDrivenStepByIdentifiedProfile) {
     bool expectStep;
     Expected step;
   } cases[] = {
-      {"Adobe RGB image, sRGB printer", adobe_, 0, 0, false, true, {adobe_, S, "", S, 0, false, ""}},
+      {"Adobe RGB image, sRGB printer",
+       adobe_,
+       0,
+       0,
+       false,
+       true,
+       {adobe_, S, "", S, 0, false, ""}},
       {"Adobe RGB image, Adobe printer", adobe_, 0, 1, true, false, {}},
-      {"Adobe RGB image, Adobe printer, mixed page", adobe_, 5, 1, true, true, {adobe_, S, "", A, 0, false, ""}},
+      {"Adobe RGB image, Adobe printer, mixed page",
+       adobe_,
+       5,
+       1,
+       true,
+       true,
+       {adobe_, S, "", A, 0, false, ""}},
       {"other image, sRGB printer", camera_, 0, 0, false, true, {camera_, S, "", S, 0, false, ""}},
       {"other image, Adobe printer", camera_, 0, 0, true, true, {camera_, S, "", A, 0, false, ""}},
       {"sRGB image", srgb_, 0, 1, true, false, {}},
-      {"sRGB image, mixed page in Adobe mode", srgb_, 5, 1, false, true, {srgb_, S, "", A, 0, false, ""}},
+      {"sRGB image, mixed page in Adobe mode",
+       srgb_,
+       5,
+       1,
+       false,
+       true,
+       {srgb_, S, "", A, 0, false, ""}},
       {"Generic RGB image, mixed page, other mode", generic_, 5, 3, true, false, {}},
       {"no profile, mixed page in Adobe mode", "", 5, 1, true, true, {"", S, "", A, 0, false, ""}},
       {"unreadable profile", dir_.file("missing.icc"), 0, 1, false, false, {}},
   };
   for (const Case& c : cases) {
     MatchStepList steps;
-    ASSERT_TRUE(manager_.AddPrinterDrivenStep(steps, c.image, c.pageKind, c.driverMode, c.adobePrinter))
+    ASSERT_TRUE(
+        manager_.AddPrinterDrivenStep(steps, c.image, c.pageKind, c.driverMode, c.adobePrinter))
         << c.label;
     ASSERT_EQ(steps.size(), c.expectStep ? 1u : 0u) << c.label;
     if (c.expectStep) ExpectStep(steps[0], c.step, c.label);
@@ -195,13 +218,13 @@ TEST_F(MatchSteps, ResolveFillsStandardPathsAndReportsMissingFiles) {
 TEST(ColorRecords, SettingsAndMatchInfoFromDocuments) {
   const int modes[][2] = {{0, 0}, {1, 4}, {2, 2}, {3, 3}, {4, 0}, {5, 0}, {9, 0}};
   for (const auto& [type, mode] : modes) {
-    ColorSettings settings(type);
+    ColorSettings settings(static_cast<PageColorType>(type));
     EXPECT_EQ(settings.driverColorMode, mode) << type;
     EXPECT_EQ(settings.tonrParameters != nullptr, type == 2) << type;
     EXPECT_FALSE(settings.printerInAdobeRGB);
     EXPECT_EQ(settings.pageProfileKind, 0);
   }
-  ColorSettings tonr(2);
+  ColorSettings tonr(PageColorType::kTONR);
   EXPECT_EQ(tonr.tonrParameters->mode, 0);
   EXPECT_EQ(tonr.tonrParameters->colorToning, 0);
   tonr.tonrParameters->brightness = 12;
@@ -210,21 +233,22 @@ TEST(ColorRecords, SettingsAndMatchInfoFromDocuments) {
   EXPECT_EQ(copy.tonrParameters->brightness, 12);
 
   JsonParameter doc;
-  ASSERT_EQ(doc.Parse(R"({"JKEY_EXIF_PROFILE_PATH":"/img.icc","JKEY_CM_OUT_PROFILE_PATH":"/out.icc",)"
-                      R"("JKEY_CM_RENDERING_INTENT":2.9,"JKEY_DIRECT_INTENT":2})"),
-            0);
+  ASSERT_EQ(
+      doc.Parse(R"({"JKEY_EXIF_PROFILE_PATH":"/img.icc","JKEY_CM_OUT_PROFILE_PATH":"/out.icc",)"
+                R"("JKEY_CM_RENDERING_INTENT":2.9,"JKEY_DIRECT_INTENT":2})"),
+      0);
   ColorMatchInfo managed;
-  managed.Read(doc, 3);
+  managed.Read(doc, PageColorType::kProfileManaged);
   EXPECT_EQ(managed.imageProfilePath, "/img.icc");
   EXPECT_EQ(managed.outputProfilePath, "/out.icc");
   EXPECT_EQ(managed.intent, 2);
   EXPECT_TRUE(managed.blackPointCompensation);  // absent reads as true
   EXPECT_EQ(managed.directIntent, 0);
   ColorMatchInfo driver;
-  driver.Read(doc, 0);
+  driver.Read(doc, PageColorType::kDriverManaged);
   EXPECT_EQ(driver.outputProfilePath, "");
   EXPECT_EQ(driver.directIntent, 2);
   doc.SetBool("JKEY_CM_BLACKPOINTREVISION", false);
-  managed.Read(doc, 3);
+  managed.Read(doc, PageColorType::kProfileManaged);
   EXPECT_FALSE(managed.blackPointCompensation);
 }

@@ -11,7 +11,6 @@
 #include "engine/image/PixelOpsScratch.h"
 
 using CI::ImageEnhancement;
-using CI::PixelRect;
 
 namespace {
 
@@ -176,7 +175,7 @@ TEST(PixelBlurPass, RectanglesLimitWritesAndNeighbours) {
       if (x < 2 || x >= 8 || y < 1 || y >= 4) std::memset(&src[(y * w + x) * 4], 250, 4);
     }
   }
-  const std::vector<PixelRect> rects = {{2, 1, 4, 2}, {6, 3, 8, 4}, {5, 2, 5, 3}};
+  const std::vector<CVPI::Rect> rects = {{2, 1, 4, 2}, {6, 3, 8, 4}, {5, 2, 5, 3}};
   ImageEnhancement e;
   e.MakeGaussianKernel(1);
   Pixels dst = Solid(w, h, 9, 9, 9, 9);
@@ -212,12 +211,12 @@ TEST(PixelBlurPass, RectanglesLimitWritesAndNeighbours) {
 // k = -r..r of the neighbour clamped into the bounds, truncated.
 template <typename T>
 std::vector<T> ReferencePass(const std::vector<T>& src, int w, int h,
-                             const std::vector<PixelRect>& rects, bool vertical, bool keepFourth,
+                             const std::vector<CVPI::Rect>& rects, bool vertical, bool keepFourth,
                              const std::vector<double>& kernel, std::vector<T> dst) {
   int l = 0, t = 0, r = w, b = h;
   if (!rects.empty()) {
     l = rects[0].left, t = rects[0].top, r = rects[0].right, b = rects[0].bottom;
-    for (const PixelRect& q : rects) {
+    for (const CVPI::Rect& q : rects) {
       l = std::min(l, q.left), t = std::min(t, q.top);
       r = std::max(r, q.right), b = std::max(b, q.bottom);
     }
@@ -227,7 +226,7 @@ std::vector<T> ReferencePass(const std::vector<T>& src, int w, int h,
   for (int y = t; y < b; ++y) {
     for (int x = l; x < r; ++x) {
       bool inside = rects.empty();
-      for (const PixelRect& q : rects) {
+      for (const CVPI::Rect& q : rects) {
         inside = inside || (!q.IsEmpty() && q.left <= x && x <= q.right && q.top <= y && y <= q.bottom);
       }
       if (!inside) continue;
@@ -253,7 +252,7 @@ void CompareWithReference(bool sixteenBit) {
   const int h = 41;
   std::vector<T> src(static_cast<size_t>(w) * h * 4);
   for (T& v : src) v = static_cast<T>(next() >> (sixteenBit ? 16 : 24));
-  const std::vector<std::vector<PixelRect>> rectSets = {
+  const std::vector<std::vector<CVPI::Rect>> rectSets = {
       {}, {{0, 0, 12, 41}, {60, 5, 77, 30}, {20, 38, 50, 41}}, {{30, 10, 31, 11}}};
   for (int radius : {1, 4, 25}) {
     ImageEnhancement e(sixteenBit);

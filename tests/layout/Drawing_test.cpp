@@ -17,7 +17,7 @@
 namespace {
 
 std::unique_ptr<PageInfo> BlankPage(int layoutType, double w, double h) {
-  auto page = std::make_unique<PageInfo>(layoutType, 4);
+  auto page = std::make_unique<PageInfo>(layoutType, PageColorType::kEnhancedFirst);
   page->paper = {0, 0, w, h};
   page->printBackground = false;
   return page;
@@ -30,10 +30,14 @@ LayoutInfo Photo(int32_t w, int32_t h, CVPI::GLRect location) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       uint8_t* p = &argb[(static_cast<size_t>(y) * w + x) * 4];
-      p[0] = 255; p[1] = static_cast<uint8_t>(x); p[2] = static_cast<uint8_t>(y); p[3] = 7;
+      p[0] = 255;
+      p[1] = static_cast<uint8_t>(x);
+      p[2] = static_cast<uint8_t>(y);
+      p[3] = 7;
     }
   EXPECT_TRUE(AbsImageInfoGetter::CutFilledStrips(argb.data(), w, h, 0, image.textures));
-  image.decodedImageInfo = std::make_unique<CI::TImageInfo>(w, h, 8, 4, CI::TImageInfo::kLayoutARGB);
+  image.decodedImageInfo =
+      std::make_unique<CI::TImageInfo>(w, h, 8, 4, CI::TImageInfo::kLayoutARGB);
   image.textureWidth = w;
   image.textureHeight = static_cast<int32_t>(strips::TextureHeight(h));
   image.fullWidth = w;
@@ -46,12 +50,15 @@ LayoutInfo Photo(int32_t w, int32_t h, CVPI::GLRect location) {
 std::vector<uint8_t> Draw(IPageLayouter& layouter, JobContext& context) {
   GDIDrawer drawer;
   EXPECT_TRUE(drawer.Init());
-  std::vector<uint8_t> out(static_cast<size_t>(layouter.GetPageWidth()) * layouter.GetPageHeight() * 4, 0xFF);
+  std::vector<uint8_t> out(
+      static_cast<size_t>(layouter.GetPageWidth()) * layouter.GetPageHeight() * 4, 0xFF);
   drawer.DrawPage(layouter, out.data(), out.size(), context);
   return out;
 }
 
-const uint8_t* Px(const std::vector<uint8_t>& b, int w, int x, int y) { return &b[(static_cast<size_t>(y) * w + x) * 4]; }
+const uint8_t* Px(const std::vector<uint8_t>& b, int w, int x, int y) {
+  return &b[(static_cast<size_t>(y) * w + x) * 4];
+}
 
 TEST(Layouter, LandscapeTurnAndMarginOrigins) {
   QuietJobContext quiet;
@@ -171,14 +178,16 @@ TEST(ImageDrawer, FillsLinesAndNearestSampling) {
     int64_t s, dd;
     std::vector<int64_t> expect;
   };
-  for (const Case& c : {Case{4, 2, {1, 3}}, Case{3, 7, {0, 0, 1, 1, 1, 2, 2}}, Case{1, 3, {0, 0, 0}},
-                        Case{5, 5, {0, 1, 2, 3, 4}}}) {
-    for (int64_t i = 0; i < c.dd; ++i) EXPECT_EQ(platform::draw::NearestSourceIndex(i, c.s, c.dd), c.expect[i]);
+  for (const Case& c : {Case{4, 2, {1, 3}}, Case{3, 7, {0, 0, 1, 1, 1, 2, 2}},
+                        Case{1, 3, {0, 0, 0}}, Case{5, 5, {0, 1, 2, 3, 4}}}) {
+    for (int64_t i = 0; i < c.dd; ++i)
+      EXPECT_EQ(platform::draw::NearestSourceIndex(i, c.s, c.dd), c.expect[i]);
   }
   // One source column stretched over 6 pixels, one row over 2.
   const uint8_t src[4] = {9, 8, 7, 255};
   std::vector<uint8_t> dst(6u * 2u * 4u, 0);
-  ASSERT_TRUE(platform::draw::StretchNearest(src, 4, {0, 0, 1, 1}, 6, 2, 0, 0, 6, 2, dst.data(), 24));
+  ASSERT_TRUE(
+      platform::draw::StretchNearest(src, 4, {0, 0, 1, 1}, 6, 2, 0, 0, 6, 2, dst.data(), 24));
   for (size_t i = 0; i < dst.size(); i += 4) EXPECT_EQ(dst[i], 9);
 }
 
@@ -200,7 +209,7 @@ TEST(GalleryWrap, TrimMarksAndWrapArea) {
   GalleryWrapLayouter on(quiet);
   ASSERT_TRUE(on.Init(page.get(), false, 0.1, false, false));
   ASSERT_EQ(on.TrimLines().size(), 16u);
-  EXPECT_EQ(on.TrimLines()[0], (CVPI::GLRect{19, 3, 19, 13}));   // mx + L + E
+  EXPECT_EQ(on.TrimLines()[0], (CVPI::GLRect{19, 3, 19, 13}));  // mx + L + E
   EXPECT_EQ(on.TrimLines()[3], (CVPI::GLRect{19 + 15 + 160 + 15, 3, 209, 13}));
   EXPECT_DOUBLE_EQ(on.TrimLines()[4].top, 3 + 10 + 5 + 15 + 100 + 15 + 5);
   EXPECT_DOUBLE_EQ(on.WrapArea().left, 14);
@@ -213,7 +222,8 @@ TEST(GalleryWrap, TrimMarksAndWrapArea) {
   EXPECT_EQ(pieces[0].flipKind, 1);
   EXPECT_EQ(pieces[0].destination, (CVPI::GLRect{300 - 100, 300, 300, 1300}));
   EXPECT_EQ(pieces[0].source, (CVPI::GLRect{0, 0, 100, 1000}));
-  EXPECT_EQ(GalleryWrapLayouter::SnapToFrame({0, 0, 5, 5}, 0, {10, 20, 30, 40}), (CVPI::GLRect{0, 0, 10, 20}));
+  EXPECT_EQ(GalleryWrapLayouter::SnapToFrame({0, 0, 5, 5}, 0, {10, 20, 30, 40}),
+            (CVPI::GLRect{0, 0, 10, 20}));
 }
 
 }  // namespace

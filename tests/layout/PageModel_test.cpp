@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/JsonKeys.h"
-#include "engine/layout/LayoutChange.h"
+#include "engine/layout/Geometry.h"
 #include "engine/layout/PageInfoGetter.h"
 #include "engine/layout/StripGeometry.h"
 #include "tests/layout/PageFixtures.h"
@@ -14,14 +14,20 @@ JsonParameter Doc(const pagetest::Page& p) { return pagetest::PageDocument(p); }
 TEST(PageReader, LandscapeExchangesPrinterMarginsAndKeepsPageMargins) {
   pagetest::Page p;
   p.landscape = true;
-  p.printerMargins[0] = 10; p.printerMargins[1] = 20; p.printerMargins[2] = 30; p.printerMargins[3] = 40;
-  p.pageMargins[0] = 1; p.pageMargins[1] = 2; p.pageMargins[2] = 3; p.pageMargins[3] = 4;
-  PageInfo page(0, 4);
+  p.printerMargins[0] = 10;
+  p.printerMargins[1] = 20;
+  p.printerMargins[2] = 30;
+  p.printerMargins[3] = 40;
+  p.pageMargins[0] = 1;
+  p.pageMargins[1] = 2;
+  p.pageMargins[2] = 3;
+  p.pageMargins[3] = 4;
+  PageInfo page(0, PageColorType::kEnhancedFirst);
   ASSERT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(p), &page), 0);
   EXPECT_EQ(page.printerMargins, (CVPI::GLRect{20, 10, 40, 30}));
   EXPECT_EQ(page.pageMargins, (CVPI::GLRect{1, 2, 3, 4}));
   p.landscape = false;
-  PageInfo portrait(0, 4);
+  PageInfo portrait(0, PageColorType::kEnhancedFirst);
   ASSERT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(p), &portrait), 0);
   EXPECT_EQ(portrait.printerMargins, (CVPI::GLRect{10, 20, 30, 40}));
 }
@@ -40,11 +46,17 @@ TEST(PageReader, TrimmingFollowsTheClockwiseTurn) {
     SCOPED_TRACE(c.rotation);
     pagetest::Page p;
     pagetest::Placement i;
-    i.x = 5; i.y = 6; i.w = 7; i.h = 8;
+    i.x = 5;
+    i.y = 6;
+    i.w = 7;
+    i.h = 8;
     i.rotation = c.rotation;
-    i.trimLeft = 1; i.trimTop = 2; i.trimRight = 3; i.trimBottom = 4;
+    i.trimLeft = 1;
+    i.trimTop = 2;
+    i.trimRight = 3;
+    i.trimBottom = 4;
     p.images = {i};
-    PageInfo page(0, 4);
+    PageInfo page(0, PageColorType::kEnhancedFirst);
     ASSERT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(p), &page), 0);
     ASSERT_EQ(page.images.size(), 1u);
     EXPECT_EQ(page.images[0].trimming, c.stored);
@@ -61,29 +73,29 @@ TEST(PageReader, RequiredObjectsAndUnusableValues) {
   {
     JsonParameter d = Doc(good);
     d.Remove(JKEY_PRINTER_PAPERINFO);
-    PageInfo page(0, 4);
+    PageInfo page(0, PageColorType::kEnhancedFirst);
     EXPECT_EQ(StandardPageInfoGetter(0).ReadPage(d, &page), -1);
   }
   {
-    PageInfo page(2, 4);  // gallery wrap without its parameters
+    PageInfo page(2, PageColorType::kEnhancedFirst);  // gallery wrap without its parameters
     EXPECT_EQ(GalleryWrapPageInfoGetter().ReadPage(Doc(good), &page), -1);
   }
   {
     pagetest::Page tonr = good;
     tonr.colorType = 2;  // no JKEY_TONR_VALUE
-    PageInfo page(0, 2);
+    PageInfo page(0, PageColorType::kTONR);
     EXPECT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(tonr), &page), -1);
   }
   for (double bad : {-1.0, 1e12}) {
     pagetest::Page p = good;
     p.paperH = bad;
-    PageInfo page(0, 4);
+    PageInfo page(0, PageColorType::kEnhancedFirst);
     EXPECT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(p), &page), -1) << bad;
   }
   EXPECT_EQ(CreatePageInfoGetter(5), nullptr);
   EXPECT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(good), nullptr), -1);
   // An empty list: a page with background and no photographs.
-  PageInfo empty(0, 4);
+  PageInfo empty(0, PageColorType::kEnhancedFirst);
   ASSERT_EQ(StandardPageInfoGetter(0).ReadPage(Doc(good), &empty), 0);
   EXPECT_TRUE(empty.images.empty());
   EXPECT_TRUE(empty.printBackground);
@@ -99,14 +111,14 @@ TEST(PageReader, VirtualPaperOnlyWhenTheResolvedBorderTypeAsks) {
   v.SetNumber(JKEY_PRINTER_VIRTUAL_PAPER_WIDTH, 100);
   v.SetNumber(JKEY_PRINTER_VIRTUAL_PAPER_HEIGHT, 200);
   d.SetDocument(JKEY_PRINTER_VIRTUAL_PAPERINFO, v);
-  PageInfo ignored(0, 4);
+  PageInfo ignored(0, PageColorType::kEnhancedFirst);
   ASSERT_EQ(StandardPageInfoGetter(0).ReadPage(d, &ignored), 0);
   EXPECT_FALSE(ignored.virtualPaper);
   SetVirtualPaperQuery([] { return true; });
-  PageInfo used(0, 4);
+  PageInfo used(0, PageColorType::kEnhancedFirst);
   const int read = StandardPageInfoGetter(0).ReadPage(d, &used);
   d.Remove(JKEY_PRINTER_VIRTUAL_PAPERINFO);
-  PageInfo missing(0, 4);
+  PageInfo missing(0, PageColorType::kEnhancedFirst);
   const int readMissing = StandardPageInfoGetter(0).ReadPage(d, &missing);
   SetVirtualPaperQuery(nullptr);
   ASSERT_EQ(read, 0);
@@ -150,13 +162,14 @@ TEST(ThumbnailSize, LongerSideAndScale) {
     int width, height;
     double scale;
   };
-  for (const Case& c : {Case{3000, 2000, 300, true, 300, 200, 0.1}, Case{2000, 2000, 256, true, 256, 256, 0.128},
-                        Case{2000, 3000, 300, true, 200, 300, 0.1}, Case{100000, 1, 300, false, 0, 0, 0},
-                        Case{3000, 2000, 0, false, 0, 0, 0}, Case{3000, 2000, 32768, false, 0, 0, 0},
-                        Case{0, 2000, 300, false, 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{3000, 2000, 300, true, 300, 200, 0.1}, Case{2000, 2000, 256, true, 256, 256, 0.128},
+        Case{2000, 3000, 300, true, 200, 300, 0.1}, Case{100000, 1, 300, false, 0, 0, 0},
+        Case{3000, 2000, 0, false, 0, 0, 0}, Case{3000, 2000, 32768, false, 0, 0, 0},
+        Case{0, 2000, 300, false, 0, 0, 0}}) {
     double scale = 0;
     int32_t w = 0, h = 0;
-    EXPECT_EQ(LayoutChange::ThumbnailGeometry(c.w, c.h, c.m, scale, w, h), c.ok) << c.w << "x" << c.h;
+    EXPECT_EQ(ThumbnailGeometry(c.w, c.h, c.m, scale, w, h), c.ok) << c.w << "x" << c.h;
     if (!c.ok) continue;
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);

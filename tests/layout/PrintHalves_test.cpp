@@ -8,17 +8,23 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/JsonKeys.h"
+#include "engine/enhance/QENTransformer.h"
+#include "engine/enhance/QENTypes.h"
+#include "engine/enhance/QENWrapper.h"
 #include "engine/image/ImageRegionDecoder.h"
 #include "engine/layout/GalleryWrapLayouter.h"
 #include "engine/layout/ImageInfoGetter.h"
 #include "engine/layout/MemoryPrintingDrawer.h"
 #include "engine/layout/StandardPageLayouter.h"
+#include "tests/support/IccProfiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -38,10 +44,6 @@ class PrintHalves : public ::testing::Test {
     photo_ = testsupport::SharedFixturesDir() + "/jpeg/camera/compact-4mp_evil1.jpg";  // 640 x 480
     struct stat st {};
     if (stat(photo_.c_str(), &st) != 0) GTEST_SKIP() << "shared fixture missing";
-    JsonParameter exif;
-    exif.SetString(JKEY_EXIF_PIXEL_WIDTH, "640");
-    exif.SetString(JKEY_EXIF_PIXEL_HEIGHT, "480");
-    exif.SaveFile(work_.file("exif.json"));
     // The photograph's pixels, as the strips must show them.
     CI::ImageRegionDecoder decoder(photo_);
     std::unique_ptr<CI::CImageData> region;
@@ -49,21 +51,40 @@ class PrintHalves : public ::testing::Test {
     rgba_.assign(region->Data(), region->Data() + region->Length());
   }
 
+  // A photograph of the shared fixtures and its pixels (R, G, B, A, 8 bits).
+  struct Photo {
+    std::string path;
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+  };
+
   // A page of 700 x 700 layout units with the photograph at (10, 20), 1:1.
-  std::unique_ptr<PageInfo> Page(int rotation, int bits) {
-    auto page = std::make_unique<PageInfo>(0, 1);
+  std::unique_ptr<PageInfo> Page(int rotation, int bits,
+                                 PageColorType colorType = PageColorType::kGrayscale,
+                                 const std::string& profile = "", const Photo* photo = nullptr) {
+    const std::string path = photo ? photo->path : photo_;
+    const int w = photo ? photo->width : 640;
+    const int h = photo ? photo->height : 480;
+    auto page = std::make_unique<PageInfo>(0, colorType);
     page->paper = {0, 0, 700, 700};
     page->devicePaper = {0, 0, 700, 700};
     page->printBackground = false;
     LayoutInfo image;
     const bool turned = rotation == 90 || rotation == 270;
-    image.location = {10, 20, 10 + (turned ? 480.0 : 640.0), 20 + (turned ? 640.0 : 480.0)};
+    image.location = {10, 20, 10.0 + (turned ? h : w), 20.0 + (turned ? w : h)};
     image.rotation = rotation;
+    JsonParameter exif;
+    exif.SetString(JKEY_EXIF_PIXEL_WIDTH, std::to_string(w));
+    exif.SetString(JKEY_EXIF_PIXEL_HEIGHT, std::to_string(h));
+    const std::string exifPath = work_.file("exif-" + std::to_string(w) + ".json");
+    exif.SaveFile(exifPath);
     JsonParameter doc;
-    doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
-    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
-    doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
-    doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
+    doc.SetString(JKEY_EXIF_JSON_PATH, exifPath);
+    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, path);
+    doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, w);
+    doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, h);
+    doc.SetString(JKEY_EXIF_PROFILE_PATH, profile);
     image.imageDocument = doc.Serialize();
     page->images.push_back(std::move(image));
     StandardImageInfoGetter getter(true);
@@ -71,22 +92,27 @@ class PrintHalves : public ::testing::Test {
     return page;
   }
 
-  // Source pixel of display position (x, y) for a clockwise turn.
-  const uint8_t* Expected(int rotation, int x, int y) const {
+  // Source pixel of display position (x, y) of a w x h photograph turned
+  // clockwise by `rotation`.
+  static const uint8_t* Turned(const std::vector<uint8_t>& rgba, int w, int h, int rotation, int x,
+                               int y) {
     int sx = x, sy = y;
     if (rotation == 90) {
       sx = y;
-      sy = 479 - x;
+      sy = h - 1 - x;
     }
     if (rotation == 180) {
-      sx = 639 - x;
-      sy = 479 - y;
+      sx = w - 1 - x;
+      sy = h - 1 - y;
     }
     if (rotation == 270) {
-      sx = 639 - y;
+      sx = w - 1 - y;
       sy = x;
     }
-    return &rgba_[(static_cast<size_t>(sy) * 640 + sx) * 4];
+    return &rgba[(static_cast<size_t>(sy) * w + sx) * 4];
+  }
+  const uint8_t* Expected(int rotation, int x, int y) const {
+    return Turned(rgba_, 640, 480, rotation, x, y);
   }
 
   testsupport::TempDir work_;
@@ -188,6 +214,83 @@ TEST_F(PrintHalves, FrameLinesBackgroundAndCancellation) {
   EXPECT_FALSE(stopped.PrintImages(drawer));
 }
 
+// The enhanced colour types prepare their strips in three passes over
+// the strip cache files (analysis, correction, and a filter that reaches
+// into the strips around each one): the strips must hold the photograph
+// as the enhancement gives it in one go, in display orientation. The
+// photograph is large enough (2.3 megapixels) for the filter to act.
+TEST_F(PrintHalves, EnhancedStripsHoldThePhotographEnhancedWhole) {
+  Photo photo{
+      testsupport::SharedFixturesDir() + "/jpeg/camera/dslr-8mp_exif-xmp.jpg", 1920, 1200, {}};
+  {
+    CI::ImageRegionDecoder decoder(photo.path);
+    std::unique_ptr<CI::CImageData> region;
+    ASSERT_TRUE(decoder.GetRegion({0, 0, photo.width, photo.height}, 8, region));
+    photo.rgba.assign(region->Data(), region->Data() + region->Length());
+  }
+  const std::string profile =
+      testsupport::icc::WriteProfile(work_, "srgb.icc", testsupport::icc::SRGBProfile());
+  struct Case {
+    PageColorType colorType;
+    int rotation, bits;
+  };
+  for (const Case& c :
+       {Case{PageColorType::kEnhancedFirst, 0, 8}, Case{PageColorType::kEnhancedSecond, 90, 8},
+        Case{PageColorType::kEnhancedFirst, 270, 16}}) {
+    SCOPED_TRACE(testing::Message() << "colour type " << ToNumber(c.colorType) << ", rotation "
+                                    << c.rotation << ", " << c.bits << " bits");
+    QuietJobContext quiet;
+    auto page = Page(c.rotation, c.bits, c.colorType, profile, &photo);
+    StandardPageLayouter layouter(quiet);
+    ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+    layouter.UseRGBAOrder();
+    ASSERT_TRUE(layouter.PreparePrint());
+
+    // The reference: the whole photograph turned, widened as v x 257 for
+    // 16 bits, enhanced at once.
+    const bool turned = c.rotation == 90 || c.rotation == 270;
+    const int w = turned ? photo.height : photo.width;
+    const int h = turned ? photo.width : photo.height;
+    const size_t sample = static_cast<size_t>(c.bits / 8);
+    const size_t row = static_cast<size_t>(w) * 4 * sample;
+    std::vector<uint8_t> display(row * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 4; ++k) {
+          const uint8_t v = Turned(photo.rgba, photo.width, photo.height, c.rotation, x, y)[k];
+          uint8_t* out =
+              &display[static_cast<size_t>(y) * row + (static_cast<size_t>(x) * 4 + k) * sample];
+          const auto wide = static_cast<uint16_t>(v * 257);
+          if (sample == 1) {
+            *out = v;
+          } else {
+            std::memcpy(out, &wide, 2);
+          }
+        }
+    std::vector<uint8_t> whole(display.size());
+    QENTransformer qen;
+    qen.SetMode(ToNumber(c.colorType));
+    ASSERT_TRUE(qen.SetPixelTypes(qen::kPixelTypeRGBA, qen::kPixelTypeRGBA) &&
+                qen.SetBitDepths(c.bits, c.bits) && qen.SetSize(w, h) && qen.Configure(profile));
+    ASSERT_TRUE(qen.Apply(display.data(), display.size(), whole.data()));
+    ASSERT_GT(qen.EngineImpl().Amounts().filterStrength, 0);
+
+    size_t strips = 0;
+    for (const CVPI::TextureBox& s : page->images[0].textures) {
+      if (s.cachePath.empty()) continue;
+      ++strips;
+      const std::string bytes = testsupport::ReadFile(s.cachePath);
+      ASSERT_EQ(bytes.size(), row * 240);
+      const auto rows = static_cast<size_t>(std::min(240, h - s.textureRect.top));
+      const uint8_t* want = whole.data() + row * static_cast<size_t>(s.textureRect.top);
+      size_t same = 0;
+      while (same < row * rows && static_cast<uint8_t>(bytes[same]) == want[same]) ++same;
+      EXPECT_EQ(same, row * rows) << "strip " << s.index << " differs at byte " << same;
+    }
+    EXPECT_EQ(strips, static_cast<size_t>((h + 239) / 240));
+  }
+}
+
 // Gallery-wrap sides are printed in tiles so that no bitmap reaches the
 // drawing layer's limit however long the canvas: sides printed in tiles of
 // 200 pixels (with the blur's reach around each) must look like sides
@@ -198,7 +301,7 @@ TEST_F(PrintHalves, WrapSidesPrintedInTilesMatchSidesPrintedWhole) {
     std::vector<uint8_t> printed[2];
     for (int k = 0; k < 2; ++k) {
       QuietJobContext quiet;
-      auto page = std::make_unique<PageInfo>(2, 1);
+      auto page = std::make_unique<PageInfo>(2, PageColorType::kGrayscale);
       page->paper = {0, 0, 1400, 1100};
       page->devicePaper = {0, 0, 1400, 1100};
       page->printBackground = false;
@@ -211,6 +314,10 @@ TEST_F(PrintHalves, WrapSidesPrintedInTilesMatchSidesPrintedWhole) {
       LayoutInfo image;
       image.location = {210, 210, 1110, 810};
       JsonParameter doc;
+      JsonParameter exif;
+      exif.SetString(JKEY_EXIF_PIXEL_WIDTH, "640");
+      exif.SetString(JKEY_EXIF_PIXEL_HEIGHT, "480");
+      exif.SaveFile(work_.file("exif.json"));
       doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
       doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
       doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);

@@ -180,6 +180,47 @@ TEST(PrintCups, GrayPageArrivesAsOneGrayChannelAndAsksForMonochrome) {
   EXPECT_TRUE(RunIppTool(cups, test));
 }
 
+// A print cancelled while its page is being drawn ends the job it had
+// started at the scheduler: the scheduler keeps it as cancelled and the
+// queue's device receives nothing.
+TEST(PrintCups, CancelledPrintCancelsItsJobAtTheScheduler) {
+  testcups::PrivateCups cups;
+  if (!cups.Ready()) GTEST_SKIP() << cups.Reason();
+  if (::access("/usr/bin/ipptool", X_OK) != 0) GTEST_SKIP() << "no ipptool";
+  const std::string sink = SinkFile(cups);
+  ASSERT_TRUE(cups.AddQueue("Studio", "Pellion PX-820 Series", "file://" + sink, true));
+  printtest::PrintSession session("Pellion PX-820 Series",
+                                  {{"QUILLOT_SPOOLER", "cups"}, {"CUPS_SERVER", cups.Socket()}});
+  // A4 at 720 dpi: the page takes long enough to draw to be cancelled.
+  const nlohmann::json set = session.CurrentSet({{JKEY_PRINTER_PAPER_SIZE_ID, 1},
+                                                 {JKEY_PRINTER_MEDIA_ID, 9},
+                                                 {JKEY_PRINTER_QUALITY_ID, 4},
+                                                 {JKEY_PRINTER_PAPERSOURCE_ID, 1}});
+  ASSERT_FALSE(set.is_null());
+  const printtest::Photo photo = session.MakePhoto("quads", 320, 240, 8);
+  // Past 40 the page is being drawn: the job exists at the scheduler.
+  const auto result =
+      session.Print(PageRequest(session, set, photo, Frame(100, 100, 2000, 1500), true),
+                    [](int progress, int) { return progress > 40; });
+  EXPECT_EQ(result.code, 0);
+  EXPECT_TRUE(session.EngineTemporaryFiles().empty());
+  const std::string test = cups.Folder() + "/cancelled.test";
+  testsupport::WriteFile(test, R"({
+  OPERATION Get-Jobs
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR keyword which-jobs all
+  ATTR keyword requested-attributes job-state
+  STATUS successful-ok
+  EXPECT job-state OF-TYPE enum IN-GROUP job-attributes-tag WITH-VALUE 7
+}
+)");
+  EXPECT_TRUE(RunIppTool(cups, test)) << "no cancelled job at the scheduler";
+  EXPECT_EQ(testsupport::ReadFile(sink), "");
+}
+
 TEST(PrintCups, SchedulerThatStopsUnderTheJobFailsItCleanly) {
   testcups::PrivateCups cups;
   if (!cups.Ready()) GTEST_SKIP() << cups.Reason();

@@ -86,15 +86,14 @@ platform::PrintPageSetup SmallSetup(int bits) {
 struct Model {
   Model(int w, int h, int n, uint16_t white)
       : width(w), height(h), channels(n), px(static_cast<size_t>(w * h * n), white) {}
-  void Fill(platform::DeviceRect r, platform::DeviceRect clip, const uint16_t c[3]) {
+  void Fill(CVPI::Rect r, CVPI::Rect clip, const uint16_t c[3]) {
     for (int y = std::max(r.top, clip.top); y < std::min(r.bottom, clip.bottom); ++y)
       for (int x = std::max(r.left, clip.left); x < std::min(r.right, clip.right); ++x)
         if (x >= 0 && y >= 0 && x < width && y < height)
           for (int k = 0; k < channels; ++k)
             px[static_cast<size_t>((y * width + x) * channels + k)] = c[k];
   }
-  void Image(platform::DeviceRect d, platform::DeviceRect clip, int sw, int sh,
-             const std::vector<uint16_t>& src) {
+  void Image(CVPI::Rect d, CVPI::Rect clip, int sw, int sh, const std::vector<uint16_t>& src) {
     for (int y = std::max(d.top, clip.top); y < std::min(d.bottom, clip.bottom); ++y)
       for (int x = std::max(d.left, clip.left); x < std::min(d.right, clip.right); ++x) {
         if (x < 0 || y < 0 || x >= width || y >= height) continue;
@@ -110,7 +109,7 @@ struct Model {
   std::vector<uint16_t> px;
 };
 
-platform::DeviceRect Shift(platform::DeviceRect r, int dx, int dy) {
+CVPI::Rect Shift(CVPI::Rect r, int dx, int dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
@@ -132,7 +131,7 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   ASSERT_TRUE(device.StartPage(setup));
   EXPECT_EQ(device.Channels(), ch);
   Model model(setup.widthPixels, setup.heightPixels, ch, white);
-  const platform::DeviceRect sheet{0, 0, setup.widthPixels, setup.heightPixels};
+  const CVPI::Rect sheet{0, 0, setup.widthPixels, setup.heightPixels};
   const int ox = setup.originX, oy = setup.originY;
 
   // A fill partly beyond the sheet (negative origin side included).

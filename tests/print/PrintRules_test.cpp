@@ -32,7 +32,7 @@ TEST(PrintRules, LayoutUnitsToDevicePixels) {
 
 TEST(PrintRules, BorderlessPaperIsCentredOnTheSheet) {
   struct Case {
-    printrules::DeviceBox paper, sheet;
+    CVPI::Rect paper, sheet;
     int32_t x, y;
   };
   for (const Case& c :
@@ -109,7 +109,8 @@ TEST(PrintRules, DriverColorModePerColorTypeAndProfile) {
            {2, 0, 0, false, 0, 2},
            {3, 0, 0, false, 0, 3},
            {1, 0, 0, false, 0, 4}}) {
-    EXPECT_EQ(printrules::DriverColorMode(c.colorType, c.directIntent, c.d, c.adobe, c.before),
+    EXPECT_EQ(printrules::DriverColorMode(*PageColorTypeFromNumber(c.colorType), c.directIntent,
+                                          c.d, c.adobe, c.before),
               c.expected)
         << "type " << c.colorType << " intent " << c.directIntent << " d " << c.d;
   }
@@ -128,17 +129,19 @@ TEST(PrintRules, DriverColorModePerColorTypeAndProfile) {
                                            {1, 5, true, true, false, 6},
                                            {1, 4, true, false, false, 5},
                                            {1, 5, false, false, false, printrules::kUnavailable}}) {
-    EXPECT_EQ(printrules::DriverColorValue(v.mode, v.colorType, v.o5, v.o6, v.o9), v.expected)
+    EXPECT_EQ(printrules::DriverColorValue(v.mode, *PageColorTypeFromNumber(v.colorType), v.o5,
+                                           v.o6, v.o9),
+              v.expected)
         << "mode " << v.mode << " type " << v.colorType;
   }
 }
 
 TEST(PrintRules, VisiblePartOfAStrip) {
   struct Case {
-    printrules::DeviceBox d;
+    CVPI::Rect d;
     int w, h, pageW, pageH;
     bool draws;
-    printrules::DeviceBox v, s;
+    CVPI::Rect v, s;
   };
   for (const Case& c : std::vector<Case>{
            // Wholly on the page: all of it.
@@ -159,7 +162,7 @@ TEST(PrintRules, VisiblePartOfAStrip) {
            // Nothing left on the page.
            {{1000, 0, 1200, 10}, 10, 10, 1000, 1000, false, {}, {}},
            {{5, 5, 5, 9}, 10, 10, 1000, 1000, false, {}, {}}}) {
-    printrules::DeviceBox v, s;
+    CVPI::Rect v, s;
     ASSERT_EQ(printrules::VisiblePart(c.d, c.w, c.h, c.pageW, c.pageH, v, s), c.draws);
     if (!c.draws) continue;
     EXPECT_EQ(std::vector<int>({v.left, v.top, v.right, v.bottom}),

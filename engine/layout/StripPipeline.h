@@ -1,0 +1,94 @@
+// The strips of one photograph on their way to the printer. Each strip's
+// rows are read at full resolution from the photograph's source file (one
+// region decoder per photograph, which decodes it once into a temporary
+// raw file), colour-matched with the page's print steps, turned into
+// display orientation, placed top-left in a strip-sized buffer (the rest
+// zero, never shown) and written to a strip cache file of the page.
+// Drawing reads the strips back with LoadCached.
+//
+// Pixels have 4 channels at the pipeline's depth (8 or 16 bits per
+// channel), in the order A, R, G, B or R, G, B, A. A strip whose cache
+// file already has the strip's size is not read again. Progress (page
+// stage 1) and cancellation go through the JobContext.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/JobContext.h"
+#include "engine/image/CImageData.h"
+#include "engine/image/PixelOps.h"
+#include "engine/layout/Geometry.h"
+
+namespace CI {
+class ImageRegionDecoder;
+}
+class LayoutInfo;
+class PageInfo;
+class StripCache;
+
+class StripPipeline {
+ public:
+  struct Format {
+    int32_t bitDepth = 8;   // 8 or 16 bits per channel
+    bool argbOrder = true;  // false: R, G, B, A
+  };
+
+  // The page gives the strip cache and the colour settings, the image its
+  // raw size, rotation and colour-matching record; both and the context
+  // outlive the pipeline. sourcePath is the file the strips are cut from.
+  StripPipeline(PageInfo& page, const LayoutInfo& image, std::string sourcePath, Format format,
+                JobContext& context);
+
+  // Prepares the strips that hold rows [cropTop, cropBottom) of the
+  // photograph (display orientation) and have no pixels: read, matched,
+  // turned and cached, in order. The next strip is read on a second thread
+  // while one is matched and stored (when a thread is to be had). False on
+  // the first failure or once cancelled.
+  bool PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_t cropTop, int32_t cropBottom);
+  // One strip read and cached; colour-matched when `match` (the enhanced
+  // colour types are not: the enhancement gives the print working space).
+  bool Load(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip, bool match);
+
+  const std::string& SourcePath() const { return sourcePath_; }
+  const Format& PixelFormat() const { return format_; }
+  StripCache& Cache() const;
+  JobContext& Context() const { return context_; }
+
+  // Bytes of a strip's pixels at `bitDepth` bits per channel.
+  static uint64_t StripBytes(const CVPI::TextureBox& strip, int32_t bitDepth);
+  uint64_t StripBytes(const CVPI::TextureBox& strip) const {
+    return StripBytes(strip, format_.bitDepth);
+  }
+  // Reads a strip's cache file into its pixels; false when it has none or
+  // the file does not hold exactly the strip's bytes.
+  static bool LoadCached(CVPI::TextureBox& strip, int32_t bitDepth);
+
+ private:
+  // The source pixels one strip needs, in the raw file's orientation.
+  struct Region {
+    CVPI::Rect rect;
+    std::unique_ptr<CI::CImageData> pixels;
+  };
+  // A strip with nothing to read (already cached, empty, outside the
+  // photograph) gives true with no pixels.
+  bool ReadRegion(CI::ImageRegionDecoder& decoder, const CVPI::TextureBox& strip,
+                  Region& region) const;
+  // Matches, turns, pads and caches a region read by ReadRegion.
+  bool Finish(CVPI::TextureBox& strip, Region& region, bool match);
+  bool MatchColors(std::unique_ptr<CI::CImageData>& pixels, int32_t width, int32_t height);
+  // The region turned into display orientation and copied top-left into a
+  // zeroed buffer of the strip's size.
+  std::unique_ptr<uint8_t[]> TurnIntoStrip(const CVPI::TextureBox& strip,
+                                           const Region& region) const;
+
+  PageInfo& page_;
+  const LayoutInfo& image_;
+  std::string sourcePath_;
+  Format format_;
+  JobContext& context_;
+  int32_t rawWidth_ = 0;  // the source file's size (unrotated)
+  int32_t rawHeight_ = 0;
+};
