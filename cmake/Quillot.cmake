@@ -104,8 +104,9 @@ function(quillot_test_folder name)
     PROPERTIES ENVIRONMENT "QUILLOT_DATA_DIR=${QUILLOT_DATA_DIR}")
 endfunction()
 
-# Fuzz targets (libFuzzer, clang only). Libraries get coverage
-# instrumentation; each target links the fuzzer driver.
+# Fuzz targets. With QUILLOT_FUZZ (clang only) libraries get coverage
+# instrumentation and each target links libFuzzer, for the fuzzing runs of
+# tools/ci/fuzz-smoke.sh.
 if(QUILLOT_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "QUILLOT_FUZZ needs clang (CC=clang CXX=clang++)")
@@ -114,22 +115,34 @@ if(QUILLOT_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# quillot_fuzzer(<name> <source> DEPS <libs>)
+# quillot_fuzzer(<name> <source> DEPS <libs>): a fuzz target whose seeds are
+# the files in fuzz/seeds/<name>/ beside the calling CMakeLists.txt. Without
+# QUILLOT_FUZZ the target links the standalone driver
+# (tests/support/fuzz/StandaloneFuzzDriver.cpp), which runs it once over each
+# file it is given. In every tree CTest replays the seeds (fuzz_seeds.<name>).
 function(quillot_fuzzer name source)
-  if(NOT QUILLOT_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
-  # Like a build without fuzzing, a tree whose fuzz source has not landed yet
-  # still configures; the target is left out with a warning.
+  # A tree whose fuzz source has not landed yet still configures; the target
+  # is left out with a warning.
   if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${source}" AND NOT EXISTS "${source}")
     message(WARNING "fuzz target ${name}: ${source} not found, not built")
     return()
   endif()
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${Q_DEPS})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  quillot_warnings(${name})
+  if(QUILLOT_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/fuzz/StandaloneFuzzDriver.cpp)
+  endif()
+  if(QUILLOT_BUILD_TESTS)
+    # -runs=0: libFuzzer runs the seeds once and stops; the driver ignores it.
+    add_test(NAME fuzz_seeds.${name}
+             COMMAND ${name} -runs=0 ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/${name})
+    set_tests_properties(fuzz_seeds.${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
+  endif()
 endfunction()
 
 # Link map for tools/ci/check-includes.py: one line per target with its type,

@@ -11,6 +11,7 @@
 #include "engine/color/LittleCMSColorTransformer.h"
 #include "engine/color/OSDependColorTransformer.h"
 #include "tests/support/IccProfiles.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testsupport::icc;
@@ -390,7 +391,7 @@ TEST_F(Transformers, GroupedDitherEqualsDitheringTheWholeImageFirst) {
 
 TEST(TransformersFixtures, SixteenBitCMYKOnTheSystemPath) {
   std::string cmykPath = testsupport::SharedFixturesDir() + "/icc/printer_cmyk_swop_ghostscript.icc";
-  if (!testsupport::PathExists(cmykPath)) GTEST_SKIP() << "no CMYK fixture";
+  QUILLOT_NEED_SHARED_FIXTURES(cmykPath);
   std::string cmykText = testsupport::ReadFile(cmykPath);
   std::vector<uint8_t> cmyk(cmykText.begin(), cmykText.end());
   std::vector<uint8_t> srgb = SRGBProfile();

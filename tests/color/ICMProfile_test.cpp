@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/IccProfiles.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testsupport::icc;
@@ -340,7 +341,7 @@ TEST(ProfileFixtures, EachRealFileReadsAsExpected) {
       {"icc/ycbcr_bt709_v4_krita.icc", "ITU-R BT.709-6 YCbCr ICC V4 profile", false},
   };
   const std::string root = testsupport::SharedFixturesDir();
-  if (!testsupport::PathExists(root + "/icc")) GTEST_SKIP() << "no shared ICC fixtures";
+  QUILLOT_NEED_SHARED_FIXTURES(root + "/icc");
 
   // A new fixture gets its row: every file of the folders is in the table.
   std::set<std::string> listed;

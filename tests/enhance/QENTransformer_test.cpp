@@ -11,6 +11,7 @@
 #include "engine/enhance/QENWrapper.h"
 #include "tests/enhance/EnhanceTestImages.h"
 #include "tests/enhance/ResourceFileBuilder.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace enhancetest;
@@ -328,7 +329,7 @@ TEST(QENEnhancement, ResourceFileIsLoadedOrRefused) {
 
 TEST(QENEnhancement, ReadsPrimariesFromARealProfile) {
   const std::string profile = testsupport::SharedFixturesDir() + "/icc/srgb_v2_elle.icc";
-  if (!testsupport::PathExists(profile)) GTEST_SKIP() << "shared fixtures absent";
+  QUILLOT_NEED_SHARED_FIXTURES(profile);
   qen::Primaries p{};
   ASSERT_TRUE(ReadProfilePrimaries(profile, p));
   EXPECT_NEAR(p[0], 4361, 30);  // red X of sRGB at D50

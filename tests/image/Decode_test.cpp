@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "tests/support/RenderhostProcess.h"
 #include "tests/support/TestSupport.h"
 
+using testsupport::CountFiles;
 using testsupport::ReadFile;
 using testsupport::RenderhostProcess;
 using testsupport::TempDir;
@@ -60,15 +60,6 @@ bool AllOpaque(const std::string& raw) {
     if (static_cast<uint8_t>(raw[i]) != 255) return false;
   }
   return true;
-}
-
-size_t CountFiles(const std::string& dir) {
-  size_t n = 0;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
 }
 
 class DecodeCommands : public ::testing::Test {

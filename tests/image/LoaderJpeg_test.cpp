@@ -12,6 +12,7 @@
 #include "engine/image/JpegLoader.h"
 #include "engine/image/TImageInfo.h"
 #include "tests/image/LoaderTestImages.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -337,7 +338,7 @@ TEST_F(JpegLoaderTest, DamagedFilesFailWithoutCrashing) {
 // Real files: every one opens, validates and decodes or fails cleanly.
 TEST_F(JpegLoaderTest, SharedFixtures) {
   const std::string root = testsupport::SharedFixturesDir();
-  if (!testsupport::PathExists(root + "/jpeg")) GTEST_SKIP() << "no shared fixtures";
+  QUILLOT_NEED_SHARED_FIXTURES(root + "/jpeg");
   struct Expect {
     const char* file;
     bool decodes;

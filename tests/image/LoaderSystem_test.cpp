@@ -13,6 +13,7 @@
 #include "engine/image/CImageData.h"
 #include "engine/image/OSDependImageLoader.h"
 #include "engine/image/TImageInfo.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -280,7 +281,7 @@ TEST_F(SystemLoaderTest, DamagedPixelDataAndNonPhotographsAreRefused) {
 
   std::vector<std::string> refused = {damaged};
   const std::string shared = testsupport::SharedFixturesDir() + "/broken/png/go_invalid-zlib.png";
-  if (testsupport::PathExists(shared)) refused.push_back(shared);
+  if (testsupport::SharedFixtureAvailable(shared)) refused.push_back(shared);
   for (const std::string& path : refused) {
     OSDependImageLoader loader;
     std::unique_ptr<CI::CImageData> pixels;

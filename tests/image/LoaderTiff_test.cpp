@@ -10,6 +10,7 @@
 #include "engine/image/TImageInfo.h"
 #include "engine/image/TiffLoader.h"
 #include "tests/image/LoaderTestImages.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -203,7 +204,7 @@ TEST_F(TiffLoaderTest, ProfileFromTagForRgbAndSrgbOtherwise) {
 TEST_F(TiffLoaderTest, CmykWithItsProfileIsConvertedToSrgb) {
   const std::string icc =
       testsupport::SharedFixturesDir() + "/icc/printer_cmyk_swop_ghostscript.icc";
-  if (!testsupport::PathExists(icc)) GTEST_SKIP() << "no shared fixtures";
+  QUILLOT_NEED_SHARED_FIXTURES(icc);
   TiffRecipe recipe;
   recipe.samples = 4;
   recipe.photometric = PHOTOMETRIC_SEPARATED;
@@ -329,7 +330,7 @@ TEST_F(TiffLoaderTest, MissingSamplesPerPixelMeansOneSample) {
     EXPECT_EQ(p[2], p[3]);
   }
   const std::string shared = testsupport::SharedFixturesDir() + "/tiff/gray16_ii.tif";
-  if (testsupport::PathExists(shared)) {
+  if (testsupport::SharedFixtureAvailable(shared)) {
     TiffLoader loader;
     std::unique_ptr<CI::CImageData> pixels;
     EXPECT_TRUE(loader.Open(shared) && loader.Validate() && loader.DecodeToMemory(pixels));
@@ -338,7 +339,7 @@ TEST_F(TiffLoaderTest, MissingSamplesPerPixelMeansOneSample) {
 
 TEST_F(TiffLoaderTest, SharedFixturesOpenValidateAndDecodeOrFailCleanly) {
   const std::string root = testsupport::SharedFixturesDir();
-  if (!testsupport::PathExists(root + "/tiff")) GTEST_SKIP() << "no shared fixtures";
+  QUILLOT_NEED_SHARED_FIXTURES(root + "/tiff");
   struct Expect {
     const char* file;
     bool decodes;

@@ -5,9 +5,6 @@
 // and removed with the page.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -25,25 +22,22 @@
 #include "engine/layout/MemoryPrintingDrawer.h"
 #include "engine/layout/StandardPageLayouter.h"
 #include "tests/support/IccProfiles.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
-namespace {
+using testsupport::CountFiles;
 
-size_t CountFiles(const std::string& dir) {
-  size_t n = 0;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
+namespace {
 
 class PrintHalves : public ::testing::Test {
  protected:
   void SetUp() override {
     photo_ = testsupport::SharedFixturesDir() + "/jpeg/camera/compact-4mp_evil1.jpg";  // 640 x 480
-    struct stat st {};
-    if (stat(photo_.c_str(), &st) != 0) GTEST_SKIP() << "shared fixture missing";
+    QUILLOT_NEED_SHARED_FIXTURES(photo_);
+    JsonParameter exif;
+    exif.SetString(JKEY_EXIF_PIXEL_WIDTH, "640");
+    exif.SetString(JKEY_EXIF_PIXEL_HEIGHT, "480");
+    exif.SaveFile(work_.file("exif.json"));
     // The photograph's pixels, as the strips must show them.
     CI::ImageRegionDecoder decoder(photo_);
     std::unique_ptr<CI::CImageData> region;

@@ -6,7 +6,6 @@
 // own formulas.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,11 +21,13 @@
 #include "tests/layout/PageFixtures.h"
 #include "tests/support/EngineDecode.h"
 #include "tests/support/RenderhostProcess.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using pagetest::Decoded;
 using pagetest::Page;
 using pagetest::Placement;
+using testsupport::CountFiles;
 using testsupport::RenderhostProcess;
 using testsupport::TempDir;
 
@@ -126,15 +127,6 @@ Comparison Compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
   return c;
 }
 
-size_t CountFiles(const std::string& dir) {
-  size_t n = 0;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
-
 class Thumbnails : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -177,7 +169,8 @@ class Thumbnails : public ::testing::Test {
     photos_.clear();
   }
   void SetUp() override {
-    if (photos_.size() != 3) GTEST_SKIP() << "shared camera fixtures not available";
+    QUILLOT_NEED_SHARED_FIXTURES(testsupport::SharedFixturesDir() + "/jpeg/camera");
+    ASSERT_EQ(photos_.size(), 3u) << "a camera photograph is missing or did not decode";
   }
 
   static std::string SRGBPath() {

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <set>
-#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,22 +11,24 @@
 #include "tests/platform/RecorderSupport.h"
 #include "tests/plugins/EditorTestHost.h"
 #include "tests/plugins/PluginEnvironment.h"
+#include "tests/support/StartedPrograms.h"
 
 using namespace hostapi;
 using testhost::EditorTestHost;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using testsupport::PathExists;
 using testsupport::PluginEnvironment;
 using testsupport::ReadRecordedArgs;
 using testsupport::ScopedEnv;
-using testsupport::WaitForFile;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
+using testsupport::StartedPrograms;
 
 namespace {
 
 const char kMessage1000[] = "Cannot start Quillot. Reinstall the software.";
 const char kMessage1002[] =
-    "Image type not supported.\n\nImage requirements are: \n- at least 200 x 200 to 32767 x 32767 pixel images\n"
+    "Image type not supported.\n\nImage requirements are: \n- at least 200 x 200 to 32767 x 32767 "
+    "pixel images\n"
     "- RGB or Grayscale\n- Either 8 or 16 Bits/Channel";
 
 std::set<std::string> ListFolder(const std::string& folder) {
@@ -56,6 +57,7 @@ class ImageEditorPluginTest : public ::testing::Test {
 
   PluginEnvironment env_;
   EditorTestHost host_{QUILLOT_IMAGEEDITOR_PLUGIN};
+  StartedPrograms started_;  // the plug-in's front end is a child of this process
 };
 
 TEST_F(ImageEditorPluginTest, ExportsTiffMarksFolderAndStartsFrontEnd) {
@@ -90,7 +92,7 @@ TEST_F(ImageEditorPluginTest, ExportsTiffMarksFolderAndStartsFrontEnd) {
   EXPECT_TRUE(PathExists(env_.Marker()));
   EXPECT_EQ(testsupport::ReadFile(env_.Marker()), "");
 
-  ASSERT_TRUE(WaitForFile(env_.RecordFile()));
+  started_.WaitForAll();
   EXPECT_EQ(ReadRecordedArgs(env_.RecordFile()), std::vector<std::string>{env_.ExportsFolder()});
 
   // A second export of the same title takes the next free number; the
@@ -100,7 +102,8 @@ TEST_F(ImageEditorPluginTest, ExportsTiffMarksFolderAndStartsFrontEnd) {
   ASSERT_EQ(host_.Saves().size(), 2u);
   EXPECT_EQ(host_.Saves()[1].path, env_.ExportsFolder() + "/Sunset.1.tif");
   EXPECT_EQ(testsupport::ReadFile(env_.Marker()), "");
-  EXPECT_EQ(ListFolder(env_.ExportsFolder()), (std::set<std::string>{".IsVizTemp", "Sunset.tif", "Sunset.1.tif"}));
+  EXPECT_EQ(ListFolder(env_.ExportsFolder()),
+            (std::set<std::string>{".IsVizTemp", "Sunset.tif", "Sunset.1.tif"}));
 }
 
 TEST_F(ImageEditorPluginTest, RefusesUnsupportedDocumentsWithMessage1002) {
@@ -109,10 +112,10 @@ TEST_F(ImageEditorPluginTest, RefusesUnsupportedDocumentsWithMessage1002) {
     int32_t width, height, depth, channels;
     HostCode mode;
   } cases[] = {
-      {"narrow", 199, 4000, 8, 3, kModeRGB},        {"low", 4000, 199, 8, 3, kModeRGB},
-      {"wide", 32768, 300, 8, 3, kModeRGB},          {"32-bit", 300, 300, 32, 3, kModeRGB},
-      {"1-bit", 300, 300, 1, 1, kModeGrayscale},     {"CMYK", 300, 300, 8, 4, kModeCMYK},
-      {"RGB + 2 extra", 300, 300, 8, 5, kModeRGB},   {"gray + alpha", 300, 300, 8, 2, kModeGrayscale},
+      {"narrow", 199, 4000, 8, 3, kModeRGB},       {"low", 4000, 199, 8, 3, kModeRGB},
+      {"wide", 32768, 300, 8, 3, kModeRGB},        {"32-bit", 300, 300, 32, 3, kModeRGB},
+      {"1-bit", 300, 300, 1, 1, kModeGrayscale},   {"CMYK", 300, 300, 8, 4, kModeCMYK},
+      {"RGB + 2 extra", 300, 300, 8, 5, kModeRGB}, {"gray + alpha", 300, 300, 8, 2, kModeGrayscale},
   };
   for (const auto& c : cases) {
     EditorTestHost host(QUILLOT_IMAGEEDITOR_PLUGIN);
@@ -128,15 +131,17 @@ TEST_F(ImageEditorPluginTest, RefusesUnsupportedDocumentsWithMessage1002) {
     EXPECT_EQ(host.LiveObjects(), 0) << c.what;
   }
   EXPECT_FALSE(PathExists(env_.Marker()));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(PathExists(env_.RecordFile()));  // nothing started
+  EXPECT_EQ(started_.WaitForAll(), 0);
+  EXPECT_FALSE(PathExists(env_.RecordFile()));
 }
 
 TEST_F(ImageEditorPluginTest, AcceptsTheLimits) {
   const struct {
     int32_t width, height, depth, channels;
     HostCode mode;
-  } cases[] = {{200, 200, 16, 1, kModeGrayscale}, {200, 201, 8, 4, kModeRGB}, {32767, 200, 8, 1, kModeGrayscale}};
+  } cases[] = {{200, 200, 16, 1, kModeGrayscale},
+               {200, 201, 8, 4, kModeRGB},
+               {32767, 200, 8, 1, kModeGrayscale}};
   for (const auto& c : cases) {
     host_.document.width = c.width;
     host_.document.height = c.height;
@@ -203,7 +208,8 @@ TEST_F(ImageEditorPluginTest, TitlesNeverLeaveTheExportsFolder) {
   }
   EXPECT_EQ(ListFolder(env_.ExportsFolder()).size(), std::size(cases) + 1);  // + marker
   EXPECT_EQ(ListFolder(env_.Home()), std::set<std::string>{"Quillot ExportsFolder"});
-  const std::set<std::string> allowed = {"home dir ü", "registry.json", "recorded-args", "recorded-args.partial"};
+  const std::set<std::string> allowed = {"home dir ü", "registry.json", "recorded-args",
+                                         "recorded-args.partial"};
   for (const auto& name : ListFolder(env_.Root())) EXPECT_EQ(allowed.count(name), 1u) << name;
   EXPECT_THAT(host_.Messages(), IsEmpty());
 }
@@ -231,7 +237,7 @@ TEST_F(ImageEditorPluginTest, FailuresOnTheWayWarnWithMessage1002) {
 
   const std::string warning = std::string("Quillot warning: ") + kMessage1002 + "\n";
   EXPECT_EQ(host_.Messages(), warning + warning + warning);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(started_.WaitForAll(), 0);
   EXPECT_FALSE(PathExists(env_.RecordFile()));
 }
 

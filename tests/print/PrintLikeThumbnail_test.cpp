@@ -5,12 +5,11 @@
 // 300-pixel preview, the print from the full-size source).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 
 #include "tests/print/PrintSession.h"
 #include "tests/print/ThumbnailCompare.h"
+#include "tests/support/SharedFixtures.h"
 
 namespace {
 
@@ -36,8 +35,7 @@ class PrintLikeThumbnail : public ::testing::Test {
   void SetUp() override {
     const std::string fixture =
         testsupport::SharedFixturesDir() + "/jpeg/camera/compact-4mp_evil1.jpg";
-    struct stat st {};
-    if (stat(fixture.c_str(), &st) != 0) GTEST_SKIP() << "shared fixture missing";
+    QUILLOT_NEED_SHARED_FIXTURES(fixture);
     // 10 x 15 cm plain paper, draft (360 dpi).
     ASSERT_TRUE(UseSettings({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
                              {JKEY_PRINTER_MEDIA_ID, 3},

@@ -59,6 +59,15 @@ bool PathExists(const std::string& path) {
   return fs::exists(path, ec);
 }
 
+std::size_t CountFiles(const std::string& dir) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    n += it->path().filename().string().front() != '.';
+  }
+  return n;
+}
+
 std::string SourceDir() { return QUILLOT_SOURCE_DIR; }
 std::string BinaryDir() { return QUILLOT_BINARY_DIR; }
 std::string SharedFixturesDir() { return std::string(QUILLOT_SHARED_DIR) + "/fixtures"; }

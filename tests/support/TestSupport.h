@@ -1,6 +1,7 @@
 // Helpers shared by the test folders.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,13 @@ class ScopedEnv {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
+// Entries of the folder, hidden ones (names starting with '.') left out; 0
+// when it cannot be read. For tests that check that nothing was left behind.
+std::size_t CountFiles(const std::string& dir);
 
 // Folders of the source tree, the build tree and the shared real-world fixtures.
 std::string SourceDir();
 std::string BinaryDir();
-std::string SharedFixturesDir();  // may not exist
+std::string SharedFixturesDir();  // may not exist: see SharedFixtures.h
 
 }  // namespace testsupport

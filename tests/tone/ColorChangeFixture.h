@@ -19,6 +19,7 @@
 #include "engine/core/JsonParameter.h"
 #include "tests/support/RenderhostProcess.h"
 #include "tests/image/DecodeFixtures.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 #include <sys/stat.h>
 #include <fstream>
@@ -242,7 +243,7 @@ inline void ColorChangeTest::TearDownTestSuite() {
 }
 
 inline void ColorChangeTest::SetUp() {
-  if (engine_ == nullptr) GTEST_SKIP() << "shared fixtures are absent";
+  QUILLOT_NEED_SHARED_FIXTURES(Fixture(detail::kCameraPhoto), Fixture(detail::kWideProfile));
   ASSERT_GT(plain_->width, 0) << "the camera photograph did not decode";
   ASSERT_GT(wide_->width, 0) << "the wide-gamut photograph did not decode";
   out_ = std::make_unique<testsupport::TempDir>();

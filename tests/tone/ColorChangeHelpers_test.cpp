@@ -15,6 +15,7 @@
 #include "engine/core/JsonKeys.h"
 #include "engine/image/ImageRep.h"
 #include "engine/tone/ColorChangeHelpers.h"
+#include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tone/ColorChangeFixture.h"
 
@@ -116,7 +117,7 @@ TEST_F(ThumbnailMatching, MissingThumbnailObjectFails) {
 
 TEST_F(ThumbnailMatching, ProofThroughCMYKPrinterProfile) {
   const std::string printer = colortest::Fixture("icc/printer_cmyk_swop_ghostscript.icc");
-  if (!testsupport::PathExists(printer)) GTEST_SKIP() << "shared fixtures are absent";
+  QUILLOT_NEED_SHARED_FIXTURES(printer);
   page_.SetString(JKEY_CM_OUT_PROFILE_PATH, printer);
   page_.SetNumber(JKEY_CM_RENDERING_INTENT, 0);
   auto thumbnail = Thumbnail(0x00FF00, 0xFFFFFF);

@@ -347,9 +347,6 @@ TEST(CliJobOnRenderhost, PrintPageIsPolledToTheEnd) {
   ScopedEnv registry("QUILLOT_REGISTRY", dir.file("registry.json"));
   const CliResult result =
       RunCli({"--engine", kRenderhost, "--stall", "5", "--interval", "20", "PrintPage", "{}"});
-  if (result.status == 2 && result.err.find("giving up") != std::string::npos) {
-    GTEST_SKIP() << "this build's renderhost runs no PrintPage job yet";
-  }
   ASSERT_NE(result.status, 2) << Describe(result);
   const json final = ParseOutput(result);
   EXPECT_EQ(final["JKEY_PRINTER_PROGRESS_VALUE"], 100);

@@ -11,11 +11,11 @@
 # BUILD_DIR/fuzz/<target>/ and fails the script.
 #
 # Seeds for each target (BUILD_DIR/fuzz/<target>/seeds, rebuilt every run):
-# the small files in tools/ci/fuzz/seeds/<target>/ and in a corpus kept beside
-# the target (tests/<folder>/fuzz/corpus[/<target>]/), the shared real-world
-# fixtures that fit the target (../shared/fixtures, skipped when absent) and,
-# for the profile reader, the standard profiles this build generated. Every
-# fuzz_* program found in the build tree is run, with or without seeds.
+# the files kept beside the target in tests/<folder>/fuzz/seeds/<target>/
+# (which CTest also replays in every tree), the shared real-world fixtures
+# that fit the target (../shared/fixtures, skipped when absent) and, for the
+# profile reader, the standard profiles this build generated. Every fuzz_*
+# program found in the build tree is run; one without seeds of its own fails.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -23,7 +23,6 @@ BUILD="$(cd "${1:?usage: fuzz-smoke.sh BUILD_DIR [SECONDS] [TARGET...]}" && pwd)
 SECONDS_PER_TARGET="${2:-5}"
 shift 2 || shift $#
 SHARED="${QUILLOT_SHARED_DIR:-$ROOT/../shared}/fixtures"
-SEEDS="$ROOT/tools/ci/fuzz/seeds"
 MAX_SEED_BYTES=131072  # larger fixtures slow every mutation more than they add
 
 # Shared fixtures per target (paths under ../shared/fixtures, globbed).
@@ -62,13 +61,14 @@ EOF
 }
 
 build_seeds() {  # target, seed dir, source folder of the target's tests
-  local target="$1" dir="$2" beside="$3/fuzz/corpus" g f
+  local target="$1" dir="$2" own="$3/fuzz/seeds/$1" g f
   rm -rf "$dir"
   mkdir -p "$dir"
-  if [ -d "$SEEDS/$target" ]; then cp "$SEEDS/$target"/* "$dir"/ 2>/dev/null || true; fi
-  # A corpus kept beside the target: fuzz/corpus/<target>/, or fuzz/corpus/ itself.
-  if [ -d "$beside/$target" ]; then beside="$beside/$target"; fi
-  if [ -d "$beside" ]; then find "$beside" -maxdepth 1 -type f -exec cp {} "$dir"/ \;; fi
+  if [ -z "$(find "$own" -type f 2>/dev/null | head -1)" ]; then
+    echo "fuzz-smoke: $target has no seeds in ${own#"$ROOT"/}" >&2
+    return 1
+  fi
+  find "$own" -type f -exec cp {} "$dir"/ \;
   if [ -d "$SHARED" ]; then
     for g in $(fixture_globs "$target"); do
       for f in "$SHARED"/$g; do
@@ -105,13 +105,16 @@ for exe in "${targets[@]}"; do
   name="$(basename "$exe")"
   work="$BUILD/fuzz/$name"
   mkdir -p "$work/corpus"
-  build_seeds "$name" "$work/seeds" "$ROOT/$(dirname "${exe#"$BUILD"/}")"
   log="$work/last-run.log"
   rc=0
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$exe" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=2560 \
-    -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$work/seeds" \
-    >"$log" 2>&1 || rc=$?
+  if build_seeds "$name" "$work/seeds" "$ROOT/$(dirname "${exe#"$BUILD"/}")" >"$log" 2>&1; then
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      "$exe" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=2560 \
+      -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$work/seeds" \
+      >"$log" 2>&1 || rc=$?
+  else
+    rc=1
+  fi
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   speed="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)"
   result=ok

@@ -16,6 +16,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { skipWithoutSharedFixtures } from '../../support/sharedFixtures.mjs';
 
 const env = process.env;
 const require = createRequire(join(env.STUDIO_NODE_MODULES, 'index.js'));
@@ -83,8 +84,8 @@ function pwgFiles(folder) {
 }
 
 test('a photographer lays out, proofs, prints and cancels in the browser', {
-  skip: !existsSync(CAMERA) ? 'the shared photographs are not there' :
-    !existsSync(env.STUDIO_CHROMIUM || '') ? 'chromium is not installed' : false,
+  skip: skipWithoutSharedFixtures(CAMERA) ||
+    (!existsSync(env.STUDIO_CHROMIUM || '') ? 'chromium is not installed' : false),
   timeout: 170000,
 }, async () => {
   const root = mkdtempSync(join(tmpdir(), 'quillot-browser-'));

@@ -7,9 +7,10 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { skipWithoutSharedFixtures } from '../../support/sharedFixtures.mjs';
 
 const env = process.env;
 const require = createRequire(join(env.STUDIO_NODE_MODULES, 'index.js'));
@@ -45,7 +46,7 @@ function world() {
 const explain = (validate) => JSON.stringify(validate.errors, null, 1);
 
 test('every page the composer writes follows the page document schema', {
-  skip: existsSync(camera) ? false : 'the shared photographs are not there',
+  skip: skipWithoutSharedFixtures(camera),
   timeout: 120000,
 }, () => {
   const w = world();
