@@ -106,7 +106,12 @@ void ProgressRecord::PhaseBand(uint32_t phase, uint32_t earlier, int& messageId,
       break;
     case kResolveSettings:
       messageId = 5;
-      if (earlier == p1_4) {
+      if (earlier & kOpenPrinter) {
+        // Inside a print the settings are resolved while the printer is
+        // opened (its 50 to 70): the bar stays in the open-printer band.
+        offset = 3 + 37 * 0.5;
+        span = 37 * 0.2;
+      } else if (earlier == p1_4) {
         offset = 30;
         span = 69;
       } else {

@@ -34,6 +34,9 @@ TEST_F(ProgressRecordTest, PhaseBandsDependOnEarlierPhases) {
   const Case cases[] = {
       {{kReadSettings, kPrinterListDone}, kResolveSettings, 50, 65, 5},
       {{kReadSettings, kEnumeratePrinters, kPrinterListDone}, kResolveSettings, 100, 99, 5},
+      // A print resolves its settings while opening the printer: the bar
+      // must not run ahead to the end and come back.
+      {{kReadSettings, kOpenPrinter}, kResolveSettings, 50, 25, 5},
       {{kReadSettings, kEnumeratePrinters, kPrinterListDone, kWalkSettingItems}, kBuildMediaCache, 50, 0, 2},
       {{kReadSettings, kPrinterListDone}, kBuildMediaCache, 50, 50, 2},
       {{kReadSettings, kPrinterListDone, kLoadMediaCache}, kBuildMediaCache, 100, 90, 2},
