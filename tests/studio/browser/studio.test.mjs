@@ -138,8 +138,18 @@ test('a photographer lays out, proofs, prints and cancels in the browser', {
     await page.getByRole('button', { name: 'camera' }).click();
     await page.getByRole('img', { name: PHOTO_A }).waitFor();
     await settled();
-    await page.getByRole('img', { name: PHOTO_A }).dragTo(page.getByRole('button', { name: 'Frame 1: empty' }));
-    await page.getByRole('button', { name: 'Frame 1: compact-c_mm.jpg' }).waitFor();
+    // A drag is mouse moves: thumbnails that finish loading under it can move
+    // the frame away, so a drag that landed nowhere is made again.
+    const placed = page.getByRole('button', { name: 'Frame 1: compact-c_mm.jpg' });
+    for (let attempt = 0; ; ++attempt) {
+      await page.getByRole('img', { name: PHOTO_A }).dragTo(page.getByRole('button', { name: 'Frame 1: empty' }));
+      try {
+        await placed.waitFor({ timeout: 10000 });
+        break;
+      } catch (e) {
+        if (attempt === 2) throw e;
+      }
+    }
     await page.getByRole('button', { name: `Add ${PHOTO_B} to the page` }).click();
     await page.getByRole('button', { name: `Frame 2: ${PHOTO_B}` }).waitFor();
     await page.getByRole('slider', { name: 'Zoom' }).fill('1.5');
