@@ -124,19 +124,21 @@ def decode_request(photo, folder):
 
 
 def page_document(photo, folder, decoded, paper):
-    """The photograph turned to portrait and covering the sheet (cropped at top and bottom)."""
+    """The photograph turned to portrait and fitted into the sheet, centred, as
+    imagetoraster places it by default."""
     width, height = paper["JKEY_PRINTER_PAPER_WIDTH"], paper["JKEY_PRINTER_PAPER_HEIGHT"]
     full_w, full_h = decoded["JKEY_RAW_IMAGE_WIDTH"], decoded["JKEY_RAW_IMAGE_HEIGHT"]
     landscape = full_w > full_h
-    frame_h = round(width * (full_w / full_h if landscape else full_h / full_w))
+    aspect = full_w / full_h if landscape else full_h / full_w  # display height / width
+    frame_w, frame_h = (width, round(width * aspect)) if width * aspect <= height else (round(height / aspect), height)
     return {
         "JKEY_PAGE_LAYOUT_TYPE": 0, "JKEY_PAGE_COLOR_TYPE": 0,
         "JKEY_PAGE_PAPER_WIDTH": width, "JKEY_PAGE_PAPER_HEIGHT": height, "JKEY_PAGE_LANDSCAPE": False,
         "JKEY_PRINTER_PAPERINFO": paper, "JKEY_PAGE_PRINT_BACK": False, "JKEY_PAGE_BACK_COLOR": 0xFFFFFF,
         "JKEY_PAGE_PRINT_FRAME_LINE": False,
         "JKEY_PAGE_IMAGE_LAYOUT_LIST": [{
-            "JKEY_IMAGE_LOCATION_X": 0, "JKEY_IMAGE_LOCATION_Y": (height - frame_h) // 2,
-            "JKEY_IMAGE_LOCATION_WIDTH": width, "JKEY_IMAGE_LOCATION_HEIGHT": frame_h,
+            "JKEY_IMAGE_LOCATION_X": (width - frame_w) // 2, "JKEY_IMAGE_LOCATION_Y": (height - frame_h) // 2,
+            "JKEY_IMAGE_LOCATION_WIDTH": frame_w, "JKEY_IMAGE_LOCATION_HEIGHT": frame_h,
             "JKEY_IMAGE_ROTATION": 90 if landscape else 0,
             "JKEY_IMAGE_IMAGE": {"JKEY_ORIGINAL_IMAGE_PATH": photo,
                                  "JKEY_DST_RAW_IMAGE_PATH": os.path.join(folder, "p.raw"),
@@ -252,7 +254,7 @@ def engine_once(build, work, dpi, config=None):
 
 
 def peer_command(work, dpi):
-    options = "Resolution=%ddpi PageSize=A4 print-scaling=fill" % dpi
+    options = "Resolution=%ddpi PageSize=A4" % dpi
     return ([os.path.join(FILTERS, "imagetoraster"), "1", "bench", "bench", "1", options],
             [os.path.join(FILTERS, "rastertopwg"), "1", "bench", "bench", "1", options])
 
