@@ -15,10 +15,15 @@ system CPU and peak resident memory of the largest process from wait4).
   peer_bench.py BUILD [--photo JPEG] [--runs N] [--dpi 300,720]
       prints per dpi the medians and the paired ratios engine / peer.
   peer_bench.py BUILD --setup WORK [--photo JPEG]
-      only prepares WORK (kept) and prints the two commands per dpi that
-      run one side once each, for an outside timer:
+      only prepares WORK (kept) and prints, per dpi, two shell scripts that
+      run one side once each as plain processes, for an outside timer
+      (/usr/bin/time, a paired runner): WORK/engineDPI.sh runs quillot-cli
+      --session with DecodeImage and PrintPage (the engine finishes the job
+      before it exits at the end of the session), WORK/peerDPI.sh the
+      filter chain.
   peer_bench.py BUILD --engine-once WORK DPI
   peer_bench.py BUILD --peer-once WORK DPI
+      one side once, timed from here.
   peer_bench.py BUILD --album WORK PAGES
       PAGES pages at 300 dpi printed one after the other in one engine
       (decode, page, print each); pages per second and resident memory
@@ -29,6 +34,7 @@ cups-filters must be installed (/usr/lib/cups/filter).
 import argparse
 import json
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -194,7 +200,36 @@ def setup(build, work, photo):
     engine.close()
     with open(os.path.join(work, "config.json"), "w") as f:
         json.dump(config, f)
+    write_scripts(build, work, config)
     return config
+
+
+def write_scripts(build, work, config):
+    """Per dpi, the two sides as shell scripts of plain processes."""
+    env = engine_env(build, work)
+    for dpi in RESOLUTIONS:
+        folder = os.path.join(work, "cli%d" % dpi)
+        clear(folder)
+        request = print_request(work, folder, config, dpi)
+        with open(os.path.join(folder, "session.txt"), "w") as f:
+            f.write("DecodeImage %s\n" % json.dumps(decode_request(config["photo"], folder)))
+            f.write("PrintPage %s\n" % json.dumps(request))
+        names = ("QUILLOT_SPOOLER", "TMPDIR", "HOME", "XDG_CACHE_HOME", "QUILLOT_DATA_DIR", "QUILLOT_DRIVER_DIR")
+        with open(os.path.join(work, "engine%d.sh" % dpi), "w") as f:
+            f.write("#!/bin/sh\nrm -rf %s\nexec env %s QUILLOT_RENDERHOST=%s %s --timeout 300 --session %s >/dev/null\n"
+                    % (shlex.quote(os.path.join(work, "spooler", "out%d" % dpi)),
+                       " ".join("%s=%s" % (n, shlex.quote(env[n])) for n in names),
+                       shlex.quote(binary(build)), shlex.quote(os.path.join(build, "tools/cli/quillot-cli")),
+                       shlex.quote(os.path.join(folder, "session.txt"))))
+        first, second = peer_command(work, dpi)
+        common = "PPD=%s FINAL_CONTENT_TYPE=image/pwg-raster TMPDIR=%s CHARSET=utf-8 PRINTER=bench" % (
+            shlex.quote(os.path.join(work, "bench.ppd")), shlex.quote(os.path.join(work, "tmp")))
+        with open(os.path.join(work, "peer%d.sh" % dpi), "w") as f:
+            f.write("#!/bin/sh\nset -e\nenv %s CONTENT_TYPE=image/jpeg %s %s 2>/dev/null | "
+                    "env %s CONTENT_TYPE=application/vnd.cups-raster %s 2>/dev/null >%s\n"
+                    % (common, " ".join(shlex.quote(a) for a in first), shlex.quote(config["photo"]), common,
+                       " ".join(shlex.quote(a) for a in second),
+                       shlex.quote(os.path.join(work, "peer%d.pwg" % dpi))))
 
 
 def load_config(work):
@@ -347,10 +382,9 @@ def main():
     if args.setup:
         work = os.path.abspath(args.setup)
         setup(build, work, photo)
-        me = os.path.abspath(__file__)
         for dpi in RESOLUTIONS:
-            print("python3 %s %s --engine-once %s %d" % (me, build, work, dpi))
-            print("python3 %s %s --peer-once %s %d" % (me, build, work, dpi))
+            print("sh %s/engine%d.sh" % (work, dpi))
+            print("sh %s/peer%d.sh" % (work, dpi))
         return
     if args.engine_once:
         work, dpi = os.path.abspath(args.engine_once[0]), int(args.engine_once[1])
