@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building and testing Quillot needs.
 # Safe to run again: packages already present are left alone.
+#   tools/install-deps.sh [--bench]
 set -euo pipefail
 
 PACKAGES=(
@@ -24,6 +25,15 @@ PACKAGES=(
   nodejs                            # the studio's front end build
   chromium                          # the studio's browser tests (headless)
 )
+
+# --bench: also what the benchmarks compare against (the CUPS filter chain a
+# Linux user prints a photograph with). Neither building nor testing needs it.
+for arg in "$@"; do
+  case "$arg" in
+    --bench) PACKAGES+=(cups-filters) ;;
+    *) echo "install-deps: unknown option $arg (only --bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do
