@@ -11,7 +11,7 @@
 #include "engine/catalog/MmsSupport.h"
 #include "engine/catalog/PrintSettingCommands.h"
 #include "engine/catalog/PrinterList.h"
-#include "engine/catalog/SettingResolver.h"
+#include "engine/catalog/ResolutionRules.h"
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
 #include "tests/support/TestSupport.h"

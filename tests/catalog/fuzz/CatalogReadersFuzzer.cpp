@@ -12,6 +12,7 @@
 
 #include "engine/catalog/MediaCache.h"
 #include "engine/catalog/PrinterListCache.h"
+#include "engine/catalog/ResolutionRules.h"
 #include "engine/catalog/SettingResolver.h"
 #include "engine/core/JobContext.h"
 #include "engine/core/JsonParameter.h"
