@@ -1,9 +1,13 @@
 // The five catalogue commands through the real engine on a folder spooler.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "tests/catalog/CatalogSession.h"
+#include "tests/catalog/HeldQueueList.h"
 #include "tests/platform/RecorderSupport.h"
 
 using catalogtest::CatalogSession;
@@ -49,7 +53,17 @@ void ExpectNoTemporaryFiles(const std::string& folder) {
     EXPECT_NE(e.path().filename().string().rfind(".tmp-", 0), 0u) << e.path();
 }
 
+// Every file of folder (relative path -> bytes).
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), folder).string()] = testsupport::ReadFile(e.path().string());
+  return files;
+}
+
 constexpr uint32_t kOther = 0x8000;
+constexpr char kCancelPoll[] = R"({"JKEY_PRINTER_FUNC_CANCEL":true})";
 
 }  // namespace
 
@@ -302,22 +316,46 @@ TEST(CreatePrintSettingList, CorruptCachesAreRebuilt) {
 TEST(CreatePrintSettingList, CancelledJobLeavesConsistentFiles) {
   CatalogSession s(Queues(
       {Queue("Desk", drivertest::kDesktop, true), Queue("Plotter", drivertest::kLargeFormat)}));
-  auto started = s.Engine().Call("CreatePrintSettingList", s.Request(0, nullptr).dump());
-  ASSERT_TRUE(started);
-  int code = -1;
-  for (int i = 0; i < 6000 && code < 0; ++i) {
-    auto poll = s.Engine().Call("ProgressForPrintSettings", R"({"JKEY_PRINTER_FUNC_CANCEL":true})");
-    ASSERT_TRUE(poll);
-    if (poll->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100)
-      code = static_cast<int>(poll->GetNumber(RESULT_KEY));
+  ASSERT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
+  const std::map<std::string, std::string> before = FilesIn(s.Vex());
+  fs::remove(s.ResultPath());
+
+  // A full refresh is held where it reads the queue list, after it has reset
+  // its progress record and before its first cancellation check; the cancel
+  // is recorded while it waits there.
+  {
+    catalogtest::HeldQueueList held(s.Folder() + "/queues.json");
+    ASSERT_TRUE(held.Made());
+    auto started = s.Engine().Call("CreatePrintSettingList", s.Request(0, nullptr).dump());
+    ASSERT_TRUE(started);
+    ASSERT_EQ(started->GetNumber(RESULT_KEY), 0);
+    ASSERT_TRUE(held.WaitForReader(std::chrono::seconds(60))) << "the job reads the queue list";
+    auto cancel = s.Engine().Call("ProgressForPrintSettings", kCancelPoll);
+    ASSERT_TRUE(cancel);
+    EXPECT_LT(cancel->GetNumber(JKEY_PRINTER_PROGRESS_VALUE), 100);
+  }  // the job gets its list
+
+  // Every poll until the end asks again: one saying false would withdraw it.
+  std::optional<JsonParameter> last;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    last = s.Engine().Call("ProgressForPrintSettings", kCancelPoll);
+    ASSERT_TRUE(last);
+    if (last->GetNumber(JKEY_PRINTER_PROGRESS_VALUE) >= 100) break;
   }
-  ASSERT_GE(code, 0) << "the job ends";
-  if (code != 0) {
-    EXPECT_FALSE(fs::exists(s.ResultPath()));
-  }
+  ASSERT_EQ(last->GetNumber(JKEY_PRINTER_PROGRESS_VALUE), 100) << "the job ends";
+  // Cancelled: the job failed, points to no result and wrote none; the
+  // catalogue's files are as the first answer left them.
+  EXPECT_EQ(last->GetNumber(RESULT_KEY), kOther);
+  EXPECT_FALSE(last->Has(JKEY_PRINTER_JSON_PATH));
+  EXPECT_FALSE(fs::exists(s.ResultPath()));
+  EXPECT_EQ(FilesIn(s.Vex()), before);
   ExpectNoTemporaryFiles(s.Folder());
-  // A later request works.
-  EXPECT_EQ(s.Create(s.Request(0, nullptr)).code, 0);
+
+  // The same request, not cancelled, answers for both printers.
+  auto again = s.Create(s.Request(0, nullptr));
+  ASSERT_EQ(again.code, 0);
+  EXPECT_EQ(again.result.at(JKEY_PRINTER_PRINTER_LIST).size(), 2u);
 }
 
 TEST(GetMediaParam, AnswersAMediaFromTheCacheFilesInAFreshEngine) {
