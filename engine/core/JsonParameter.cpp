@@ -34,11 +34,11 @@ JsonParameter::JsonParameter(JsonParameter&& other) noexcept
 }
 
 JsonParameter& JsonParameter::operator=(const JsonParameter& other) {
+  // Copy first, then swap: a copy that runs out of memory throws and leaves
+  // this document as it was.
   if (this != &other) {
-    try {
-      *root_ = *other.root_;
-    } catch (...) {
-    }
+    auto copy = std::make_unique<json>(*other.root_);
+    root_.swap(copy);
   }
   return *this;
 }
@@ -52,64 +52,41 @@ JsonParameter::~JsonParameter() = default;
 
 int JsonParameter::Parse(std::string_view text) {
   if (text.empty()) return -1;
-  try {
-    *root_ = json();
-    ParseJsonText(text, *root_);
-    return (root_->is_object() || root_->is_array()) ? 0 : -1;
-  } catch (...) {
-    return -1;
-  }
+  *root_ = json();
+  ParseJsonText(text, *root_);
+  return (root_->is_object() || root_->is_array()) ? 0 : -1;
 }
 
 int JsonParameter::LoadFile(const std::string& path) {
-  try {
-    std::string bytes;
-    if (platform::ReadRegularFile(path, kMaxFileBytes, bytes) != platform::ReadStatus::kOk)
-      return -1;
-    // The text ends at the first zero byte, as in a zero-filled buffer.
-    auto zero = bytes.find('\0');
-    if (zero != std::string::npos) bytes.resize(zero);
-    return Parse(bytes);
-  } catch (...) {
-    return -1;
-  }
+  std::string bytes;
+  if (platform::ReadRegularFile(path, kMaxFileBytes, bytes) != platform::ReadStatus::kOk) return -1;
+  // The text ends at the first zero byte, as in a zero-filled buffer.
+  auto zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  return Parse(bytes);
 }
 
-std::string JsonParameter::Serialize() const {
-  try {
-    return SerializeJsonText(*root_);
-  } catch (...) {
-    return std::string();
-  }
-}
+std::string JsonParameter::Serialize() const { return SerializeJsonText(*root_); }
 
 bool JsonParameter::SaveFile(const std::string& path) const {
-  try {
-    std::string text = Serialize();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
-  } catch (...) {
-    return false;
-  }
+  // The text is complete before the file is opened, so a failure to build
+  // it never truncates what the file held.
+  const std::string text = Serialize();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  return !out.fail();
 }
 
 JsonParameter JsonParameter::CopyFrom(const JsonParameter& other) { return JsonParameter(other); }
 
-std::size_t JsonParameter::MemberCount() const {
-  return root_->is_object() ? root_->size() : 0;
-}
+std::size_t JsonParameter::MemberCount() const { return root_->is_object() ? root_->size() : 0; }
 
 bool JsonParameter::ListKeys(std::vector<std::string>& keys) const {
   if (!root_->is_object()) return false;
-  try {
-    for (auto it = root_->begin(); it != root_->end(); ++it) keys.push_back(it.key());
-    return true;
-  } catch (...) {
-    return false;
-  }
+  for (auto it = root_->begin(); it != root_->end(); ++it) keys.push_back(it.key());
+  return true;
 }
 
 std::size_t JsonParameter::ArraySize() const { return root_->is_array() ? root_->size() : 0; }
@@ -186,62 +163,44 @@ bool JsonParameter::GetBool(std::string_view name) const {
 bool JsonParameter::GetObject(std::string_view name, JsonParameter& out) const {
   const json* v = FindMember(*root_, name);
   if (!v || !v->is_object()) return false;
-  try {
-    *out.root_ = *v;
-    return true;
-  } catch (...) {
-    return false;
-  }
+  *out.root_ = *v;
+  return true;
 }
 
 bool JsonParameter::GetArray(std::string_view name, JsonParameter& out) const {
   const json* v = FindMember(*root_, name);
   if (!v || !v->is_array()) return false;
-  try {
-    *out.root_ = *v;
-    return true;
-  } catch (...) {
-    return false;
-  }
+  *out.root_ = *v;
+  return true;
 }
 
 std::string JsonParameter::GetObjectText(std::string_view name) const {
   const json* v = FindMember(*root_, name);
   if (!v || !v->is_object()) return std::string();
-  try {
-    return SerializeJsonText(*v);
-  } catch (...) {
-    return std::string();
-  }
+  return SerializeJsonText(*v);
 }
 
 bool JsonParameter::GetDocumentList(std::string_view name, std::vector<JsonParameter>& out) const {
   const json* v = FindMember(*root_, name);
   if (!v || !v->is_array()) return false;
-  try {
-    std::vector<JsonParameter> docs;
-    docs.reserve(v->size());
-    for (const json& element : *v) {
-      JsonParameter doc;
-      *doc.root_ = element;
-      docs.push_back(std::move(doc));
-    }
-    for (auto& d : docs) out.push_back(std::move(d));
-    return true;
-  } catch (...) {
-    return false;
+  // Built aside, so that out gains all the documents or none.
+  std::vector<JsonParameter> docs;
+  docs.reserve(v->size());
+  for (const json& element : *v) {
+    JsonParameter doc;
+    *doc.root_ = element;
+    docs.push_back(std::move(doc));
   }
+  out.reserve(out.size() + docs.size());
+  for (auto& d : docs) out.push_back(std::move(d));
+  return true;
 }
 
 std::vector<std::string> JsonParameter::GetConvertSrcColorList() const {
   std::vector<std::string> list;
   const json* v = FindMember(*root_, JKEY_CONVERT_SRC_COLOR_LIST);
   if (!v || !v->is_array()) return list;
-  try {
-    for (const json& element : *v) list.push_back(SerializeJsonText(element));
-  } catch (...) {
-    list.clear();
-  }
+  for (const json& element : *v) list.push_back(SerializeJsonText(element));
   return list;
 }
 
@@ -251,16 +210,13 @@ namespace {
 template <typename Value>
 void PutMember(json& root, std::string_view name, Value&& value, bool replace) {
   if (!root.is_object()) return;
-  try {
-    std::string key(name);
-    auto it = root.find(key);
-    if (it != root.end()) {
-      if (replace) *it = std::forward<Value>(value);
-      return;
-    }
-    root.emplace(std::move(key), std::forward<Value>(value));
-  } catch (...) {
+  std::string key(name);
+  auto it = root.find(key);
+  if (it != root.end()) {
+    if (replace) *it = std::forward<Value>(value);
+    return;
   }
+  root.emplace(std::move(key), std::forward<Value>(value));
 }
 
 json ArrayOf(std::vector<JsonParameter>& docs) {
@@ -306,29 +262,20 @@ void JsonParameter::SetDocument(std::string_view name, const JsonParameter& doc)
 }
 
 void JsonParameter::AddDocumentList(std::string_view name, std::vector<JsonParameter>& docs) {
-  try {
-    if (root_->is_object() && !Has(name)) PutMember(*root_, name, ArrayOf(docs), false);
-  } catch (...) {
-  }
+  if (root_->is_object() && !Has(name)) PutMember(*root_, name, ArrayOf(docs), false);
   docs.clear();
 }
 
 void JsonParameter::SetDocumentList(std::string_view name, std::vector<JsonParameter>& docs) {
-  try {
-    if (root_->is_object()) PutMember(*root_, name, ArrayOf(docs), true);
-  } catch (...) {
-  }
+  if (root_->is_object()) PutMember(*root_, name, ArrayOf(docs), true);
   docs.clear();
 }
 
 void JsonParameter::AddStringList(std::string_view name, std::vector<std::string>& values) {
-  try {
-    if (root_->is_object() && !Has(name)) {
-      json array = json::array();
-      for (auto& s : values) array.push_back(std::move(s));
-      PutMember(*root_, name, std::move(array), false);
-    }
-  } catch (...) {
+  if (root_->is_object() && !Has(name)) {
+    json array = json::array();
+    for (auto& s : values) array.push_back(std::move(s));
+    PutMember(*root_, name, std::move(array), false);
   }
   values.clear();
 }

@@ -1,6 +1,10 @@
 // The engine's one JSON document type. Every request, reply and JSON file
-// goes through it. All operations are total: they never throw and report
-// problems only through their results.
+// goes through it. Bad input (text that does not parse, a missing member, a
+// member of another kind, a file that cannot be read) is reported through
+// the results. Running out of memory is not: it throws std::bad_alloc, which
+// the command boundary turns into a failed reply. Copy-assignment, the
+// getters that copy into another document and the member setters leave
+// their target as it was when they throw.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +26,7 @@ class JsonParameter {
   virtual ~JsonParameter();
 
   // Whole document.
-  int Parse(std::string_view text);           // 0 when the root is an object or array, else -1
+  int Parse(std::string_view text);  // 0 when the root is an object or array, else -1
   // 0 or -1. Only a regular file of at most kMaxFileBytes is read: a FIFO,
   // a device or a larger file fails at once.
   int LoadFile(const std::string& path);
@@ -31,7 +35,7 @@ class JsonParameter {
   // (64 MiB, CommandLoop.cpp), since a page document's content could as
   // well arrive in a request.
   static constexpr uint64_t kMaxFileBytes = uint64_t{64} << 20;
-  std::string Serialize() const;              // compact; empty on failure
+  std::string Serialize() const;  // compact; empty on failure
   bool SaveFile(const std::string& path) const;
   static JsonParameter CopyFrom(const JsonParameter& other);
   std::size_t MemberCount() const;
@@ -51,10 +55,10 @@ class JsonParameter {
   bool IsString(std::string_view name) const;
   bool IsNumber(std::string_view name) const;
   bool IsBool(std::string_view name) const;
-  std::string GetString(std::string_view name) const;        // "" when missing
-  double GetNumber(std::string_view name) const;             // 0 when missing
-  int32_t GetInt(std::string_view name) const;               // truncation toward zero
-  bool GetBool(std::string_view name) const;                 // true when missing
+  std::string GetString(std::string_view name) const;  // "" when missing
+  double GetNumber(std::string_view name) const;       // 0 when missing
+  int32_t GetInt(std::string_view name) const;         // truncation toward zero
+  bool GetBool(std::string_view name) const;           // true when missing
   bool GetObject(std::string_view name, JsonParameter& out) const;
   bool GetArray(std::string_view name, JsonParameter& out) const;
   std::string GetObjectText(std::string_view name) const;

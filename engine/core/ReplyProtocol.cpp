@@ -1,6 +1,7 @@
 #include "engine/core/ReplyProtocol.h"
 
 #include <iostream>
+#include <new>
 
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
@@ -87,8 +88,8 @@ void WriteReply(const std::string& serialized) {
       JsonParameter doc;
       doc.AddNumber(RESULT_KEY, static_cast<double>(ResultReplyFailed));
       fallback = doc.Serialize();
-    } catch (...) {
-      return;
+    } catch (const std::bad_alloc&) {
+      return;  // no memory even for the short reply: nothing can be said
     }
     text = fallback;
   }
