@@ -5,6 +5,8 @@
 
 #include <ini.h>
 
+#include "platform/files/OwnedFile.h"
+
 namespace {
 
 bool SameIgnoringCase(const char* a, const char* b) {
@@ -24,7 +26,8 @@ struct MmsLookup {
 
 int OnEntry(void* user, const char* section, const char* name, const char* value) {
   auto* lookup = static_cast<MmsLookup*>(user);
-  if (!lookup->found && section && name && SameIgnoringCase(section, "MMS") && SameIgnoringCase(name, "MMSSupport")) {
+  if (!lookup->found && section && name && SameIgnoringCase(section, "MMS") &&
+      SameIgnoringCase(name, "MMSSupport")) {
     lookup->found = true;
     // The classic reader returns at most 259 characters.
     lookup->value = std::string(value ? value : "").substr(0, 259);
@@ -36,10 +39,10 @@ int OnEntry(void* user, const char* section, const char* name, const char* value
 
 bool ReadMmsSupport(const std::string& iniPath) {
   if (iniPath.empty()) return false;
-  FILE* file = std::fopen(iniPath.c_str(), "r");
+  platform::OwnedFile file = platform::OpenOwnedFile(iniPath, "r");
   if (!file) return false;
   MmsLookup lookup;
-  ini_parse_file(file, &OnEntry, &lookup);  // a syntax error still keeps what was read before it
-  std::fclose(file);
+  // A syntax error still keeps what was read before it.
+  ini_parse_file(file.get(), &OnEntry, &lookup);
   return lookup.found && lookup.value == "TRUE";
 }

@@ -11,6 +11,7 @@
 #include "engine/image/IImageLoader.h"
 #include "engine/image/ImageEnhancement.h"
 #include "engine/image/PixelOps.h"
+#include "platform/files/OwnedFile.h"
 
 namespace CI {
 
@@ -37,9 +38,7 @@ std::string UnreadableFileReason(const std::string& path) {
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (error) return error.message();
   if (std::filesystem::is_directory(status)) return "a folder, not a file";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::strerror(errno);
-  std::fclose(file);
+  if (platform::OpenOwnedFile(path, "rb") == nullptr) return std::strerror(errno);
   return std::string();
 }
 

@@ -106,7 +106,7 @@ bool JpegLoader::CreateAndReadHeader() {
   if (setjmp(error_.jump)) return false;
   jpeg_create_decompress(&cinfo_);
   created_ = true;
-  jpeg_stdio_src(&cinfo_, file_);
+  jpeg_stdio_src(&cinfo_, file_.get());
   for (int marker = JPEG_APP0; marker <= JPEG_APP0 + 15; ++marker) {
     jpeg_save_markers(&cinfo_, marker, kWholeMarker);
   }
@@ -117,8 +117,8 @@ bool JpegLoader::RestartAtHeader() {
   if (!created_ || file_ == nullptr) return false;
   if (setjmp(error_.jump)) return false;
   jpeg_abort_decompress(&cinfo_);
-  if (std::fseek(file_, 0, SEEK_SET) != 0) return false;
-  jpeg_stdio_src(&cinfo_, file_);
+  if (std::fseek(file_.get(), 0, SEEK_SET) != 0) return false;
+  jpeg_stdio_src(&cinfo_, file_.get());
   return jpeg_read_header(&cinfo_, TRUE) == JPEG_HEADER_OK;
 }
 
@@ -154,15 +154,15 @@ bool JpegLoader::ReadScanlines(uint8_t* destination, int32_t count, size_t rowBy
 bool JpegLoader::Open(const std::string& path) {
   Close();
   ClearFailureReason();
-  // "e": close-on-exec, so that programs the engine starts do not inherit it.
-  file_ = std::fopen(path.c_str(), "rbe");
+  // Opened close-on-exec, so that programs the engine starts do not inherit it.
+  file_ = platform::OpenOwnedFile(path, "rb");
   if (file_ == nullptr) return false;
   unsigned char soi[2] = {0, 0};
-  if (std::fread(soi, 1, 2, file_) != 2 || soi[0] != 0xFF || soi[1] != 0xD8) {
+  if (std::fread(soi, 1, 2, file_.get()) != 2 || soi[0] != 0xFF || soi[1] != 0xD8) {
     Close();
     return Refuse("not a JPEG file (it does not start with FF D8)");
   }
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || !CreateAndReadHeader()) {
+  if (std::fseek(file_.get(), 0, SEEK_SET) != 0 || !CreateAndReadHeader()) {
     Close();
     return Refuse("the JPEG header cannot be read");
   }
@@ -176,10 +176,7 @@ void JpegLoader::Close() {
     created_ = false;
   }
   cinfo_ = jpeg_decompress_struct{};
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  file_.reset();
   state_ = State::kClosed;
   ReleaseColorTransformer();
 }

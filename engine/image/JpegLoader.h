@@ -15,6 +15,7 @@
 
 #include "engine/image/BandImageLoader.h"
 #include "engine/image/LoaderBandDecoder.h"
+#include "platform/files/OwnedFile.h"
 
 class JpegLoader : public BandImageLoader {
  public:
@@ -68,11 +69,10 @@ class JpegLoader : public BandImageLoader {
   bool ReadScanlines(uint8_t* destination, int32_t count, size_t rowBytes);
   bool EnsureHeader();
 
-
   ErrorManager error_{};
   jpeg_decompress_struct cinfo_{};
   bool created_ = false;
-  std::FILE* file_ = nullptr;
+  platform::OwnedFile file_;  // closed by Close, after libjpeg lets go of it
   State state_ = State::kClosed;
   std::vector<JSAMPROW> rowPointers_;
   LoaderBandDecoder bands_;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/files/OwnedFile.h"
 #include "platform/message/LibraryLog.h"
 
 namespace platform {
@@ -34,10 +35,6 @@ void LogLoaderError(GError*& error, const char* what) {
   LogLibraryMessage("gdk-pixbuf", text);
   g_clear_error(&error);
 }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 struct ObjectUnref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -138,7 +135,7 @@ bool HeaderFitsFile(std::FILE* file, PixbufFormat format, std::string& reason) {
 bool FeedLoader(const std::string& path, PixbufFormat format, SizeGate& gate, LoaderPtr& loader) {
   const char* name = LoaderName(format);
   if (name == nullptr) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  OwnedFile file = OpenOwnedFile(path, "rb");
   if (!file) {
     LogLibraryMessage("gdk-pixbuf", "cannot open " + path + ": " + std::strerror(errno));
     return false;
@@ -180,7 +177,7 @@ bool FeedLoader(const std::string& path, PixbufFormat format, SizeGate& gate, Lo
 }  // namespace
 
 PixbufFormat SniffPixbufFormat(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  OwnedFile file = OpenOwnedFile(path, "rb");
   if (!file) return PixbufFormat::kNone;
   unsigned char head[6] = {};
   const size_t n = std::fread(head, 1, sizeof head, file.get());

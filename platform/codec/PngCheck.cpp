@@ -7,14 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/files/OwnedFile.h"
 #include "platform/message/LibraryLog.h"
 
 namespace platform {
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
 
 void OnError(png_structp png, png_const_charp message) {
   LogLibraryMessage("png", message != nullptr ? message : "");
@@ -45,7 +42,7 @@ bool ReadAllRows(png_structp png, png_infop info, FILE* file, std::vector<png_by
 }  // namespace
 
 bool PngPixelDataIntact(const std::string& path) {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  OwnedFile file = OpenOwnedFile(path, "rb");
   if (!file) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (png == nullptr) return false;

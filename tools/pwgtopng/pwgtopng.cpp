@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/OwnedFile.h"
 #include "platform/printdevice/PrintDevice.h"
 #include "platform/printdevice/PwgRasterReader.h"
 
@@ -42,12 +43,11 @@ std::string PageFileName(const std::string& output, int page) {
 }
 
 struct PngFile {
-  std::FILE* file = nullptr;
+  platform::OwnedFile file;  // closed after the writer that uses it is gone
   png_structp png = nullptr;
   png_infop info = nullptr;
   ~PngFile() {
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (file) std::fclose(file);
   }
 };
 
@@ -83,7 +83,7 @@ bool WritePage(platform::PwgRasterReader& reader, const platform::PwgPageInfo& p
   std::vector<uint8_t> outRow(static_cast<size_t>(outWidth) * pixelBytes);
 
   PngFile out;
-  out.file = std::fopen(path.c_str(), "wb");
+  out.file = platform::OpenOwnedFile(path, "wb");
   if (!out.file) {
     std::fprintf(stderr, "pwgtopng: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
@@ -95,7 +95,7 @@ bool WritePage(platform::PwgRasterReader& reader, const platform::PwgPageInfo& p
     std::fprintf(stderr, "pwgtopng: PNG write failed for %s\n", path.c_str());
     return false;
   }
-  png_init_io(out.png, out.file);
+  png_init_io(out.png, out.file.get());
   png_set_IHDR(out.png, out.info, outWidth, outHeight, static_cast<int>(page.bitsPerColor),
                channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -136,7 +136,7 @@ bool WritePage(platform::PwgRasterReader& reader, const platform::PwgPageInfo& p
     }
   }
   png_write_end(out.png, nullptr);
-  return std::fflush(out.file) == 0;
+  return std::fflush(out.file.get()) == 0;
 }
 
 }  // namespace

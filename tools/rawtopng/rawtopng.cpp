@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/OwnedFile.h"
+
 namespace {
 
 struct Options {
@@ -87,8 +89,8 @@ bool ReadRaw(const Options& o, std::vector<uint8_t>& pixels) {
   }
   pixels.resize(static_cast<size_t>(expected));
   in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(pixels.data()),
-                                   static_cast<std::streamsize>(expected)));
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(expected)));
 }
 
 // Reorders each pixel into R, G, B[, A] with samples in PNG's big-endian order.
@@ -135,16 +137,16 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* f, const Options& o,
 }
 
 bool WritePng(const Options& o, const std::vector<uint8_t>& rows) {
-  std::FILE* f = std::fopen(o.output.c_str(), "wb");
+  platform::OwnedFile f = platform::OpenOwnedFile(o.output, "wb");
   if (f == nullptr) {
     std::fprintf(stderr, "rawtopng: cannot create %s\n", o.output.c_str());
     return false;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool ok = png != nullptr && info != nullptr && WriteRows(png, info, f, o, rows);
+  bool ok = png != nullptr && info != nullptr && WriteRows(png, info, f.get(), o, rows);
   png_destroy_write_struct(&png, &info);
-  ok = (std::fclose(f) == 0) && ok;
+  ok = platform::CloseOwnedFile(std::move(f)) && ok;
   if (!ok) {
     std::fprintf(stderr, "rawtopng: writing %s failed\n", o.output.c_str());
     std::remove(o.output.c_str());  // no half-written PNG
