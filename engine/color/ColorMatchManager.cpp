@@ -1,8 +1,7 @@
 #include "engine/color/ColorMatchManager.h"
 
-#include <cstdio>
-
 #include "engine/core/ErrorDetail.h"
+#include "platform/files/OwnedFile.h"
 
 namespace {
 
@@ -27,12 +26,7 @@ void SetPreviewDestination(MatchStep& step, bool srgbMatching) {
   step.intent = srgbMatching ? 0 : 2;
 }
 
-bool CanRead(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
+bool CanRead(const std::string& path) { return platform::OpenOwnedFile(path, "rb") != nullptr; }
 
 // Fills in the standard profile of the kind when no path is given; false,
 // with the reason, when no readable profile results.
@@ -53,138 +47,107 @@ bool ResolveOne(std::string& path, StandardProfileKind kind, std::string& failur
 
 bool ColorMatchManager::AddDisplayStep(MatchStepList& steps, const std::string& imageProfilePath,
                                        int directIntent, bool srgbMatching) const {
-  try {
-    MatchStep step;
-    if (directIntent == 1) {
-      step.sourceKind = kStandardProfileSRGB;
-    } else if (directIntent == 2) {
-      step.sourceKind = kStandardProfileAdobeRGB;
-    } else {
-      step.sourcePath = imageProfilePath;  // empty: sRGB
-      step.sourceKind = kStandardProfileSRGB;
-    }
-    SetPreviewDestination(step, srgbMatching);
-    steps.push_back(step);
-    return true;
-  } catch (...) {
-    return false;
+  MatchStep step;
+  if (directIntent == 1) {
+    step.sourceKind = kStandardProfileSRGB;
+  } else if (directIntent == 2) {
+    step.sourceKind = kStandardProfileAdobeRGB;
+  } else {
+    step.sourcePath = imageProfilePath;  // empty: sRGB
+    step.sourceKind = kStandardProfileSRGB;
   }
+  SetPreviewDestination(step, srgbMatching);
+  steps.push_back(step);
+  return true;
 }
 
 bool ColorMatchManager::AddProofSteps(MatchStepList& steps, const std::string& imageProfilePath,
                                       const std::string& outputProfilePath, int intent,
                                       bool srgbMatching, bool blackPointCompensation) const {
-  try {
-    if (outputProfilePath.empty()) return false;
-    MatchStep toOutput = MakeStep(imageProfilePath, kStandardProfileSRGB, outputProfilePath,
-                                  kStandardProfileOther, intent, blackPointCompensation);
-    MatchStep toScreen =
-        MakeStep(outputProfilePath, kStandardProfileOther, {}, kStandardProfileSRGB, 0, false);
-    SetPreviewDestination(toScreen, srgbMatching);
-    steps.push_back(toOutput);
-    steps.push_back(toScreen);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  if (outputProfilePath.empty()) return false;
+  MatchStep toOutput = MakeStep(imageProfilePath, kStandardProfileSRGB, outputProfilePath,
+                                kStandardProfileOther, intent, blackPointCompensation);
+  MatchStep toScreen =
+      MakeStep(outputProfilePath, kStandardProfileOther, {}, kStandardProfileSRGB, 0, false);
+  SetPreviewDestination(toScreen, srgbMatching);
+  steps.reserve(steps.size() + 2);  // both steps or neither
+  steps.push_back(std::move(toOutput));
+  steps.push_back(std::move(toScreen));
+  return true;
 }
 
 bool ColorMatchManager::AddToSRGBStep(MatchStepList& steps,
                                       const std::string& imageProfilePath) const {
-  try {
-    if (!imageProfilePath.empty())
-      steps.push_back(
-          MakeStep(imageProfilePath, kStandardProfileOther, {}, kStandardProfileSRGB, 0, false));
-    return true;
-  } catch (...) {
-    return false;
-  }
+  if (!imageProfilePath.empty())
+    steps.push_back(
+        MakeStep(imageProfilePath, kStandardProfileOther, {}, kStandardProfileSRGB, 0, false));
+  return true;
 }
 
 bool ColorMatchManager::AddPrinterDrivenStep(MatchStepList& steps,
                                              const std::string& imageProfilePath,
                                              int pageProfileKind, int driverColorMode,
                                              bool printerInAdobeRGB) const {
-  try {
-    StandardProfileKind kind = kStandardProfileUnreadable;
-    if (!ICMProfile().IdentifyStandardProfile(imageProfilePath, kind)) return false;
-    if (kind == kStandardProfileAdobeRGB && !printerInAdobeRGB) {
-      steps.push_back(
-          MakeStep(imageProfilePath, kStandardProfileAdobeRGB, {}, kStandardProfileSRGB, 0, false));
-    } else if (kind == kStandardProfileOther) {
-      steps.push_back(MakeStep(imageProfilePath, kStandardProfileOther, {},
-                               printerInAdobeRGB ? kStandardProfileAdobeRGB : kStandardProfileSRGB,
-                               0, false));
-    } else if (pageProfileKind == kStandardProfileDisplay && driverColorMode == 1) {
-      steps.push_back(
-          MakeStep(imageProfilePath, kStandardProfileSRGB, {}, kStandardProfileAdobeRGB, 0, false));
-    }
-    return true;
-  } catch (...) {
-    return false;
+  StandardProfileKind kind = kStandardProfileUnreadable;
+  if (!ICMProfile().IdentifyStandardProfile(imageProfilePath, kind)) return false;
+  if (kind == kStandardProfileAdobeRGB && !printerInAdobeRGB) {
+    steps.push_back(
+        MakeStep(imageProfilePath, kStandardProfileAdobeRGB, {}, kStandardProfileSRGB, 0, false));
+  } else if (kind == kStandardProfileOther) {
+    steps.push_back(MakeStep(imageProfilePath, kStandardProfileOther, {},
+                             printerInAdobeRGB ? kStandardProfileAdobeRGB : kStandardProfileSRGB, 0,
+                             false));
+  } else if (pageProfileKind == kStandardProfileDisplay && driverColorMode == 1) {
+    steps.push_back(
+        MakeStep(imageProfilePath, kStandardProfileSRGB, {}, kStandardProfileAdobeRGB, 0, false));
   }
+  return true;
 }
 
 bool ColorMatchManager::AddProfileStep(MatchStepList& steps, const std::string& imageProfilePath,
                                        const std::string& outputProfilePath, int intent,
                                        bool blackPointCompensation) const {
-  try {
-    if (outputProfilePath.empty()) return false;
-    steps.push_back(MakeStep(imageProfilePath, kStandardProfileSRGB, outputProfilePath,
-                             kStandardProfileOther, intent, blackPointCompensation));
-    return true;
-  } catch (...) {
-    return false;
-  }
+  if (outputProfilePath.empty()) return false;
+  steps.push_back(MakeStep(imageProfilePath, kStandardProfileSRGB, outputProfilePath,
+                           kStandardProfileOther, intent, blackPointCompensation));
+  return true;
 }
 
 bool ColorMatchManager::AddEnhancedDisplayStep(MatchStepList& steps,
                                                const std::string& imageProfilePath,
                                                bool srgbMatching) const {
-  try {
-    if (imageProfilePath.empty()) return false;
-    MatchStep step = MakeStep({}, kStandardProfileAdobeRGB, {}, kStandardProfileSRGB, 0, false);
-    step.enhancementSourcePath = imageProfilePath;
-    SetPreviewDestination(step, srgbMatching);
-    steps.push_back(step);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  if (imageProfilePath.empty()) return false;
+  MatchStep step = MakeStep({}, kStandardProfileAdobeRGB, {}, kStandardProfileSRGB, 0, false);
+  step.enhancementSourcePath = imageProfilePath;
+  SetPreviewDestination(step, srgbMatching);
+  steps.push_back(step);
+  return true;
 }
 
 bool ColorMatchManager::AddEnhancedPrintStep(MatchStepList& steps,
                                              const std::string& imageProfilePath) const {
-  try {
-    ICMProfile icm;
-    StandardProfileKind kind = kStandardProfileUnreadable;
-    if (!icm.IdentifyStandardProfile(imageProfilePath, kind)) return false;
-    MatchStep step = MakeStep({}, kStandardProfileAdobeRGB, {}, kStandardProfileAdobeRGB, 0, false);
-    step.enhancementSourcePath = imageProfilePath;
-    if (step.enhancementSourcePath.empty() &&
-        !icm.GetStandardProfilePath(kStandardProfileSRGB, step.enhancementSourcePath))
-      return false;
-    steps.push_back(step);
-    return true;
-  } catch (...) {
+  ICMProfile icm;
+  StandardProfileKind kind = kStandardProfileUnreadable;
+  if (!icm.IdentifyStandardProfile(imageProfilePath, kind)) return false;
+  MatchStep step = MakeStep({}, kStandardProfileAdobeRGB, {}, kStandardProfileAdobeRGB, 0, false);
+  step.enhancementSourcePath = imageProfilePath;
+  if (step.enhancementSourcePath.empty() &&
+      !icm.GetStandardProfilePath(kStandardProfileSRGB, step.enhancementSourcePath))
     return false;
-  }
+  steps.push_back(step);
+  return true;
 }
 
 bool ColorMatchManager::ResolveSteps(MatchStepList& steps) const {
-  try {
-    MatchStepList resolved = steps;
-    for (MatchStep& step : resolved) {
-      std::string failure;
-      if (!ResolveOne(step.sourcePath, step.sourceKind, failure) ||
-          !ResolveOne(step.destinationPath, step.destinationKind, failure)) {
-        RaiseErrorDetail(ErrorCode::kProfileMissing, "colour matching: " + failure);
-        return false;
-      }
+  MatchStepList resolved = steps;
+  for (MatchStep& step : resolved) {
+    std::string failure;
+    if (!ResolveOne(step.sourcePath, step.sourceKind, failure) ||
+        !ResolveOne(step.destinationPath, step.destinationKind, failure)) {
+      RaiseErrorDetail(ErrorCode::kProfileMissing, "colour matching: " + failure);
+      return false;
     }
-    steps.swap(resolved);
-    return true;
-  } catch (...) {
-    return false;
   }
+  steps.swap(resolved);
+  return true;
 }

@@ -1,6 +1,7 @@
 // Builds the step lists of the colour modes (display preview, soft proof,
 // print preparation) and resolves them to profile files. Each builder
-// appends to the caller's list and returns success; text is UTF-8.
+// appends to the caller's list and returns success; text is UTF-8. Running
+// out of memory throws std::bad_alloc and leaves the list as it was.
 #pragma once
 
 #include <string>
@@ -12,8 +13,8 @@ class ColorMatchManager {
   // Source: sRGB for direct intent 1, Adobe RGB for 2, else the image
   // profile (sRGB when empty). Destination: sRGB intent 0 when srgbMatching,
   // else the display profile with relative colorimetric intent.
-  bool AddDisplayStep(MatchStepList& steps, const std::string& imageProfilePath,
-                      int directIntent, bool srgbMatching) const;
+  bool AddDisplayStep(MatchStepList& steps, const std::string& imageProfilePath, int directIntent,
+                      bool srgbMatching) const;
   // Image -> output profile (intent, black point), then output -> sRGB
   // intent 0 or -> display relative colorimetric; the output path is required.
   bool AddProofSteps(MatchStepList& steps, const std::string& imageProfilePath,
@@ -23,8 +24,7 @@ class ColorMatchManager {
   bool AddToSRGBStep(MatchStepList& steps, const std::string& imageProfilePath) const;
   // The printer's working space for driver-managed colour.
   bool AddPrinterDrivenStep(MatchStepList& steps, const std::string& imageProfilePath,
-                            int pageProfileKind, int driverColorMode,
-                            bool printerInAdobeRGB) const;
+                            int pageProfileKind, int driverColorMode, bool printerInAdobeRGB) const;
   // Image (sRGB when empty) -> output profile; the output path is required.
   bool AddProfileStep(MatchStepList& steps, const std::string& imageProfilePath,
                       const std::string& outputProfilePath, int intent,

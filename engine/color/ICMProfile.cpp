@@ -31,45 +31,10 @@ std::string Utf16BigEndianToUtf8(const uint8_t* p, std::size_t units) {
   return platform::Utf16ToUtf8(text);
 }
 
-// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsValidUtf8(const std::string& text) {
-  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const uint8_t c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t extra;
-    uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i <= extra) return false;
-    if (p[i + 1] < low || p[i + 1] > high) return false;
-    for (std::size_t k = 2; k <= extra; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 // Text that is not UTF-8 is taken as Latin-1, so that every description
 // can be written into a JSON document.
 std::string AsUtf8(const std::string& text) {
-  if (IsValidUtf8(text)) return text;
+  if (platform::IsValidUtf8(text)) return text;
   std::string out;
   for (char ch : text) platform::AppendUtf8(out, static_cast<uint8_t>(ch));
   return out;
@@ -157,127 +122,95 @@ bool ReadWholeFile(const std::string& path, ProfileBytes& bytes) {
 }  // namespace
 
 bool ICMProfile::ListProfiles(std::vector<ProfileEntry>& entries) const {
-  try {
-    entries.clear();
-    std::vector<platform::color::InstalledProfile> files;
-    if (!platform::color::EnumerateRgbProfiles(files)) return false;
-    for (const auto& file : files) {
-      // Text in the engine is UTF-8; a path that is not cannot be handed on.
-      if (!IsValidUtf8(file.path)) continue;
-      auto profile = ProfileHandle::OpenFile(file.path);
-      if (!profile) continue;
-      uint32_t deviceClass = profile->DeviceClass();
-      if (deviceClass != platform::color::kClassDisplay &&
-          deviceClass != platform::color::kClassOutput)
-        continue;
-      std::string description;
-      if (!ReadDescription(*profile, description)) continue;
-      entries.push_back({CutUtf8(description, kProfileTextMaxBytes), file.path});
-    }
-    return true;
-  } catch (...) {
-    return false;
+  entries.clear();
+  std::vector<platform::color::InstalledProfile> files;
+  if (!platform::color::EnumerateRgbProfiles(files)) return false;
+  for (const auto& file : files) {
+    // Text in the engine is UTF-8; a path that is not cannot be handed on.
+    if (!platform::IsValidUtf8(file.path)) continue;
+    auto profile = ProfileHandle::OpenFile(file.path);
+    if (!profile) continue;
+    uint32_t deviceClass = profile->DeviceClass();
+    if (deviceClass != platform::color::kClassDisplay &&
+        deviceClass != platform::color::kClassOutput)
+      continue;
+    std::string description;
+    if (!ReadDescription(*profile, description)) continue;
+    entries.push_back({CutUtf8(description, kProfileTextMaxBytes), file.path});
   }
+  return true;
 }
 
 bool ICMProfile::IdentifyStandardProfile(const std::string& path, StandardProfileKind& kind) const {
-  try {
-    auto profile = ProfileHandle::OpenFile(path);
-    if (!profile) {
-      kind = kStandardProfileUnreadable;
-      return true;
-    }
-    std::string description;
-    if (!ReadDescription(*profile, description)) return false;
-    if (description == kSRGBProfileDescription)
-      kind = kStandardProfileSRGB;
-    else if (description == kAdobeRGBProfileDescription)
-      kind = kStandardProfileAdobeRGB;
-    else if (description == kGenericRGBProfileDescription)
-      kind = kStandardProfileGenericRGB;
-    else
-      kind = kStandardProfileOther;
+  auto profile = ProfileHandle::OpenFile(path);
+  if (!profile) {
+    kind = kStandardProfileUnreadable;
     return true;
-  } catch (...) {
-    return false;
   }
+  std::string description;
+  if (!ReadDescription(*profile, description)) return false;
+  if (description == kSRGBProfileDescription)
+    kind = kStandardProfileSRGB;
+  else if (description == kAdobeRGBProfileDescription)
+    kind = kStandardProfileAdobeRGB;
+  else if (description == kGenericRGBProfileDescription)
+    kind = kStandardProfileGenericRGB;
+  else
+    kind = kStandardProfileOther;
+  return true;
 }
 
 bool ICMProfile::GetStandardProfilePath(StandardProfileKind kind, std::string& path) const {
-  try {
-    if (kind == kStandardProfileDisplay) {
-      path = platform::color::DisplayProfilePath();
-      return !path.empty();
-    }
-    const char* wanted = DescriptionOfKind(kind);
-    if (wanted == nullptr) return false;
-    std::vector<ProfileEntry> entries;
-    if (ListProfiles(entries)) {
-      for (const ProfileEntry& entry : entries) {
-        if (entry.description == wanted) {
-          path = entry.path;
-          return true;
-        }
+  if (kind == kStandardProfileDisplay) {
+    path = platform::color::DisplayProfilePath();
+    return !path.empty();
+  }
+  const char* wanted = DescriptionOfKind(kind);
+  if (wanted == nullptr) return false;
+  std::vector<ProfileEntry> entries;
+  if (ListProfiles(entries)) {
+    for (const ProfileEntry& entry : entries) {
+      if (entry.description == wanted) {
+        path = entry.path;
+        return true;
       }
     }
-    // The engine's own profiles stand in for sRGB and Adobe RGB.
-    if (kind == kStandardProfileSRGB || kind == kStandardProfileAdobeRGB) {
-      path = platform::color::StandardProfilePath(kind == kStandardProfileSRGB
-                                                      ? platform::color::StandardColorSpace::kSRGB
-                                                      : platform::color::StandardColorSpace::kAdobeRGB);
-      return !path.empty();
-    }
-    return false;
-  } catch (...) {
-    return false;
   }
+  // The engine's own profiles stand in for sRGB and Adobe RGB.
+  if (kind == kStandardProfileSRGB || kind == kStandardProfileAdobeRGB) {
+    path = platform::color::StandardProfilePath(
+        kind == kStandardProfileSRGB ? platform::color::StandardColorSpace::kSRGB
+                                     : platform::color::StandardColorSpace::kAdobeRGB);
+    return !path.empty();
+  }
+  return false;
 }
 
 bool ICMProfile::LoadStandardProfile(StandardProfileKind kind, ProfileBytes& bytes) const {
-  try {
-    std::string path;
-    if (!GetStandardProfilePath(kind, path)) return false;
-    return ReadWholeFile(path, bytes);
-  } catch (...) {
-    return false;
-  }
+  std::string path;
+  if (!GetStandardProfilePath(kind, path)) return false;
+  return ReadWholeFile(path, bytes);
 }
 
 bool ICMProfile::GetProfileDescription(const std::string& path, std::string& description) const {
-  try {
-    auto profile = ProfileHandle::OpenFile(path);
-    return profile && ReadDescription(*profile, description);
-  } catch (...) {
-    return false;
-  }
+  auto profile = ProfileHandle::OpenFile(path);
+  return profile && ReadDescription(*profile, description);
 }
 
 bool ICMProfile::GetProfileDescriptionFromMemory(const uint8_t* data, std::size_t size,
                                                  std::string& description) const {
-  try {
-    auto profile = ProfileHandle::OpenMemory(data, size);
-    return profile && ReadDescription(*profile, description);
-  } catch (...) {
-    return false;
-  }
+  auto profile = ProfileHandle::OpenMemory(data, size);
+  return profile && ReadDescription(*profile, description);
 }
 
 bool ICMProfile::GetProfilePrimaries(const std::string& path, ProfilePrimaries& primaries) const {
-  try {
-    if (path.empty()) return false;
-    auto profile = ProfileHandle::OpenFile(path);
-    return profile && ReadPrimaries(*profile, primaries);
-  } catch (...) {
-    return false;
-  }
+  if (path.empty()) return false;
+  auto profile = ProfileHandle::OpenFile(path);
+  return profile && ReadPrimaries(*profile, primaries);
 }
 
 bool ICMProfile::GetProfilePrimariesFromMemory(const uint8_t* data, std::size_t size,
                                                ProfilePrimaries& primaries) const {
-  try {
-    auto profile = ProfileHandle::OpenMemory(data, size);
-    return profile && ReadPrimaries(*profile, primaries);
-  } catch (...) {
-    return false;
-  }
+  auto profile = ProfileHandle::OpenMemory(data, size);
+  return profile && ReadPrimaries(*profile, primaries);
 }

@@ -2,7 +2,8 @@
 // profiles by description, description and colorant reading, and loading
 // a well-known profile's bytes. The class holds no state; create one on the
 // spot, call an operation, drop it. Every operation returns false on
-// failure (out-parameters are then unspecified) and never throws.
+// failure (out-parameters are then unspecified); only running out of
+// memory throws (std::bad_alloc), for the command boundary to report.
 #pragma once
 
 #include <array>

@@ -26,16 +26,12 @@ std::string TransformerCache::Key(const char* kind, int inType, int outType, int
                                   int intent, bool blackPointCompensation, const uint8_t* source,
                                   std::size_t sourceLength, const uint8_t* destination,
                                   std::size_t destinationLength) {
-  try {
-    std::string key = std::string(kind) + '|' + std::to_string(inType) + '>' +
-                      std::to_string(outType) + '@' + std::to_string(bitsPerChannel) + '/' +
-                      std::to_string(intent) + (blackPointCompensation ? "b;" : ";");
-    AppendProfile(key, source, sourceLength);
-    AppendProfile(key, destination, destinationLength);
-    return key;
-  } catch (...) {
-    return std::string();
-  }
+  std::string key = std::string(kind) + '|' + std::to_string(inType) + '>' +
+                    std::to_string(outType) + '@' + std::to_string(bitsPerChannel) + '/' +
+                    std::to_string(intent) + (blackPointCompensation ? "b;" : ";");
+  AppendProfile(key, source, sourceLength);
+  AppendProfile(key, destination, destinationLength);
+  return key;
 }
 
 std::unique_ptr<ColorTransformer> TransformerCache::Take(const std::string& key) {
@@ -54,11 +50,7 @@ std::unique_ptr<ColorTransformer> TransformerCache::Take(const std::string& key)
 void TransformerCache::Give(std::string key, std::unique_ptr<ColorTransformer> transformer) {
   if (key.empty() || !transformer) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  try {
-    entries_.emplace_front(std::move(key), std::move(transformer));
-  } catch (...) {
-    return;  // not kept
-  }
+  entries_.emplace_front(std::move(key), std::move(transformer));
   if (entries_.size() > kCapacity) entries_.pop_back();
 }
 

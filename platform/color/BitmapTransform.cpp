@@ -36,7 +36,8 @@ int BitmapBytesPerPixel(BitmapFormat format) {
 }
 
 BitmapTransform::~BitmapTransform() {
-  for (const Cached& entry : cache_) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(entry.transform));
+  for (const Cached& entry : cache_)
+    cmsDeleteTransform(static_cast<cmsHTRANSFORM>(entry.transform));
 }
 
 std::unique_ptr<BitmapTransform> BitmapTransform::Create(const ProfileHandle& source,
@@ -54,17 +55,16 @@ void* BitmapTransform::TransformFor(BitmapFormat in, BitmapFormat out) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const Cached& entry : cache_)
     if (entry.in == in && entry.out == out) return entry.transform;
+  // Room first: once the transform exists, keeping it cannot fail, so it
+  // is never left without an owner.
+  cache_.reserve(cache_.size() + 1);
   cmsHPROFILE profiles[2] = {static_cast<cmsHPROFILE>(source_),
                              static_cast<cmsHPROFILE>(destination_)};
-  cmsHTRANSFORM transform = cmsCreateMultiprofileTransform(
-      profiles, 2, LittleCMSFormat(in), LittleCMSFormat(out), static_cast<cmsUInt32Number>(intent_), 0);
+  cmsHTRANSFORM transform =
+      cmsCreateMultiprofileTransform(profiles, 2, LittleCMSFormat(in), LittleCMSFormat(out),
+                                     static_cast<cmsUInt32Number>(intent_), 0);
   if (transform == nullptr) return nullptr;
-  try {
-    cache_.push_back({in, out, transform});
-  } catch (...) {
-    cmsDeleteTransform(transform);
-    return nullptr;
-  }
+  cache_.push_back({in, out, transform});
   return transform;
 }
 
@@ -86,12 +86,11 @@ bool BitmapTransform::TranslateBitmapBits(const void* source, BitmapFormat inFor
     auto shifted = static_cast<cmsHTRANSFORM>(
         TransformFor(BitmapFormat::kARGBQuads, BitmapFormat::kARGBQuads));
     if (shifted != nullptr) {
-      cmsDoTransformLineStride(shifted, static_cast<const uint8_t*>(source) + 3,
-                               static_cast<uint8_t*>(destination) + 3,
-                               static_cast<cmsUInt32Number>(width - 1),
-                               static_cast<cmsUInt32Number>(height),
-                               static_cast<cmsUInt32Number>(sourceStride),
-                               static_cast<cmsUInt32Number>(destinationStride), 0, 0);
+      cmsDoTransformLineStride(
+          shifted, static_cast<const uint8_t*>(source) + 3, static_cast<uint8_t*>(destination) + 3,
+          static_cast<cmsUInt32Number>(width - 1), static_cast<cmsUInt32Number>(height),
+          static_cast<cmsUInt32Number>(sourceStride),
+          static_cast<cmsUInt32Number>(destinationStride), 0, 0);
       width = 1;
     }
   }
