@@ -1,6 +1,7 @@
 #include "engine/core/CommandLoop.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,9 +83,12 @@ void RegisterShutdownStep(int order, ShutdownStep step) { ShutdownSteps().emplac
 
 void RunShutdownSteps() {
   for (auto& [order, step] : ShutdownSteps()) {
+    // One failing step must not keep the later ones (saving, removing
+    // temporary files) from running.
     try {
       step();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      LogErrorReason(0, std::string("a shutdown step failed: ") + e.what());
     }
   }
   ProgressRecord::Destroy();

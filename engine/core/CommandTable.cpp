@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <new>
 #include <string>
 
 #include "engine/core/CommandNames.h"
@@ -115,11 +116,15 @@ CommandCallback LookupCommandCallback(std::string_view name) {
 std::unique_ptr<IPublicFunction> CreateCommand(std::string_view name) {
   auto family = LookupCommandFamily(name);
   if (!family) return nullptr;
+  const auto& factories = TheRegistry().factories;
+  const auto index = static_cast<size_t>(*family);
+  FamilyFactory factory = index < factories.size() ? factories[index] : nullptr;
+  if (!factory) factory = DefaultFactory(*family);
   try {
-    FamilyFactory factory = TheRegistry().factories.at(static_cast<size_t>(*family));
-    if (!factory) factory = DefaultFactory(*family);
     return factory(std::string(name), LookupCommandCallback(name));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    // Called by the request loop, outside any command: without memory for
+    // the command object the request is treated like an unknown one.
     return nullptr;
   }
 }

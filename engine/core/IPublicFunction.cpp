@@ -7,6 +7,7 @@
 
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
+#include "engine/core/ProgressRecord.h"
 #include "engine/core/ReplyProtocol.h"
 
 IPublicFunction::IPublicFunction(std::string name, CommandCallback callback)
@@ -26,6 +27,18 @@ void LogEscaped(const std::string& command, std::string_view what) noexcept {
     reason.append(what);
     LogErrorReason(0, reason);
   } catch (const std::bad_alloc&) {
+  }
+}
+
+// A job that an exception ended did not reach its own end: its poll would
+// never see it finished. It fails with the general failure code (unless it
+// raised one of its own first) and is marked finished.
+void EndJobAfterException() noexcept {
+  RaiseErrorDetail(ErrorCode::kJobStartFailed);
+  try {
+    ProgressRecord::Instance()->Finish();
+  } catch (const std::bad_alloc&) {
+    // No record to finish: a poll then answers that there is none.
   }
 }
 
@@ -71,11 +84,11 @@ int32_t IPublicFunction::RunDocument(const std::string& documentText) {
     return callback_(*this, doc);
   } catch (const std::exception& e) {
     LogEscaped(name_, e.what());
-    return -1;
   } catch (...) {
     LogEscaped(name_, "not a standard exception");
-    return -1;
   }
+  EndJobAfterException();
+  return -1;
 }
 
 void IPublicFunction::WriteResult(JsonParameter& doc) {

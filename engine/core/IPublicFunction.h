@@ -24,7 +24,9 @@ class IPublicFunction {
   // Field 1 is released once parsed, so that a large request is not held
   // twice while it is answered.
   virtual int32_t Run(std::vector<std::string>& fields);
-  // Job entry: parses the document text and runs the callback; no reply.
+  // Job entry: parses the document text and runs the callback; no reply. A
+  // job that an exception ends fails with code 0x8000 (unless it raised a
+  // code first) and its progress record is marked finished.
   virtual int32_t RunDocument(const std::string& documentText);
   // Adds RESULT_KEY with the error detail code, clears the code, writes the reply.
   virtual void WriteResult(JsonParameter& doc);

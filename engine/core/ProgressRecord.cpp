@@ -1,6 +1,7 @@
 #include "engine/core/ProgressRecord.h"
 
 #include <cmath>
+#include <new>
 
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/IPublicFunction.h"
@@ -235,12 +236,11 @@ void ProgressRecord::Finish() {
 }
 
 void ProgressRecord::SetResultDocument(const JsonParameter& doc) {
+  // Copied before the lock is taken: a copy that fails throws to the job's
+  // command and leaves the previous document in place.
+  auto copy = std::make_unique<JsonParameter>(doc);
   std::lock_guard<std::mutex> guard(lock_);
-  try {
-    resultDocument_ = std::make_unique<JsonParameter>(doc);
-  } catch (...) {
-    resultDocument_.reset();
-  }
+  resultDocument_.swap(copy);
 }
 
 ProgressSnapshot ProgressRecord::Snapshot() const {
@@ -276,7 +276,9 @@ int32_t ProgressCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   ProgressRecord* record = nullptr;
   try {
     record = ProgressRecord::Instance();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    // Only the first poll creates the record; without it there is nothing
+    // to answer from, which the code below says in its reply.
     record = nullptr;
   }
   if (!record) {

@@ -1,6 +1,7 @@
 #include "engine/core/ThreadManager.h"
 
 #include <chrono>
+#include <exception>
 
 #include "engine/core/CommandTable.h"
 #include "engine/core/ErrorDetail.h"
@@ -44,7 +45,10 @@ bool ThreadManager::StartJob(const std::string& commandName, const std::string& 
     // The thread is created held: it waits for ResumeJob before running.
     thread_ = std::thread(&ThreadManager::RunJob, this);
     return true;
-  } catch (...) {
+  } catch (const std::exception&) {
+    // The thread cannot be created (std::system_error) or the request not
+    // copied (std::bad_alloc): the caller logs and answers that the job did
+    // not start.
     return false;
   }
 }
@@ -77,8 +81,9 @@ void ThreadManager::RunJob() {
       if (command) command->RunDocument(documentText_);
     }
   } catch (...) {
-    // Failures of the job are reported through its progress record; nothing
-    // escapes the thread.
+    // The thread's entry: failures of the job are reported through its
+    // progress record (RunDocument already guards the command itself);
+    // nothing may escape a thread.
   }
   ClearBusy();
   // The job's buffers were kept for reuse while it ran; an idle engine gives
