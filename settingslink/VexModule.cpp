@@ -55,6 +55,8 @@ void VexModule::ClearAddresses() {
 
 void VexModule::Unload() {
   if (instanceCreated_ && disposeInstance) {
+    // A call into the loaded module, whoever built it: whatever it throws
+    // stops here (Unload also runs from the destructor).
     try {
       disposeInstance(instance_);
     } catch (...) {
@@ -83,34 +85,36 @@ int32_t VexModule::Load(const std::string& path, int32_t version, int mode) {
     return VexLinkResult::kModuleRefused;
   }
   // The twenty entry points, in their table order; every one is required.
-  const bool all = Resolve(handle_, "VEX_CreateInstance", createInstance) &
-                   Resolve(handle_, "VEX_DisposeInstance", disposeInstance) &
-                   Resolve(handle_, "VEX_PrinterSpecifiesW", printerSpecifies) &
-                   Resolve(handle_, "VEX_SetToDriver", setToDriver) &
-                   Resolve(handle_, "VEX_GetDevModeW", getDevMode) &
-                   Resolve(handle_, "VEX_SetDevModeW", setDevMode) &
-                   Resolve(handle_, "VEX_GetPrintingInfoW", getPrintingInfo) &
-                   Resolve(handle_, "VEX_PrintDialog", printDialog) &
-                   Resolve(handle_, "VEX_SetDataW", setData) &
-                   Resolve(handle_, "VEX_GetDataW", getData) &
-                   Resolve(handle_, "VEX_GetRangeW", getRange) &
-                   Resolve(handle_, "VEX_GetStringW", getString) &
-                   Resolve(handle_, "VEXPreset_CreateInstance", presetCreateInstance) &
-                   Resolve(handle_, "VEXPreset_PrinterSpecifiesW", presetPrinterSpecifies) &
-                   Resolve(handle_, "VEXPreset_SelectPresetW", presetSelect) &
-                   Resolve(handle_, "VEXPreset_GetPresetOfIndexW", presetGetOfIndex) &
-                   Resolve(handle_, "VEXPreset_SetPresetOfIndex", presetSetOfIndex) &
-                   Resolve(handle_, "VEXPreset_GetPresetOfPresetIDW", presetGetOfPresetId) &
-                   Resolve(handle_, "VEXPreset_SetPresetOfPresetID", presetSetOfPresetId) &
-                   Resolve(handle_, "VEX_IsSupportedPrinterW", isSupportedPrinter);
+  const bool all =
+      Resolve(handle_, "VEX_CreateInstance", createInstance) &
+      Resolve(handle_, "VEX_DisposeInstance", disposeInstance) &
+      Resolve(handle_, "VEX_PrinterSpecifiesW", printerSpecifies) &
+      Resolve(handle_, "VEX_SetToDriver", setToDriver) &
+      Resolve(handle_, "VEX_GetDevModeW", getDevMode) &
+      Resolve(handle_, "VEX_SetDevModeW", setDevMode) &
+      Resolve(handle_, "VEX_GetPrintingInfoW", getPrintingInfo) &
+      Resolve(handle_, "VEX_PrintDialog", printDialog) & Resolve(handle_, "VEX_SetDataW", setData) &
+      Resolve(handle_, "VEX_GetDataW", getData) & Resolve(handle_, "VEX_GetRangeW", getRange) &
+      Resolve(handle_, "VEX_GetStringW", getString) &
+      Resolve(handle_, "VEXPreset_CreateInstance", presetCreateInstance) &
+      Resolve(handle_, "VEXPreset_PrinterSpecifiesW", presetPrinterSpecifies) &
+      Resolve(handle_, "VEXPreset_SelectPresetW", presetSelect) &
+      Resolve(handle_, "VEXPreset_GetPresetOfIndexW", presetGetOfIndex) &
+      Resolve(handle_, "VEXPreset_SetPresetOfIndex", presetSetOfIndex) &
+      Resolve(handle_, "VEXPreset_GetPresetOfPresetIDW", presetGetOfPresetId) &
+      Resolve(handle_, "VEXPreset_SetPresetOfPresetID", presetSetOfPresetId) &
+      Resolve(handle_, "VEX_IsSupportedPrinterW", isSupportedPrinter);
   if (!all) {
     Unload();
     return VexLinkResult::kModuleRefused;
   }
   std::memset(instance_, 0, sizeof(instance_));
   int32_t result = 0;
+  // A call into the loaded module, whoever built it: whatever it throws
+  // counts as a refused instance.
   try {
-    result = mode == 2 ? presetCreateInstance(instance_, version) : createInstance(instance_, version);
+    result =
+        mode == 2 ? presetCreateInstance(instance_, version) : createInstance(instance_, version);
   } catch (...) {
     result = VexLinkResult::kException;
   }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "drivers/driverless/DriverlessCache.h"
 #include "drivers/reference/ModelSource.h"
 #include "platform/message/LibraryLog.h"
@@ -18,11 +20,8 @@ namespace {
 bool DescribeDriverless(const std::string& printerName,
                         std::optional<refdriver::PrinterModel>& model, int32_t& code) {
   std::optional<platform::SpoolQueue> queue;
-  try {
-    if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler())
-      queue = spooler->FindQueue(printerName);
-  } catch (...) {
-  }
+  if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler())
+    queue = spooler->FindQueue(printerName);
   if (!queue || !queue->driverless) return false;
   try {
     std::string reason;
@@ -36,7 +35,10 @@ bool DescribeDriverless(const std::string& printerName,
     std::string why;
     model = refdriver::LoadPrinterModel(path, code, why);
     if (!model) platform::LogLibraryMessage("driverless", printerName + ": " + why);
-  } catch (...) {
+  } catch (const nlohmann::json::exception& e) {
+    // The description is built from the printer's answer, outside input:
+    // one the model cannot be made of leaves the printer unsupported.
+    platform::LogLibraryMessage("driverless", printerName + ": " + e.what());
     model.reset();
     code = VexResult::kUnsupportedPrinter;
   }

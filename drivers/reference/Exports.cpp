@@ -41,6 +41,9 @@ int32_t CreateIn(void* area, int32_t version) {
 #endif
 }
 
+// Every export is a C entry point of the module: no exception may cross it,
+// so each one guards what it runs and answers a failure code instead.
+
 // Runs `fn` on a bound instance unless the model injects a failure for `call`.
 template <typename Fn>
 int32_t OnBound(void* area, const char* call, Fn&& fn) {
@@ -94,7 +97,8 @@ int32_t Specify(void* area, VEX_PRINTERTYPEW* type, const char16_t* printerName)
 }
 }  // namespace
 
-REFDRIVER_EXPORT int32_t VEX_PrinterSpecifiesW(void* area, VEX_PRINTERTYPEW* type, const char16_t* printerName) {
+REFDRIVER_EXPORT int32_t VEX_PrinterSpecifiesW(void* area, VEX_PRINTERTYPEW* type,
+                                               const char16_t* printerName) {
   return Specify(area, type, printerName);
 }
 
@@ -108,7 +112,8 @@ REFDRIVER_EXPORT int32_t VEX_SetToDriver(void* area) {
 }
 
 REFDRIVER_EXPORT int32_t VEX_GetDevModeW(void* area, _devicemodeW* devMode, int32_t* size) {
-  return OnBound(area, "VEX_GetDevModeW", [&](DriverInstance& d) { return d.GetDevMode(devMode, size); });
+  return OnBound(area, "VEX_GetDevModeW",
+                 [&](DriverInstance& d) { return d.GetDevMode(devMode, size); });
 }
 
 REFDRIVER_EXPORT int32_t VEX_SetDevModeW(void* area, const _devicemodeW* devMode) {
@@ -162,7 +167,8 @@ REFDRIVER_EXPORT int32_t VEX_GetStringW(void* area, char16_t* text, int32_t kind
   });
 }
 
-REFDRIVER_EXPORT int32_t VEXPreset_SelectPresetW(void* area, int32_t* index, const CVUTIL_FILESPECW* file,
+REFDRIVER_EXPORT int32_t VEXPreset_SelectPresetW(void* area, int32_t* index,
+                                                 const CVUTIL_FILESPECW* file,
                                                  const VEX_PRESETINFW* preset) {
   (void)file;
   return OnBound(area, "VEXPreset_SelectPresetW", [&](DriverInstance& d) {
@@ -170,7 +176,8 @@ REFDRIVER_EXPORT int32_t VEXPreset_SelectPresetW(void* area, int32_t* index, con
   });
 }
 
-REFDRIVER_EXPORT int32_t VEXPreset_GetPresetOfIndexW(void* area, VEX_PRESETDATAW* data, int32_t index) {
+REFDRIVER_EXPORT int32_t VEXPreset_GetPresetOfIndexW(void* area, VEX_PRESETDATAW* data,
+                                                     int32_t index) {
   return OnBound(area, "VEXPreset_GetPresetOfIndexW", [&](DriverInstance& d) {
     return data ? d.GetPreset(index, *data) : VexResult::kBadArgument;
   });
@@ -178,17 +185,20 @@ REFDRIVER_EXPORT int32_t VEXPreset_GetPresetOfIndexW(void* area, VEX_PRESETDATAW
 
 REFDRIVER_EXPORT int32_t VEXPreset_SetPresetOfIndex(void* area, int32_t index, int32_t flags) {
   (void)flags;
-  return OnBound(area, "VEXPreset_SetPresetOfIndex", [&](DriverInstance& d) { return d.ApplyPreset(index); });
+  return OnBound(area, "VEXPreset_SetPresetOfIndex",
+                 [&](DriverInstance& d) { return d.ApplyPreset(index); });
 }
 
-REFDRIVER_EXPORT int32_t VEXPreset_GetPresetOfPresetIDW(void* area, VEX_PRESETDATAW* data, int32_t presetId) {
+REFDRIVER_EXPORT int32_t VEXPreset_GetPresetOfPresetIDW(void* area, VEX_PRESETDATAW* data,
+                                                        int32_t presetId) {
   return OnBound(area, "VEXPreset_GetPresetOfPresetIDW", [&](DriverInstance& d) {
     return data ? d.GetPreset(d.PresetIndexOf(presetId), *data) : VexResult::kBadArgument;
   });
 }
 
 #ifndef REFDRIVER_OMIT_VEXPreset_SetPresetOfPresetID
-REFDRIVER_EXPORT int32_t VEXPreset_SetPresetOfPresetID(void* area, int32_t presetId, int32_t flags) {
+REFDRIVER_EXPORT int32_t VEXPreset_SetPresetOfPresetID(void* area, int32_t presetId,
+                                                       int32_t flags) {
   (void)flags;
   return OnBound(area, "VEXPreset_SetPresetOfPresetID",
                  [&](DriverInstance& d) { return d.ApplyPreset(d.PresetIndexOf(presetId)); });
@@ -218,8 +228,8 @@ struct CvdmHandle {
 };
 }  // namespace
 
-REFDRIVER_EXPORT int32_t CVDM_Open(const char16_t* printerName, const char16_t* portName, int32_t a, int32_t b,
-                                   void** handle) {
+REFDRIVER_EXPORT int32_t CVDM_Open(const char16_t* printerName, const char16_t* portName, int32_t a,
+                                   int32_t b, void** handle) {
   (void)portName;
   (void)a;
   (void)b;

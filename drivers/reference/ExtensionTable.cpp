@@ -5,7 +5,9 @@
 namespace refdriver {
 namespace {
 
-// The context of every entry is the instance.
+// The context of every entry is the instance. The entries are C callbacks
+// of the table the module hands out: the guarded ones let no exception
+// cross into the caller and answer a failure code instead.
 DriverInstance* Self(void* context) { return static_cast<DriverInstance*>(context); }
 
 int32_t TableGetString(const char16_t** text, void* context, int32_t kind, int32_t id) {

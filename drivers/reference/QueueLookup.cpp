@@ -27,12 +27,9 @@ std::string DriverNameOfQueue(const std::string& queueName) {
   // The engine's spooler describes the queue (queues.json of the folder
   // spooler, or CUPS' make and model); a name no queue carries is taken as
   // a driver name itself.
-  try {
-    if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler())
-      if (std::optional<platform::SpoolQueue> queue = spooler->FindQueue(queueName))
-        if (!queue->driverName.empty()) return queue->driverName;
-  } catch (...) {
-  }
+  if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler())
+    if (std::optional<platform::SpoolQueue> queue = spooler->FindQueue(queueName))
+      if (!queue->driverName.empty()) return queue->driverName;
   return queueName;
 }
 

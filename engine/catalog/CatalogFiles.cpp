@@ -41,26 +41,18 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
 }
 
 bool SaveJsonAtomically(const JsonParameter& doc, const std::string& path, bool keepWhenUnchanged) {
-  try {
-    const std::string text = doc.Serialize();
-    if (text.empty()) return false;
-    // A file that already holds these bytes is left as it is.
-    if (keepWhenUnchanged && platform::FileHasContent(path, text)) return true;
-    return WriteFileAtomically(path, text);
-  } catch (...) {
-    return false;
-  }
+  const std::string text = doc.Serialize();
+  if (text.empty()) return false;
+  // A file that already holds these bytes is left as it is.
+  if (keepWhenUnchanged && platform::FileHasContent(path, text)) return true;
+  return WriteFileAtomically(path, text);
 }
 
 bool SaveResultAtomically(const JsonParameter& doc, const std::string& path) {
-  try {
-    const std::string text = doc.Serialize();
-    if (!text.empty() && platform::WriteFileAtomically(path, text, false)) return true;
-    CatalogWriteWatch::NoteFailure(path);
-    return false;
-  } catch (...) {
-    return false;
-  }
+  const std::string text = doc.Serialize();
+  if (!text.empty() && platform::WriteFileAtomically(path, text, false)) return true;
+  CatalogWriteWatch::NoteFailure(path);
+  return false;
 }
 
 uint64_t FileModificationTime(const std::string& path) {

@@ -6,6 +6,7 @@
 #include "engine/catalog/CatalogUnits.h"
 #include "engine/catalog/MediaDatabase.h"
 #include "engine/catalog/VEXAccessor.h"
+#include "engine/core/ErrorDetail.h"
 #include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
 #include "platform/files/FileSystem.h"
@@ -82,16 +83,12 @@ std::string CurrentDriverVersion() {
 }
 
 int64_t CustomConfigStamp(const std::string& printerID) {
-  try {
-    std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
-    if (!spooler) return 0;
-    std::optional<platform::SpoolQueue> queue = spooler->FindQueue(printerID);
-    if (!queue) return 0;
-    const auto it = queue->data.find(platform::kCustomConfigTimeStamp);
-    return it == queue->data.end() ? 0 : it->second;
-  } catch (...) {
-    return 0;
-  }
+  std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
+  if (!spooler) return 0;
+  std::optional<platform::SpoolQueue> queue = spooler->FindQueue(printerID);
+  if (!queue) return 0;
+  const auto it = queue->data.find(platform::kCustomConfigTimeStamp);
+  return it == queue->data.end() ? 0 : it->second;
 }
 
 bool IsMediaCacheValid(const std::string& printerID) {
@@ -107,10 +104,21 @@ bool IsMediaCacheValid(const std::string& printerID) {
 
 bool LoadMediaCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,
                     bool force, JobContext& context) {
+  MediaDatabase& db = MediaDatabase::Instance();
+  // Whatever ends the load early, no half-loaded cache stays in the database.
+  struct ClearUnlessLoaded {
+    MediaDatabase& db;
+    bool loaded = false;
+    ~ClearUnlessLoaded() {
+      if (!loaded) db.ClearMedia();
+    }
+  } outcome{db};
   try {
-    MediaDatabase& db = MediaDatabase::Instance();
     const std::string path = platform::JoinPath(folder, MediaCacheFileName(printerID, inkSetID));
-    if (!force && db.MediaLoaded() && db.MediaCachePath() == path && CanOpenFile(path)) return true;
+    if (!force && db.MediaLoaded() && db.MediaCachePath() == path && CanOpenFile(path)) {
+      outcome.loaded = true;
+      return true;
+    }
     db.ClearMedia();
     if (!CanOpenFile(path)) return false;
     JsonParameter cache;
@@ -124,9 +132,12 @@ bool LoadMediaCache(const std::string& printerID, const std::string& folder, int
     db.SetFolder(folder);
     db.PublishResolution(InitialResolutionState(cache, printerID));
     context.ReportPhase(ProgressPhase::kLoadMediaCache, 100);
+    outcome.loaded = true;
     return true;
-  } catch (...) {
-    MediaDatabase::Instance().ClearMedia();
+  } catch (const nlohmann::json::exception& e) {
+    // The file is outside input: one whose members have other types than
+    // this engine writes counts as out of date, to be built again.
+    LogErrorReason(0, "media cache of " + printerID + " unusable: " + e.what());
     return false;
   }
 }

@@ -15,6 +15,7 @@
 #include "engine/catalog/PrinterList.h"
 #include "engine/catalog/VEXAccessor.h"
 #include "engine/color/ICMProfile.h"
+#include "engine/core/ErrorDetail.h"
 #include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
 #include "platform/files/FileLock.h"
@@ -559,7 +560,9 @@ bool BuildMediaCache(const std::string& printerID, const std::string& folder, Jo
     if (!SaveJsonAtomically(doc, path)) return false;
     context.ReportPhase(ProgressPhase::kBuildMediaCache, 100);
     return true;
-  } catch (...) {
+  } catch (const nlohmann::json::exception& e) {
+    // The cache file already there is outside input (CurrentFileAt reads it).
+    LogErrorReason(0, "media cache of " + printerID + " not built: " + e.what());
     return false;
   }
 }
@@ -605,7 +608,10 @@ bool ExtendCache(const std::string& printerID, const std::string& folder, int32_
     root["PaperSourceInfo"] = std::move(walk.paperSourceInfo);
     return SaveJsonAtomically(
         doc, platform::JoinPath(folder, MediaCacheFileName(printerID, InkSetOf(printerID))));
-  } catch (...) {
+  } catch (const nlohmann::json::exception& e) {
+    // The cache file read back is outside input: members of other types
+    // than this engine writes leave it as it is.
+    LogErrorReason(0, "media cache of " + printerID + " not extended: " + e.what());
     return false;
   }
 }

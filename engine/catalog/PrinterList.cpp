@@ -8,6 +8,7 @@
 #include "engine/catalog/CatalogFiles.h"
 #include "engine/catalog/MediaDatabase.h"
 #include "engine/catalog/VEXAccessor.h"
+#include "engine/core/ErrorDetail.h"
 #include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
 #include "platform/files/FileLock.h"
@@ -23,48 +24,39 @@ bool IsSupportedQueue(const std::string& queueName) {
 }
 
 int32_t ReadInkSetNumber(platform::Spooler& spooler, const std::string& queueName) {
-  try {
-    std::optional<platform::SpoolQueue> queue = spooler.FindQueue(queueName);
-    if (!queue) return 0;
-    return platform::ReadDriverInkSet(platform::DriverModulePath(), queue->printerName,
-                                      queue->port);
-  } catch (...) {
-    return 0;
-  }
+  std::optional<platform::SpoolQueue> queue = spooler.FindQueue(queueName);
+  if (!queue) return 0;
+  return platform::ReadDriverInkSet(platform::DriverModulePath(), queue->printerName, queue->port);
 }
 
 bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler, JobContext& context) {
-  try {
-    std::vector<platform::SpoolQueue> queues;
-    if (!spooler.EnumerateQueues(queues) || queues.empty()) return false;
-    const std::string defaultName = spooler.DefaultQueueName().value_or("");
-    std::vector<PrinterListEntry> entries;
-    int32_t defaultIndex = 0;
-    bool defaultFound = false;
-    for (std::size_t i = 0; i < queues.size(); ++i) {
-      if (context.IsCancelled()) return false;
-      context.ReportPhase(ProgressPhase::kEnumeratePrinters, 100.0 * i / queues.size());
-      const platform::SpoolQueue& q = queues[i];
-      if (!IsSupportedQueue(q.name)) continue;
-      PrinterListEntry entry;
-      entry.printerID = q.name;
-      entry.displayName = q.printerName;
-      if (!defaultFound && !defaultName.empty() && q.name == defaultName) {
-        defaultIndex = static_cast<int32_t>(entries.size());
-        defaultFound = true;
-      }
-      entry.inkSetID =
-          platform::ReadDriverInkSet(platform::DriverModulePath(), q.printerName, q.port);
-      entries.push_back(std::move(entry));
+  std::vector<platform::SpoolQueue> queues;
+  if (!spooler.EnumerateQueues(queues) || queues.empty()) return false;
+  const std::string defaultName = spooler.DefaultQueueName().value_or("");
+  std::vector<PrinterListEntry> entries;
+  int32_t defaultIndex = 0;
+  bool defaultFound = false;
+  for (std::size_t i = 0; i < queues.size(); ++i) {
+    if (context.IsCancelled()) return false;
+    context.ReportPhase(ProgressPhase::kEnumeratePrinters, 100.0 * i / queues.size());
+    const platform::SpoolQueue& q = queues[i];
+    if (!IsSupportedQueue(q.name)) continue;
+    PrinterListEntry entry;
+    entry.printerID = q.name;
+    entry.displayName = q.printerName;
+    if (!defaultFound && !defaultName.empty() && q.name == defaultName) {
+      defaultIndex = static_cast<int32_t>(entries.size());
+      defaultFound = true;
     }
-    const JsonParameter doc = PrinterListToDocument(entries, defaultIndex);
-    // An unchanged list is left as it is (a full folder must not lose it).
-    if (!SaveJsonAtomically(doc, PrinterListCachePath(folder), true)) return false;
-    context.ReportPhase(ProgressPhase::kEnumeratePrinters, 100);
-    return true;
-  } catch (...) {
-    return false;
+    entry.inkSetID =
+        platform::ReadDriverInkSet(platform::DriverModulePath(), q.printerName, q.port);
+    entries.push_back(std::move(entry));
   }
+  const JsonParameter doc = PrinterListToDocument(entries, defaultIndex);
+  // An unchanged list is left as it is (a full folder must not lose it).
+  if (!SaveJsonAtomically(doc, PrinterListCachePath(folder), true)) return false;
+  context.ReportPhase(ProgressPhase::kEnumeratePrinters, 100);
+  return true;
 }
 
 bool LoadPrinterListCache(const std::string& folder) {
@@ -122,7 +114,10 @@ bool RemovePrinterFromCache(const std::string& folder, int32_t index) {
     list->erase(list->begin() + index);
     root[PrinterListCacheKey::kDefaultPrinter] = DefaultIndexAfterRemoval(oldDefault, index, count);
     return SaveJsonAtomically(cache, PrinterListCachePath(folder));
-  } catch (...) {
+  } catch (const nlohmann::json::exception& e) {
+    // The list file is outside input: one whose members have other types
+    // than this engine writes is left as it is.
+    LogErrorReason(0, "printer list in " + folder + " not changed: " + e.what());
     return false;
   }
 }

@@ -39,39 +39,34 @@ double QENResourceInfo::VersionNumber() const {
   return gState.loaded ? catalogunits::ParseNumber(gState.version) : 0;
 }
 
-bool WriteQENResourceFile(const std::string& printerID, const std::string& folder, int32_t inkSetID) {
-  try {
-    VEXAccessor* acc = CatalogVexAccessor();
-    if (!acc) return false;
-    JsonParameter doc;
-    doc.SetString("Version", std::to_string(acc->PrinterType()->version));
-    std::string resource;
-    if (acc->GetExtensionString(1, 2, resource) == 0 && !resource.empty()) doc.SetString("ResourcePath", resource);
-    return SaveJsonAtomically(doc, platform::JoinPath(folder, QENResourceFileName(printerID, inkSetID)), true);
-  } catch (...) {
-    return false;
-  }
+bool WriteQENResourceFile(const std::string& printerID, const std::string& folder,
+                          int32_t inkSetID) {
+  VEXAccessor* acc = CatalogVexAccessor();
+  if (!acc) return false;
+  JsonParameter doc;
+  doc.SetString("Version", std::to_string(acc->PrinterType()->version));
+  std::string resource;
+  if (acc->GetExtensionString(1, 2, resource) == 0 && !resource.empty())
+    doc.SetString("ResourcePath", resource);
+  return SaveJsonAtomically(
+      doc, platform::JoinPath(folder, QENResourceFileName(printerID, inkSetID)), true);
 }
 
-bool LoadQENResourceFile(const std::string& printerID, const std::string& folder, int32_t inkSetID) {
+bool LoadQENResourceFile(const std::string& printerID, const std::string& folder,
+                         int32_t inkSetID) {
   QENResourceInfo& info = QENResourceInfo::Instance();
-  try {
-    const std::string path = platform::JoinPath(folder, QENResourceFileName(printerID, inkSetID));
-    JsonParameter doc;
-    if (!CanOpenFile(path) || doc.LoadFile(path) != 0 || !doc.IsString("Version")) {
-      info.Clear();
-      return false;
-    }
-    QENResourceState state;
-    state.loaded = true;
-    state.printerID = printerID;
-    state.path = path;
-    state.version = doc.GetString("Version");
-    if (doc.IsString("ResourcePath")) state.resourcePath = doc.GetString("ResourcePath");
-    info.Set(state);
-    return true;
-  } catch (...) {
-    info.Clear();
-    return false;
-  }
+  // Cleared first, so that a load that fails in any way leaves no stale
+  // resource of another printer behind.
+  info.Clear();
+  const std::string path = platform::JoinPath(folder, QENResourceFileName(printerID, inkSetID));
+  JsonParameter doc;
+  if (!CanOpenFile(path) || doc.LoadFile(path) != 0 || !doc.IsString("Version")) return false;
+  QENResourceState state;
+  state.loaded = true;
+  state.printerID = printerID;
+  state.path = path;
+  state.version = doc.GetString("Version");
+  if (doc.IsString("ResourcePath")) state.resourcePath = doc.GetString("ResourcePath");
+  info.Set(state);
+  return true;
 }

@@ -112,33 +112,25 @@ class CupsSpoolJob final : public SpoolJob {
 
 bool CupsSpooler::EnumerateQueues(std::vector<SpoolQueue>& queues) {
   queues.clear();
-  try {
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
-    for (int i = 0; i < count; ++i) {
-      if (dests[i].instance != nullptr) continue;  // instances share their queue
-      queues.push_back(QueueOf(dests[i]));
-    }
-    cupsFreeDests(count, dests);
-    return true;
-  } catch (...) {
-    queues.clear();
-    return false;
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  const auto freeDests = [count](cups_dest_t* list) { cupsFreeDests(count, list); };
+  const std::unique_ptr<cups_dest_t, decltype(freeDests)> owned(dests, freeDests);
+  if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
+  for (int i = 0; i < count; ++i) {
+    if (dests[i].instance != nullptr) continue;  // instances share their queue
+    queues.push_back(QueueOf(dests[i]));
   }
+  return true;
 }
 
 std::optional<SpoolQueue> CupsSpooler::FindQueue(const std::string& name) {
   if (name.empty()) return std::nullopt;
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
   if (!dest) return std::nullopt;
-  std::optional<SpoolQueue> q;
-  try {
-    q = QueueOf(*dest);
-  } catch (...) {
-  }
-  cupsFreeDests(1, dest);
-  return q;
+  const auto freeDest = [](cups_dest_t* one) { cupsFreeDests(1, one); };
+  const std::unique_ptr<cups_dest_t, decltype(freeDest)> owned(dest, freeDest);
+  return QueueOf(*dest);
 }
 
 std::optional<std::string> CupsSpooler::DefaultQueueName() {

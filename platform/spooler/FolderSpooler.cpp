@@ -215,7 +215,9 @@ bool FolderSpooler::EnumerateQueues(std::vector<SpoolQueue>& queues) {
     text << in.rdbuf();
     if (in.bad()) return false;
     return ParseQueuesJson(text.str(), folder_, queues);
-  } catch (...) {
+  } catch (const nlohmann::json::exception&) {
+    // queues.json is outside input: members of unexpected types make it
+    // unreadable as a whole.
     queues.clear();
     return false;
   }
@@ -323,37 +325,43 @@ void FolderSpooler::AdvanceJobNumber(int used) {
 
 std::unique_ptr<SpoolJob> FolderSpooler::StartJob(const std::string& queueName,
                                                   const SpoolJobOptions& options) {
-  try {
-    std::optional<SpoolQueue> queue = FindQueue(queueName);
-    if (!queue) return nullptr;
-    std::error_code ec;
-    std::filesystem::create_directories(queue->outputFolder, ec);
-    if (!std::filesystem::is_directory(queue->outputFolder)) return nullptr;
-    const std::string& folder = queue->outputFolder;
-    // The output name must be possible before anything is rendered: it is
-    // cut to what the folder's file system takes, room left for the largest
-    // job number, and the whole path must stay within the path limit.
-    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : kMaxFileNameBytes;
-    const std::size_t fixed = std::to_string(kMaxJobNumber).size() + std::string("-.pwg").size();
-    if (limit <= fixed) return nullptr;
-    const std::string document = DocumentFileName(options.documentName, limit - fixed);
-    if (document.empty() || folder.size() + 1 + fixed + document.size() >= PATH_MAX) return nullptr;
-    // Partial jobs of engines killed while spooling.
-    SweepAbandonedFiles(folder, kPartialJobPrefix);
-    std::string temp;
-    const int fd = OpenMarkedFile(folder, kPartialJobPrefix, temp);
-    if (fd < 0) return nullptr;
-    const int number = NextJobNumber(folder);
-    if (number <= 0) {
+  std::optional<SpoolQueue> queue = FindQueue(queueName);
+  if (!queue) return nullptr;
+  std::error_code ec;
+  std::filesystem::create_directories(queue->outputFolder, ec);
+  if (!std::filesystem::is_directory(queue->outputFolder, ec)) return nullptr;
+  const std::string& folder = queue->outputFolder;
+  // The output name must be possible before anything is rendered: it is
+  // cut to what the folder's file system takes, room left for the largest
+  // job number, and the whole path must stay within the path limit.
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::size_t limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : kMaxFileNameBytes;
+  const std::size_t fixed = std::to_string(kMaxJobNumber).size() + std::string("-.pwg").size();
+  if (limit <= fixed) return nullptr;
+  const std::string document = DocumentFileName(options.documentName, limit - fixed);
+  if (document.empty() || folder.size() + 1 + fixed + document.size() >= PATH_MAX) return nullptr;
+  // Partial jobs of engines killed while spooling.
+  SweepAbandonedFiles(folder, kPartialJobPrefix);
+  std::string temp;
+  const int fd = OpenMarkedFile(folder, kPartialJobPrefix, temp);
+  if (fd < 0) return nullptr;
+  // Until the job owns them, the descriptor and the partial file go on
+  // every way out, an exception's included.
+  struct PartialFile {
+    int fd;
+    const std::string& path;
+    bool owned = false;
+    ~PartialFile() {
+      if (owned) return;
       ::close(fd);
-      ::unlink(temp.c_str());
-      return nullptr;
+      ::unlink(path.c_str());
     }
-    return std::make_unique<FolderSpoolJob>(*this, fd, temp, folder, document, number);
-  } catch (...) {
-    return nullptr;
-  }
+  } partial{fd, temp};
+  const int number = NextJobNumber(folder);
+  if (number <= 0) return nullptr;
+  auto job = std::make_unique<FolderSpoolJob>(*this, fd, temp, folder, document, number);
+  partial.owned = true;
+  return job;
 }
 
 std::unique_ptr<Spooler> OpenFolderSpooler(const std::string& folder) {

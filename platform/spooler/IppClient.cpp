@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -219,19 +220,13 @@ std::optional<DriverlessPrinter> Query(const std::string& uri, const char* const
     failure = connection.Failure();
     return std::nullopt;
   }
+  const std::unique_ptr<ipp_t, decltype(&ippDelete)> owned(response, &ippDelete);
   DriverlessPrinter p;
   p.uri = uri;
-  try {
-    if (full)
-      ReadDescription(response, p);
-    else
-      ReadState(response, p);
-  } catch (...) {
-    ippDelete(response);
-    failure = {"cannot read the attributes of " + uri, false};
-    return std::nullopt;
-  }
-  ippDelete(response);
+  if (full)
+    ReadDescription(response, p);
+  else
+    ReadState(response, p);
   return p;
 }
 

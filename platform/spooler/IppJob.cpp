@@ -1,6 +1,7 @@
 #include "platform/spooler/IppJob.h"
 
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include "platform/spooler/IppClient.h"
@@ -287,8 +288,10 @@ std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOpti
       return nullptr;
     }
     return std::make_unique<IppSpoolJob>(uri, std::move(connection), jobId, options);
-  } catch (...) {
-    failure = {"the job for " + uri + " could not be started", false};
+  } catch (const std::bad_alloc&) {
+    // Said as the start's failure, like every other reason this job cannot
+    // start, so that the print reports it with the printer's address.
+    failure = {"the job for " + uri + " could not be started: out of memory", false};
     return nullptr;
   }
 }

@@ -73,31 +73,20 @@ std::optional<SpoolQueue> IppSpooler::Queue() {
 
 bool IppSpooler::EnumerateQueues(std::vector<SpoolQueue>& queues) {
   queues.clear();
-  try {
-    std::optional<SpoolQueue> q = Queue();
-    if (!q) return false;
-    queues.push_back(std::move(*q));
-    return true;
-  } catch (...) {
-    queues.clear();
-    return false;
-  }
+  std::optional<SpoolQueue> q = Queue();
+  if (!q) return false;
+  queues.push_back(std::move(*q));
+  return true;
 }
 
 std::optional<SpoolQueue> IppSpooler::FindQueue(const std::string& name) {
-  try {
-    std::optional<SpoolQueue> q = Queue();
-    if (q && q->name == name) return q;
-  } catch (...) {
-  }
+  std::optional<SpoolQueue> q = Queue();
+  if (q && q->name == name) return q;
   return std::nullopt;
 }
 
 std::optional<std::string> IppSpooler::DefaultQueueName() {
-  try {
-    if (std::optional<SpoolQueue> q = Queue()) return q->name;
-  } catch (...) {
-  }
+  if (std::optional<SpoolQueue> q = Queue()) return q->name;
   return std::nullopt;
 }
 
