@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "settingslink/CVexLink.h"
+#include "settingslink/VexTypes.h"
 
 namespace settingslink {
 
