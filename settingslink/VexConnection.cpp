@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "settingslink/CVexLink.h"
 #include "settingslink/DriverDirectory.h"
+#include "settingslink/VexTypes.h"
 
 namespace settingslink {
 

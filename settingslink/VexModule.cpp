@@ -1,32 +1,10 @@
 #include "settingslink/VexModule.h"
 
-#include <dlfcn.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "platform/message/LibraryLog.h"
-#include "settingslink/CVexLink.h"
+#include "settingslink/VexTypes.h"
 
 namespace settingslink {
-namespace {
-
-// The loader's message for the last failed call, to the library log.
-void LogLoaderError() {
-  const char* text = dlerror();
-  if (text != nullptr) platform::LogLibraryMessage("dl", text);
-}
-
-template <typename Fn>
-bool Resolve(void* handle, const char* name, Fn& out) {
-  dlerror();
-  void* address = dlsym(handle, name);
-  out = reinterpret_cast<Fn>(address);
-  if (address == nullptr) LogLoaderError();
-  return address != nullptr;
-}
-
-}  // namespace
 
 VexModule::~VexModule() { Unload(); }
 
@@ -65,45 +43,41 @@ void VexModule::Unload() {
   instanceCreated_ = false;
   std::memset(instance_, 0, sizeof(instance_));
   ClearAddresses();
-  if (handle_) dlclose(handle_);
-  handle_ = nullptr;
+  library_.Close();
 }
 
 int32_t VexModule::Load(const std::string& path, int32_t version, int mode) {
   Unload();
-  errno = 0;
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) {
-    const int error = errno;
-    LogLoaderError();
-    return error == ENOMEM ? VexLinkResult::kNoConnection : VexLinkResult::kLoadFailed;
+  bool outOfMemory = false;
+  if (!library_.Open(path, &outOfMemory)) {
+    return outOfMemory ? VexLinkResult::kNoConnection : VexLinkResult::kLoadFailed;
   }
 
   VexIsSupportedUnicodeFn unicode = nullptr;
-  if (!Resolve(handle_, "VEX_IsSupportedUnicode", unicode)) {
+  if (!library_.Resolve("VEX_IsSupportedUnicode", unicode)) {
     Unload();
     return VexLinkResult::kModuleRefused;
   }
   // The twenty entry points, in their table order; every one is required.
   const bool all =
-      Resolve(handle_, "VEX_CreateInstance", createInstance) &
-      Resolve(handle_, "VEX_DisposeInstance", disposeInstance) &
-      Resolve(handle_, "VEX_PrinterSpecifiesW", printerSpecifies) &
-      Resolve(handle_, "VEX_SetToDriver", setToDriver) &
-      Resolve(handle_, "VEX_GetDevModeW", getDevMode) &
-      Resolve(handle_, "VEX_SetDevModeW", setDevMode) &
-      Resolve(handle_, "VEX_GetPrintingInfoW", getPrintingInfo) &
-      Resolve(handle_, "VEX_PrintDialog", printDialog) & Resolve(handle_, "VEX_SetDataW", setData) &
-      Resolve(handle_, "VEX_GetDataW", getData) & Resolve(handle_, "VEX_GetRangeW", getRange) &
-      Resolve(handle_, "VEX_GetStringW", getString) &
-      Resolve(handle_, "VEXPreset_CreateInstance", presetCreateInstance) &
-      Resolve(handle_, "VEXPreset_PrinterSpecifiesW", presetPrinterSpecifies) &
-      Resolve(handle_, "VEXPreset_SelectPresetW", presetSelect) &
-      Resolve(handle_, "VEXPreset_GetPresetOfIndexW", presetGetOfIndex) &
-      Resolve(handle_, "VEXPreset_SetPresetOfIndex", presetSetOfIndex) &
-      Resolve(handle_, "VEXPreset_GetPresetOfPresetIDW", presetGetOfPresetId) &
-      Resolve(handle_, "VEXPreset_SetPresetOfPresetID", presetSetOfPresetId) &
-      Resolve(handle_, "VEX_IsSupportedPrinterW", isSupportedPrinter);
+      library_.Resolve("VEX_CreateInstance", createInstance) &
+      library_.Resolve("VEX_DisposeInstance", disposeInstance) &
+      library_.Resolve("VEX_PrinterSpecifiesW", printerSpecifies) &
+      library_.Resolve("VEX_SetToDriver", setToDriver) &
+      library_.Resolve("VEX_GetDevModeW", getDevMode) &
+      library_.Resolve("VEX_SetDevModeW", setDevMode) &
+      library_.Resolve("VEX_GetPrintingInfoW", getPrintingInfo) &
+      library_.Resolve("VEX_PrintDialog", printDialog) & library_.Resolve("VEX_SetDataW", setData) &
+      library_.Resolve("VEX_GetDataW", getData) & library_.Resolve("VEX_GetRangeW", getRange) &
+      library_.Resolve("VEX_GetStringW", getString) &
+      library_.Resolve("VEXPreset_CreateInstance", presetCreateInstance) &
+      library_.Resolve("VEXPreset_PrinterSpecifiesW", presetPrinterSpecifies) &
+      library_.Resolve("VEXPreset_SelectPresetW", presetSelect) &
+      library_.Resolve("VEXPreset_GetPresetOfIndexW", presetGetOfIndex) &
+      library_.Resolve("VEXPreset_SetPresetOfIndex", presetSetOfIndex) &
+      library_.Resolve("VEXPreset_GetPresetOfPresetIDW", presetGetOfPresetId) &
+      library_.Resolve("VEXPreset_SetPresetOfPresetID", presetSetOfPresetId) &
+      library_.Resolve("VEX_IsSupportedPrinterW", isSupportedPrinter);
   if (!all) {
     Unload();
     return VexLinkResult::kModuleRefused;

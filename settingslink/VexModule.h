@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "settingslink/SharedObject.h"
 #include "settingslink/VexTypes.h"
 
 namespace settingslink {
@@ -48,7 +49,7 @@ class VexModule {
  private:
   void ClearAddresses();
 
-  void* handle_ = nullptr;
+  SharedObject library_;
   bool instanceCreated_ = false;
   alignas(8) unsigned char instance_[16] = {};
 };

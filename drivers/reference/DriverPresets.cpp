@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "drivers/reference/SettingsItemMap.h"
+#include "settingslink/VexItemOrder.h"
 #include "settingslink/VexText.h"
 
 namespace refdriver {
@@ -31,7 +31,7 @@ int32_t DriverInstance::GetPreset(int32_t index, VEX_PRESETDATAW& data) const {
   data.presetId = preset.id;
   data.index = index;
   vextext::CopyToBuffer(vextext::ToUtf16(preset.name), data.name, 64);
-  for (const auto& [settingsItem, extItem] : kSettingsToExtension) {
+  for (const auto& [settingsItem, extItem] : kVexItemApplyOrder) {
     auto it = preset.items.find(extItem);
     if (it == preset.items.end()) continue;
     data.settings.items[settingsItem].value = it->second;

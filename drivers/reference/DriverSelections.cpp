@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/reference/SettingsItemMap.h"
+#include "settingslink/VexItemOrder.h"
 
 namespace refdriver {
 namespace {
@@ -251,7 +251,7 @@ int32_t DriverInstance::GetList(int32_t item, VEX_LISTHEADER& header,
 int32_t DriverInstance::GetData(VEX_DATAINFW& data) const {
   std::memset(&data, 0, sizeof(data));
   if (!model_) return VexResult::kNotBound;
-  for (const auto& [settingsItem, extItem] : kSettingsToExtension)
+  for (const auto& [settingsItem, extItem] : kVexItemApplyOrder)
     data.items[settingsItem].value = Current(extItem);
   data.items[VexItem::kPaperSource].attributes = Source().attributes;
   if (Current(VexExtItem::kPaperSize) == kVexUserDefinedSize) {
@@ -264,7 +264,7 @@ int32_t DriverInstance::GetData(VEX_DATAINFW& data) const {
 
 int32_t DriverInstance::SetData(const VEX_DATAINFW& data) {
   if (!model_) return VexResult::kNotBound;
-  for (const auto& [settingsItem, extItem] : kSettingsToExtension) {
+  for (const auto& [settingsItem, extItem] : kVexItemApplyOrder) {
     const VEX_ITEM& item = data.items[settingsItem];
     if (item.set != 1) continue;
     if (int32_t code = SetItem(extItem, item)) return code;

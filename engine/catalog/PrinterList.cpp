@@ -12,9 +12,8 @@
 #include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
 #include "platform/files/FileLock.h"
-#include "platform/spooler/DriverDirectory.h"
-#include "platform/spooler/DriverInkSet.h"
 #include "platform/spooler/Spooler.h"
+#include "settingslink/VexInkSet.h"
 
 bool IsSupportedQueue(const std::string& queueName) {
   VEXAccessor* accessor = CatalogVexAccessor();
@@ -26,7 +25,7 @@ bool IsSupportedQueue(const std::string& queueName) {
 int32_t ReadInkSetNumber(platform::Spooler& spooler, const std::string& queueName) {
   std::optional<platform::SpoolQueue> queue = spooler.FindQueue(queueName);
   if (!queue) return 0;
-  return platform::ReadDriverInkSet(platform::DriverModulePath(), queue->printerName, queue->port);
+  return VexReadInkSet(queue->printerName, queue->port);
 }
 
 bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler, JobContext& context) {
@@ -48,8 +47,7 @@ bool BuildPrinterList(const std::string& folder, platform::Spooler& spooler, Job
       defaultIndex = static_cast<int32_t>(entries.size());
       defaultFound = true;
     }
-    entry.inkSetID =
-        platform::ReadDriverInkSet(platform::DriverModulePath(), q.printerName, q.port);
+    entry.inkSetID = VexReadInkSet(q.printerName, q.port);
     entries.push_back(std::move(entry));
   }
   const JsonParameter doc = PrinterListToDocument(entries, defaultIndex);

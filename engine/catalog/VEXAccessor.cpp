@@ -6,36 +6,23 @@
 
 #include "engine/core/CommandLoop.h"
 #include "settingslink/CVexLink.h"
+#include "settingslink/VexItemOrder.h"
 #include "settingslink/VexText.h"
 
 namespace {
 
-// Settings block item and the extension item that writes it, in the order
-// a driver wants them applied.
-constexpr std::pair<int, int32_t> kSetOrder[] = {
-    {VexItem::kPaperSource, VexExtItem::kPaperSource},
-    {VexItem::kBorderless, VexExtItem::kBorderless},
-    {VexItem::kPaperSize, VexExtItem::kPaperSize},
-    {VexItem::kExpansion, VexExtItem::kExpansion},
-    {VexItem::kInk, VexExtItem::kInk},
-    {VexItem::kMedia, VexExtItem::kMedia},
-    {VexItem::kQuality, VexExtItem::kQuality},
-    {VexItem::kColorVariant, VexExtItem::kColorVariant},
+// The extension items read into the settings block (each into the item
+// VexSettingsItemOf names), in reading order.
+constexpr int32_t kGetOrder[] = {
+    VexExtItem::kPaperSource,  VexExtItem::kBorderless,
+    VexExtItem::kExpansion,    VexExtItem::kPaperSize,
+    VexExtItem::kInk,          VexExtItem::kMedia,
+    VexExtItem::kQuality,      VexExtItem::kPrintDirection,
+    VexExtItem::kColorVariant, VexExtItem::kRollMode,
 };
-
-// Extension item and the settings block item it reads into.
-constexpr std::pair<int32_t, int> kGetOrder[] = {
-    {VexExtItem::kPaperSource, VexItem::kPaperSource},
-    {VexExtItem::kBorderless, VexItem::kBorderless},
-    {VexExtItem::kExpansion, VexItem::kExpansion},
-    {VexExtItem::kPaperSize, VexItem::kPaperSize},
-    {VexExtItem::kInk, VexItem::kInk},
-    {VexExtItem::kMedia, VexItem::kMedia},
-    {VexExtItem::kQuality, VexItem::kQuality},
-    {VexExtItem::kPrintDirection, VexItem::kPrintDirection},
-    {VexExtItem::kColorVariant, VexItem::kColorVariant},
-    {VexExtItem::kRollMode, VexItem::kRollMode},
-};
+static_assert(std::ranges::none_of(kGetOrder,
+                                   [](int32_t item) { return VexSettingsItemOf(item) < 0; }),
+              "every item read has a place in the settings block");
 
 // The ink value the catalogue never offers.
 constexpr int32_t kInkDisabled = 5;
@@ -76,7 +63,7 @@ int32_t VEXAccessor::SetSettings(char16_t (&scratch)[kVexScratchChars], const VE
     if (!link_) return kMissing;
     const VEX_EXTENSIONTABLE* table = Table();
     if (!table || !table->setItem) return link_->VEX_SetData(scratch, &data);
-    for (const auto& [settingsItem, extItem] : kSetOrder) {
+    for (const auto& [settingsItem, extItem] : VexSelectionItems()) {
       if (data.items[settingsItem].set != 1) continue;
       VEX_ITEM block = data.items[settingsItem];
       if (int32_t code = table->setItem(extItem, &block, table->context)) return code;
@@ -100,7 +87,8 @@ int32_t VEXAccessor::GetSettings(char16_t (&scratch)[kVexScratchChars], VEX_DATA
     const VEX_EXTENSIONTABLE* table = Table();
     if (!table || !table->getItem) return link_->VEX_GetData(scratch, &data);
     // One unreadable item does not fail the read; it reads -1.
-    for (const auto& [extItem, settingsItem] : kGetOrder) {
+    for (const int32_t extItem : kGetOrder) {
+      const int settingsItem = VexSettingsItemOf(extItem);
       VEX_ITEM block{};
       if (table->getItem(extItem, &block, table->context) == 0) {
         data.items[settingsItem] = block;
@@ -146,16 +134,19 @@ int32_t VEXAccessor::GetRanges(VEX_RANGEINFW& range) {
   return Guard([&]() -> int32_t {
     if (!link_) return kMissing;
     if (int32_t code = link_->VEX_GetRange(&range)) return code;
-    const int32_t sources = std::clamp(range.sourceCount, 0, static_cast<int32_t>(std::size(range.sources)));
+    const int32_t sources =
+        std::clamp(range.sourceCount, 0, static_cast<int32_t>(std::size(range.sources)));
     for (int32_t i = 0; i < sources; ++i)
       if (IsExcludedPaperSource(range.sources[i].value)) range.sources[i].enabled = 0;
-    DisableValue(range.inks, std::clamp(range.inkCount, 0, static_cast<int32_t>(std::size(range.inks))),
+    DisableValue(range.inks,
+                 std::clamp(range.inkCount, 0, static_cast<int32_t>(std::size(range.inks))),
                  kInkDisabled);
     return 0;
   });
 }
 
-int32_t VEXAccessor::GetExtensionList(int32_t item, VEX_LISTHEADER& header, const VEX_LISTELEMENT*& elements) {
+int32_t VEXAccessor::GetExtensionList(int32_t item, VEX_LISTHEADER& header,
+                                      const VEX_LISTELEMENT*& elements) {
   return Guard([&]() -> int32_t {
     elements = nullptr;
     const VEX_EXTENSIONTABLE* table = Table();
@@ -164,7 +155,8 @@ int32_t VEXAccessor::GetExtensionList(int32_t item, VEX_LISTHEADER& header, cons
   });
 }
 
-int32_t VEXAccessor::GetList(int32_t item, VEX_LISTHEADER& header, std::vector<VEX_LISTELEMENT>& elements) {
+int32_t VEXAccessor::GetList(int32_t item, VEX_LISTHEADER& header,
+                             std::vector<VEX_LISTELEMENT>& elements) {
   return Guard([&]() -> int32_t {
     elements.clear();
     const VEX_LISTELEMENT* raw = nullptr;
@@ -209,14 +201,16 @@ int32_t VEXAccessor::GetExtensionString(int32_t kind, int32_t id, std::string& t
   });
 }
 
-int32_t VEXAccessor::GetExtensionStringList(int32_t kind, int32_t id, std::vector<std::string>& list) {
+int32_t VEXAccessor::GetExtensionStringList(int32_t kind, int32_t id,
+                                            std::vector<std::string>& list) {
   return Guard([&]() -> int32_t {
     list.clear();
     const VEX_EXTENSIONTABLE* table = Table();
     if (!table || !table->getStringList) return kMissing;
     const char16_t* const* strings = nullptr;
     int32_t count = 0;
-    if (int32_t code = table->getStringList(&strings, &count, table->context, kind, id)) return code;
+    if (int32_t code = table->getStringList(&strings, &count, table->context, kind, id))
+      return code;
     for (int32_t i = 0; strings && i < count; ++i)
       list.push_back(strings[i] ? vextext::ToUtf8(std::u16string_view(strings[i])) : std::string());
     return 0;

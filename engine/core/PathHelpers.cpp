@@ -1,6 +1,5 @@
 #include "engine/core/PathHelpers.h"
 
-#include "platform/codec/CodecSuffixes.h"
 #include "platform/disk/DiskSpace.h"
 #include "platform/files/FileSystem.h"
 
@@ -66,22 +65,6 @@ bool GetFreeDiskSpace(const std::string& folder, uint64_t& bytes) {
   uint64_t available = 0;
   if (!platform::AvailableDiskBytes(folder, available)) return false;
   bytes = ApplyDiskReserve(available);
-  return true;
-}
-
-bool ListWICDecoderExtensions(std::vector<std::string>& list) {
-  std::vector<std::vector<std::string>> groups;
-  if (!platform::LoaderSuffixGroups(groups)) return false;
-  std::vector<std::string> collected;
-  for (const auto& group : groups) {
-    std::string entry;
-    for (const auto& suffix : group) {
-      if (!entry.empty()) entry.push_back(',');
-      entry += suffix;
-    }
-    collected.push_back(std::move(entry));
-  }
-  list = std::move(collected);
   return true;
 }
 

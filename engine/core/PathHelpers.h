@@ -30,9 +30,4 @@ bool GetFreeDiskSpace(const std::string& folder, uint64_t& bytes);
 // The reserve rule alone.
 uint64_t ApplyDiskReserve(uint64_t availableBytes);
 
-// One entry per installed image decoder: its file extensions without dots,
-// comma-joined (e.g. "jpg,jpeg,jpe"), in the decoders' order. The list is
-// replaced; false when no decoder list is available.
-bool ListWICDecoderExtensions(std::vector<std::string>& list);
-
 }  // namespace CVPI

@@ -14,6 +14,8 @@ class IDrawer;
 
 namespace CVPI {
 
+// The slot numbers in the comments are the operations' fixed order.
+// clang-format off
 class UtilImpl {
  public:
   virtual ~UtilImpl();                                                   // 0
@@ -43,6 +45,7 @@ class UtilImpl {
   // True only for the generic base behaviour.
   virtual bool IsGenericImpl() const;                                    // 12
   virtual std::FILE* OpenCFile(const std::string& path, const std::string& mode) const = 0;  // 13
+  // None until the image library has installed its opener (SetTiffOpener).
   virtual TIFF* OpenTiff(const std::string& path, const std::string& mode) const = 0;        // 14
   // Starts the file without waiting: 0, or -1 when nothing was started.
   virtual int ShellOpen(const std::string& file, const std::string& parameters) const = 0;   // 15
@@ -51,10 +54,17 @@ class UtilImpl {
   // The media installer's program path from the registry; empty when unknown.
   virtual std::string MediaInstallerPath() const = 0;                    // 17
 };
+// clang-format on
 
 // The memory-drawer maker behind CreateDrawer, installed by the layout
 // library when the engine registers its commands; none until then.
 using DrawerFactory = IDrawer* (*)();
 void SetDrawerFactory(DrawerFactory factory);
+
+// The TIFF opener behind OpenTiff, installed by the image library when the
+// engine registers its commands, so that the core links no codec library;
+// none until then.
+using TiffOpener = TIFF* (*)(const std::string& path, const std::string& mode);
+void SetTiffOpener(TiffOpener opener);
 
 }  // namespace CVPI

@@ -4,17 +4,20 @@
 #include <cstdio>
 
 #include "engine/core/RegistryHandler.h"
-#include "platform/text/Utf.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TempFiles.h"
-#include "platform/files/TiffFile.h"
 #include "platform/process/ProcessStart.h"
+#include "platform/text/Utf.h"
 
 namespace CVPI {
 
-std::string PosixUtil::WideToUtf8(const std::u16string& text) const { return platform::Utf16ToUtf8(text); }
+std::string PosixUtil::WideToUtf8(const std::u16string& text) const {
+  return platform::Utf16ToUtf8(text);
+}
 
-std::u16string PosixUtil::Utf8ToWide(const std::string& text) const { return platform::Utf8ToUtf16(text); }
+std::u16string PosixUtil::Utf8ToWide(const std::string& text) const {
+  return platform::Utf8ToUtf16(text);
+}
 
 char PosixUtil::PathSeparator() const { return '/'; }
 
@@ -28,9 +31,12 @@ std::string PosixUtil::TempFileName() const {
 
 namespace {
 std::atomic<DrawerFactory> g_drawerFactory{nullptr};
+std::atomic<TiffOpener> g_tiffOpener{nullptr};
 }  // namespace
 
 void SetDrawerFactory(DrawerFactory factory) { g_drawerFactory.store(factory); }
+
+void SetTiffOpener(TiffOpener opener) { g_tiffOpener.store(opener); }
 
 IDrawer* PosixUtil::CreateDrawer() const {
   const DrawerFactory factory = g_drawerFactory.load();
@@ -44,7 +50,8 @@ bool PosixUtil::ThumbnailPath(const std::string& path, std::string& out) const {
   return true;
 }
 
-int PosixUtil::FormatText(char* buffer, std::size_t size, const char* format, std::va_list args) const {
+int PosixUtil::FormatText(char* buffer, std::size_t size, const char* format,
+                          std::va_list args) const {
   if (buffer == nullptr || size == 0 || format == nullptr) return -1;
   const int n = std::vsnprintf(buffer, size, format, args);
   if (n < 0 || static_cast<std::size_t>(n) >= size) return -1;
@@ -66,7 +73,8 @@ std::FILE* PosixUtil::OpenCFile(const std::string& path, const std::string& mode
 }
 
 TIFF* PosixUtil::OpenTiff(const std::string& path, const std::string& mode) const {
-  return platform::OpenTiffFile(path, mode);
+  const TiffOpener opener = g_tiffOpener.load();
+  return opener != nullptr ? opener(path, mode) : nullptr;
 }
 
 int PosixUtil::ShellOpen(const std::string& file, const std::string& parameters) const {

@@ -19,6 +19,7 @@
 #include "engine/image/ImageRep.h"
 #include "engine/image/LibraryLogSetup.h"
 #include "engine/image/PixelOpsScratch.h"
+#include "platform/codec/TiffFile.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ int32_t ImageTypesCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
 
 void RegisterImageDecodeCommands() {
   InstallLibraryLogs();
+  CVPI::SetTiffOpener(&platform::OpenTiffFile);
   RegisterCommandCallback("DecodeImage", &DecodeImageCallback);
   RegisterCommandCallback("CreateBlurImage", &CreateBlurImageCallback);
   RegisterCommandCallback("ImageTypes", &ImageTypesCallback);

@@ -6,6 +6,8 @@
 #include "engine/core/IPublicFunction.h"
 #include "engine/core/JsonParameter.h"
 
+// Registers the family's callbacks and installs what the image library
+// provides to the platform utilities (the library logs, UtilImpl::OpenTiff).
 void RegisterImageDecodeCommands();
 
 // The callbacks, reachable for in-process use as well.

@@ -65,20 +65,3 @@ TEST(PathHelpersTest, DiskReserveOfOneGiB) {
   EXPECT_TRUE(GetFreeDiskSpace(dir.path(), bytes));
   EXPECT_FALSE(GetFreeDiskSpace(dir.file("missing"), bytes));
 }
-
-TEST(PathHelpersTest, DecoderExtensionsAreCommaJoinedPerDecoder) {
-  std::vector<std::string> list{"stale"};
-  ASSERT_TRUE(ListWICDecoderExtensions(list));
-  ASSERT_FALSE(list.empty());
-  bool jpeg = false;
-  for (const auto& entry : list) {
-    EXPECT_FALSE(entry.empty());
-    EXPECT_EQ(entry.find('.'), std::string::npos) << entry;
-    EXPECT_NE(entry, "stale");
-    if (entry.find("jpg") != std::string::npos && entry.find("jpeg") != std::string::npos) {
-      EXPECT_NE(entry.find(','), std::string::npos) << entry;
-      jpeg = true;
-    }
-  }
-  EXPECT_TRUE(jpeg);
-}

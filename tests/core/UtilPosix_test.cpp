@@ -1,7 +1,5 @@
 #include "engine/core/UtilPosix.h"
 
-#include <tiffio.h>
-
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -38,9 +36,11 @@ TEST(UtilPosixTest, TextConversions) {
     EXPECT_EQ(util.WideToUtf8(c.utf16), c.utf8);
   }
   // Invalid input becomes the replacement character, never a crash or a cut.
-  EXPECT_EQ(util.Utf8ToWide("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
-  EXPECT_EQ(util.Utf8ToWide("\xE0\x80\x80"), u"\uFFFD");        // overlong
-  EXPECT_EQ(util.Utf8ToWide("\xED\xA0\x80z"), u"\uFFFDz");      // encoded surrogate
+  EXPECT_EQ(util.Utf8ToWide("a\xFF"
+                            "b\xC3"),
+            u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(util.Utf8ToWide("\xE0\x80\x80"), u"\uFFFD");    // overlong
+  EXPECT_EQ(util.Utf8ToWide("\xED\xA0\x80z"), u"\uFFFDz");  // encoded surrogate
   EXPECT_EQ(util.WideToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
   EXPECT_EQ(util.Utf8ToAnsi("Größe"), "Größe");
 }
@@ -100,7 +100,7 @@ TEST(UtilPosixTest, TempNamesAreCreatedInTheTempFolder) {
   EXPECT_EQ(util.TempFileName(), "");
 }
 
-TEST(UtilPosixTest, OpensFilesAndTiffsByUtf8Path) {
+TEST(UtilPosixTest, OpensFilesByUtf8Path) {
   TempDir dir;
   const PosixUtil util;
   const std::string text = dir.file("Fotos ü/bild.txt");
@@ -108,26 +108,10 @@ TEST(UtilPosixTest, OpensFilesAndTiffsByUtf8Path) {
   testsupport::WriteFile(dir.file("Fotos ü"), "");  // a file where a folder is expected
   EXPECT_EQ(util.OpenCFile(text, "wb"), nullptr);
 
-  const std::string tiffPath = dir.file("Ω photo.tif");
-  {
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(util.OpenTiff(tiffPath, "w"), TIFFClose);
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, 2);
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    uint8_t row[2] = {1, 2};
-    ASSERT_EQ(TIFFWriteScanline(tif.get(), row, 0, 0), 1);
-  }
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(util.OpenTiff(tiffPath, "r"), TIFFClose);
-  ASSERT_NE(tif, nullptr);
-  uint32_t width = 0;
-  TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-  EXPECT_EQ(width, 2u);
-  const TIFFErrorHandler previous = TIFFSetErrorHandler(nullptr);
-  EXPECT_EQ(util.OpenTiff(dir.file("missing.tif"), "r"), nullptr);
-  TIFFSetErrorHandler(previous);
+  // The core opens no TIFF file itself: the image library installs the
+  // opener when the engine registers its commands.
+  EXPECT_EQ(util.OpenTiff(dir.file("photo.tif"), "w"), nullptr);
+  EXPECT_FALSE(testsupport::PathExists(dir.file("photo.tif")));
 }
 
 TEST(UtilPosixTest, StartsProgramsWithExitCodes) {

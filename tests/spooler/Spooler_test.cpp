@@ -5,10 +5,8 @@
 
 #include "platform/spooler/CupsSpooler.h"
 #include "platform/spooler/DriverDirectory.h"
-#include "platform/spooler/DriverInkSet.h"
 #include "platform/spooler/FileNameEncoding.h"
 #include "platform/spooler/FolderSpooler.h"
-#include "tests/support/StderrCapture.h"
 #include "tests/spooler/PrivateCups.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,7 +18,8 @@ namespace {
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -147,7 +146,8 @@ TEST(SpoolerSelection, FollowsQuillotSpooler) {
     testsupport::ScopedEnv data("XDG_DATA_HOME", dir.path());
     auto s = platform::OpenSpooler();
     EXPECT_STREQ(s->Kind(), "folder");
-    EXPECT_EQ(static_cast<platform::FolderSpooler&>(s->Backend()).Folder(), dir.path() + "/quillot/spooler");
+    EXPECT_EQ(static_cast<platform::FolderSpooler&>(s->Backend()).Folder(),
+              dir.path() + "/quillot/spooler");
   }
 }
 
@@ -195,25 +195,6 @@ TEST(DriverDirectory, ModulePathLimitCountsCharacters) {
     testsupport::ScopedEnv env("QUILLOT_DRIVER_DIR", dir);
     EXPECT_EQ(platform::DriverModulePath(), c.accepted ? dir + "/3/libcvset64.so" : "")
         << c.folder.size() << " bytes";
-  }
-}
-
-// A module file the loader refuses: no ink set, and the loader's reason on
-// standard error only with QUILLOT_LOG=1.
-TEST(DriverInkSet, LoaderMessageLoggedOnlyWhenAsked) {
-  testsupport::TempDir dir;
-  const std::string module = dir.file("libcvset64.so");
-  testsupport::WriteFile(module, "not a shared object\n");
-  for (const char* setting : {"", "1"}) {
-    SCOPED_TRACE(std::string("QUILLOT_LOG=") + setting);
-    testsupport::ScopedEnv log("QUILLOT_LOG", setting);
-    testsupport::StderrCapture capture(dir.file("stderr"));
-    EXPECT_EQ(platform::ReadDriverInkSet(module, "Studio", "usb://studio"), 0);
-    const std::string text = capture.Text();
-    EXPECT_EQ(text.empty(), *setting == '\0') << text;
-    if (*setting != '\0') {
-      EXPECT_EQ(text.rfind("quillot: dl: " + module + ": ", 0), 0u) << text;
-    }
   }
 }
 

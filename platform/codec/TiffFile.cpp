@@ -1,4 +1,4 @@
-#include "platform/files/TiffFile.h"
+#include "platform/codec/TiffFile.h"
 
 #include <tiffio.h>
 
