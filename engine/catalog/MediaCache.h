@@ -50,8 +50,8 @@ int64_t CustomConfigStamp(const std::string& printerID);
 // The loaded data are current for this printer; clears them when not.
 bool IsMediaCacheValid(const std::string& printerID);
 
-// Makes the MediaDatabase hold the printer's cache (see the command flow in
-// PrintSettingCommands.h); false leaves it cleared.
+// Makes the MediaDatabase hold the printer's cache (reached through BindAndLoad,
+// CatalogSteps.h); false leaves it cleared.
 // Progress goes to context (a job's own, or a quiet one for a synchronous
 // command); the walk also stops when context is cancelled.
 bool LoadMediaCache(const std::string& printerID, const std::string& folder, int32_t inkSetID,

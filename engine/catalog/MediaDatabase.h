@@ -9,7 +9,7 @@
 // the worker thread. Resolution works on a copy and publishes it whole.
 //
 // A fresh engine process that never ran CreatePrintSettingList loads what a
-// job needs with LoadPrinterForJob (PrintSettingCommands.h).
+// job needs with LoadPrinterForJob (PrintJobCatalog.h).
 #pragma once
 
 #include <cstdint>
@@ -41,23 +41,23 @@ struct ColorModeFlags {
 };
 
 struct ResolutionState {
-  bool valid = false;          // set by a load; resolution keeps it
-  std::string printerID;       // the printer the state belongs to
+  bool valid = false;     // set by a load; resolution keeps it
+  std::string printerID;  // the printer the state belongs to
   int32_t media = 0, baseMedia = 0, paperSize = 0;
-  int64_t packedSource = 0;    // paper source * 65536 + feed source, or a plain source
+  int64_t packedSource = 0;  // paper source * 65536 + feed source, or a plain source
   int32_t color = 1, quality = 0;
   std::string qualityName;
   int32_t overcoat = 0, glossSmooth = 0, bottomSmooth = 0, appPriority = 0;
-  int32_t border = 0;          // non-zero: borderless in force
-  int32_t driverSource = -1;   // unpacked driver paper source (borderless/expanded variant)
-  bool expanded = false;       // driver source is an expanded variant
+  int32_t border = 0;         // non-zero: borderless in force
+  int32_t driverSource = -1;  // unpacked driver paper source (borderless/expanded variant)
+  bool expanded = false;      // driver source is an expanded variant
   double userWidth = 0, userHeight = 0;  // 1/360 inch, user-defined size
-  std::string userSizeKey;     // "256_W_H" when a user size is in force
+  std::string userSizeKey;               // "256_W_H" when a user size is in force
   int32_t customMaxWidth = 0, customMaxHeight = 0, customMinWidth = 0, customMinHeight = 0;
   VEX_DATAINFW lastSettings{};
   bool hasLastSettings = false;
-  std::vector<IdName> mediaList, paperSizeList, paperSourceList, qualityList, overcoatList, glossList,
-      bottomList;
+  std::vector<IdName> mediaList, paperSizeList, paperSourceList, qualityList, overcoatList,
+      glossList, bottomList;
   std::vector<int32_t> rollWidths;
   ColorModeFlags flags;
   PageGeometry geometry;
@@ -65,7 +65,7 @@ struct ResolutionState {
 
 class MediaDatabase {
  public:
-  static MediaDatabase& Instance();   // created on first use
+  static MediaDatabase& Instance();  // created on first use
   static bool Exists();
 
   // Printer-list cache.
@@ -79,7 +79,8 @@ class MediaDatabase {
   std::string MediaPrinterID() const;
   // The loaded document, shared and never changed (a load replaces it).
   std::shared_ptr<const JsonParameter> MediaCache() const;
-  void SetMediaCache(const JsonParameter& cache, const std::string& path, const std::string& printerID);
+  void SetMediaCache(const JsonParameter& cache, const std::string& path,
+                     const std::string& printerID);
   void ClearMedia();
   bool HasPageSizeKey(const std::string& key) const;
 

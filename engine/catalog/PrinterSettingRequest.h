@@ -1,6 +1,7 @@
 // What the front end asks for in JKEY_PRINTER_CURRENTSET, read by
-// ParameterConditioner (PrintSettingCommands.h). Numbers are doubles as they
-// arrive; each records whether its key was present.
+// ParameterConditioner (ParameterConditioner.h) for CreatePrintSettingList
+// and the print job. Numbers are doubles as they arrive; each records whether
+// its key was present.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "engine/catalog/CVEXPrinterSettingWrapper.h"
-#include "engine/catalog/PrintSettingCommands.h"
+#include "engine/catalog/ParameterConditioner.h"
+#include "engine/catalog/PrintJobCatalog.h"
+#include "engine/catalog/PrinterSettingRequest.h"
 #include "engine/color/ICMProfile.h"
 #include "engine/core/CommandTable.h"
 #include "engine/core/ErrorDetail.h"
