@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/ImageEnhancement.h"
+#include "engine/image/PixelFilters.h"
 
 namespace {
 
@@ -37,12 +37,12 @@ std::vector<uint8_t> PhotoLikeARGB(int w, int h) {
 void BM_GaussianBlur(benchmark::State& state) {
   const std::vector<uint8_t> source = PhotoLikeARGB(kBlurWidth, kBlurHeight);
   std::vector<uint8_t> work(source.size());
-  CI::ImageEnhancement enhancement;
+  CI::PixelFilters filters;
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(work.data(), source.data(), source.size());
     state.ResumeTiming();
-    enhancement.GaussianBlur(work.data(), kBlurWidth, kBlurHeight, kBlurRadius);
+    filters.GaussianBlur(work.data(), kBlurWidth, kBlurHeight, kBlurRadius);
     benchmark::DoNotOptimize(work.data());
   }
 }
@@ -55,7 +55,8 @@ void BM_VipsGaussBlur(benchmark::State& state) {
     VipsImage* blurred = nullptr;
     size_t size = 0;
     void* pixels = nullptr;
-    if (in != nullptr && vips_gaussblur(in, &blurred, static_cast<double>(kBlurRadius), nullptr) == 0) {
+    if (in != nullptr &&
+        vips_gaussblur(in, &blurred, static_cast<double>(kBlurRadius), nullptr) == 0) {
       pixels = vips_image_write_to_memory(blurred, &size);
     }
     if (pixels == nullptr) state.SkipWithError("vips gaussblur failed");
@@ -74,8 +75,8 @@ void BM_LibjpegHalfDecode(benchmark::State& state, const std::string& path) {
       state.SkipWithError("cannot open the JPEG");
       return;
     }
-    jpeg_decompress_struct cinfo {};
-    jpeg_error_mgr jerr {};
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);

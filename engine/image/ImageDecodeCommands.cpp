@@ -15,9 +15,9 @@
 #include "engine/core/UtilPosix.h"
 #include "engine/image/CVTanuFile.h"
 #include "engine/image/IImageLoader.h"
-#include "engine/image/ImageEnhancement.h"
 #include "engine/image/ImageRep.h"
 #include "engine/image/LibraryLogSetup.h"
+#include "engine/image/PixelFilters.h"
 #include "engine/image/PixelOpsScratch.h"
 #include "platform/codec/TiffFile.h"
 
@@ -101,7 +101,7 @@ bool WriteGrayFile(const CI::ImageRep& image, const std::string& writtenProfileP
   } else {
     std::memcpy(working.Data(), pixels.Data(), pixels.Length());
   }
-  CI::ImageEnhancement(false).GrayScale(working.Data(), info.width, info.height);
+  CI::PixelFilters(false).GrayScale(working.Data(), info.width, info.height);
   if (!WriteBytes(grayPath, working.Data(), pixels.Length())) {
     failure = WriteFailure("gray raw file", grayPath);
     return false;

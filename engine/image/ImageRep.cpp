@@ -9,7 +9,7 @@
 
 #include "engine/core/ErrorDetail.h"
 #include "engine/image/IImageLoader.h"
-#include "engine/image/ImageEnhancement.h"
+#include "engine/image/PixelFilters.h"
 #include "engine/image/PixelOps.h"
 #include "platform/files/OwnedFile.h"
 
@@ -135,9 +135,9 @@ void ImageRep::ApplyGamma(double exponent) {
       info_->bitsPerChannel != 8 || !(exponent > 0.0)) {
     return;
   }
-  ImageEnhancement enhancement(false);
-  enhancement.MakeGammaTable(exponent);
-  const std::vector<int32_t>& table = enhancement.GammaTable();
+  PixelFilters filters(false);
+  filters.MakeGammaTable(exponent);
+  const std::vector<int32_t>& table = filters.GammaTable();
   if (table.size() != 256) return;
   uint8_t lut[256];
   for (size_t i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(table[i]);
@@ -153,8 +153,8 @@ std::unique_ptr<ImageRep> MakeBlurredCopy(const ImageRep& image, int32_t radius)
   CImageData* pixels = copy->GetPixels();
   if (radius == 0 || info == nullptr || pixels == nullptr || info->channels != 4) return copy;
   if (!HasConsistentPixels(info, pixels)) return nullptr;  // buffer shorter than described
-  ImageEnhancement enhancement(info->bitsPerChannel == 16);
-  if (!enhancement.GaussianBlur(pixels->Data(), info->width, info->height, radius)) return nullptr;
+  PixelFilters filters(info->bitsPerChannel == 16);
+  if (!filters.GaussianBlur(pixels->Data(), info->width, info->height, radius)) return nullptr;
   return copy;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/core/ErrorDetail.h"
-#include "engine/image/ImageEnhancement.h"
+#include "engine/image/PixelFilters.h"
 #include "engine/image/PixelOps.h"
 #include "engine/layout/MemoryPrintingDrawer.h"
 
@@ -356,7 +356,7 @@ bool GalleryWrapLayouter::RenderPiecePart(const LayoutInfo& image, const CVPI::R
   int32_t cw = 0;
   int32_t ch = 0;
   if (!memory.Capture(pixels, cw, ch)) return false;
-  if (blur > 0 && !CI::ImageEnhancement(false).GaussianBlur(pixels.data(), cw, ch, blur)) {
+  if (blur > 0 && !CI::PixelFilters(false).GaussianBlur(pixels.data(), cw, ch, blur)) {
     return false;
   }
   out.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);

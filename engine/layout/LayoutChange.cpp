@@ -12,8 +12,8 @@
 #include "engine/core/JsonKeys.h"
 #include "engine/core/UtilImpl.h"
 #include "engine/image/CVTanuFile.h"
-#include "engine/image/ImageEnhancement.h"
 #include "engine/image/ImageRep.h"
+#include "engine/image/PixelFilters.h"
 #include "engine/layout/GDIDrawer.h"
 #include "engine/layout/IPageLayouter.h"
 #include "engine/tone/ColorChangeHelpers.h"
@@ -119,12 +119,12 @@ bool LayoutChange::PostProcess(const std::string& pagePath, const JsonParameter&
     case PageColorType::kTONR: {
       JsonParameter again;
       if (again.LoadFile(pagePath) != 0) return false;
-      CI::ImageEnhancement(false).GrayScale(image.GetPixels()->Data(), width_, height_);
+      CI::PixelFilters(false).GrayScale(image.GetPixels()->Data(), width_, height_);
       ok = ApplyTONR(again, image) == 0;
       break;
     }
     case PageColorType::kGrayscale:
-      CI::ImageEnhancement(false).GrayScale(image.GetPixels()->Data(), width_, height_);
+      CI::PixelFilters(false).GrayScale(image.GetPixels()->Data(), width_, height_);
       break;
     case PageColorType::kDriverManaged: ok = MatchThumbnailForDisplay(document, image) == 0; break;
     case PageColorType::kProfileManaged: ok = MatchThumbnailForProof(document, image) == 0; break;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/JsonKeys.h"
-#include "engine/image/ImageEnhancement.h"
 #include "engine/image/ImageRep.h"
+#include "engine/image/PixelFilters.h"
 #include "engine/tone/TONRConverter.h"
 #include "engine/tone/TONRParameterReader.h"
 
@@ -46,9 +46,9 @@ int32_t ConvertImage(const JsonParameter& document, const TONRImageView& image) 
 
 int32_t ApplyTONR(const JsonParameter& document, const TONRImageView& image) {
   if (ConvertImage(document, image) != 0) return -1;
-  CI::ImageEnhancement enhancement(false);
-  enhancement.MakeGammaTable(kTONRDisplayGamma);
-  const std::vector<int32_t>& table = enhancement.GammaTable();
+  CI::PixelFilters filters(false);
+  filters.MakeGammaTable(kTONRDisplayGamma);
+  const std::vector<int32_t>& table = filters.GammaTable();
   if (table.size() != 256) return 0;
   uint8_t levels[256];
   for (std::size_t i = 0; i < 256; ++i) levels[i] = static_cast<uint8_t>(table[i]);
@@ -60,8 +60,7 @@ int32_t ApplyTONR(const JsonParameter& document, CI::ImageRep& image) {
   CI::CImageData* pixels = image.GetPixels();
   if (pixels == nullptr || pixels->Empty()) return -1;
   const CI::TImageInfo* info = image.GetInfo();
-  if (info != nullptr &&
-      (info->bitsPerChannel != 8 || info->channels != 4 || info->IsRGBA())) {
+  if (info != nullptr && (info->bitsPerChannel != 8 || info->channels != 4 || info->IsRGBA())) {
     return -1;
   }
   TONRImageView view;

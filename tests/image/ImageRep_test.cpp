@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/ErrorDetail.h"
-#include "engine/image/ImageEnhancement.h"
 #include "engine/image/ImageRegionDecoder.h"
 #include "engine/image/ImageRep.h"
+#include "engine/image/PixelFilters.h"
 #include "tests/image/DecodeFixtures.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/image/ImageEnhancement.h"
+#include "engine/image/PixelFilters.h"
 #include "engine/image/PixelOps.h"
 #include "engine/image/PixelOpsScratch.h"
 
-using CI::ImageEnhancement;
+using CI::PixelFilters;
 
 namespace {
 
@@ -53,18 +53,16 @@ TEST(PixelGrayScale, WeightsAndKeepsAlpha) {
     uint8_t in[4];
     uint8_t out[4];
   } cases[] = {
-      {{255, 255, 0, 0}, {255, 76, 76, 76}},
-      {{255, 10, 10, 10}, {255, 10, 10, 10}},
-      {{17, 0, 255, 0}, {17, 150, 150, 150}},
-      {{255, 0, 0, 255}, {255, 28, 28, 28}},
+      {{255, 255, 0, 0}, {255, 76, 76, 76}},    {{255, 10, 10, 10}, {255, 10, 10, 10}},
+      {{17, 0, 255, 0}, {17, 150, 150, 150}},   {{255, 0, 0, 255}, {255, 28, 28, 28}},
       {{0, 255, 255, 255}, {0, 255, 255, 255}},
   };
   for (const Case& c : cases) {
     uint8_t px[4];
     std::memcpy(px, c.in, 4);
-    ImageEnhancement().GrayScale(px, 1, 1);
-    EXPECT_EQ(0, std::memcmp(px, c.out, 4)) << int(c.in[1]) << "," << int(c.in[2]) << ","
-                                            << int(c.in[3]);
+    PixelFilters().GrayScale(px, 1, 1);
+    EXPECT_EQ(0, std::memcmp(px, c.out, 4))
+        << int(c.in[1]) << "," << int(c.in[2]) << "," << int(c.in[3]);
   }
   // Every colour against the formula, as one buffer.
   Pixels all;
@@ -77,7 +75,7 @@ TEST(PixelGrayScale, WeightsAndKeepsAlpha) {
     }
   }
   Pixels gray = all;
-  ImageEnhancement().GrayScale(gray.data(), static_cast<int>(all.size() / 4), 1);
+  PixelFilters().GrayScale(gray.data(), static_cast<int>(all.size() / 4), 1);
   for (size_t i = 0; i < all.size(); i += 4) {
     const int g = (30 * all[i + 1] + 59 * all[i + 2] + 11 * all[i + 3]) / 100;
     ASSERT_EQ(gray[i], all[i]);
@@ -86,14 +84,14 @@ TEST(PixelGrayScale, WeightsAndKeepsAlpha) {
 
   // 16-bit samples: A first, then R, G, B.
   uint16_t wide[4] = {65535, 65535, 0, 0};
-  ImageEnhancement(true).GrayScale(reinterpret_cast<uint8_t*>(wide), 1, 1);
+  PixelFilters(true).GrayScale(reinterpret_cast<uint8_t*>(wide), 1, 1);
   EXPECT_EQ(wide[0], 65535);
   EXPECT_EQ(wide[1], 19660);
   EXPECT_EQ(wide[3], 19660);
 }
 
 TEST(PixelGaussianKernel, NormalisedWeights) {
-  ImageEnhancement e;
+  PixelFilters e;
   e.MakeGaussianKernel(1);
   ASSERT_EQ(e.Kernel().size(), 3u);
   EXPECT_NEAR(e.Kernel()[0], 0.274069, 1e-6);
@@ -106,11 +104,11 @@ TEST(PixelGaussianKernel, NormalisedWeights) {
   EXPECT_NEAR(sum, 1.0, 1e-12);
   e.MakeGaussianKernel(0);
   EXPECT_TRUE(e.Kernel().empty());
-  e.MakeGaussianKernel(ImageEnhancement::kMaxRadius + 1);
+  e.MakeGaussianKernel(PixelFilters::kMaxRadius + 1);
   EXPECT_TRUE(e.Kernel().empty());
   uint8_t px[4] = {1, 2, 3, 4};
   EXPECT_FALSE(e.GaussianBlur(px, 1, 1, 1 << 30));  // refused, not a crash
-  EXPECT_TRUE(e.GaussianBlur(px, 1, 1, -3));         // nothing to do
+  EXPECT_TRUE(e.GaussianBlur(px, 1, 1, -3));        // nothing to do
 }
 
 TEST(PixelGaussianBlur, ConstantImageStaysConstant) {
@@ -119,7 +117,7 @@ TEST(PixelGaussianBlur, ConstantImageStaysConstant) {
   for (int radius : {1, 3, 10, 13, 25}) {
     for (uint8_t v : {1, 3, 10, 128, 200, 254, 255}) {
       Pixels p = Solid(40, 23, v, v, v, v);
-      ImageEnhancement().GaussianBlur(p.data(), 40, 23, radius);
+      PixelFilters().GaussianBlur(p.data(), 40, 23, radius);
       EXPECT_EQ(p, Solid(40, 23, v, v, v, v)) << "radius " << radius << " value " << int(v);
     }
   }
@@ -130,12 +128,9 @@ TEST(PixelGaussianBlur, ImpulseResponseTruncatesEachPass) {
   // 69 / 115 / 69, the horizontal pass then truncates again.
   Pixels p = Solid(5, 5, 0, 0, 0, 0);
   std::memset(&p[(2 * 5 + 2) * 4], 255, 4);
-  ImageEnhancement().GaussianBlur(p.data(), 5, 5, 1);
-  const int expected[5][5] = {{0, 0, 0, 0, 0},
-                              {0, 18, 31, 18, 0},
-                              {0, 31, 51, 31, 0},
-                              {0, 18, 31, 18, 0},
-                              {0, 0, 0, 0, 0}};
+  PixelFilters().GaussianBlur(p.data(), 5, 5, 1);
+  const int expected[5][5] = {
+      {0, 0, 0, 0, 0}, {0, 18, 31, 18, 0}, {0, 31, 51, 31, 0}, {0, 18, 31, 18, 0}, {0, 0, 0, 0, 0}};
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 5; ++x) {
       for (int c = 0; c < 4; ++c) EXPECT_EQ(At(p, 5, x, y)[c], expected[y][x]) << x << "," << y;
@@ -148,7 +143,7 @@ TEST(PixelGaussianBlur, EdgesClampToNearestPixel) {
   // x=0 sees (255, 255, 0) -> 185; x=1 sees (255, 0, 0) -> 69.
   Pixels p = Solid(4, 3, 0, 0, 0, 0);
   for (int y = 0; y < 3; ++y) std::memset(&p[static_cast<size_t>(y) * 16], 255, 4);
-  ImageEnhancement().GaussianBlur(p.data(), 4, 3, 1);
+  PixelFilters().GaussianBlur(p.data(), 4, 3, 1);
   for (int y = 0; y < 3; ++y) {
     EXPECT_EQ(At(p, 4, 0, y)[1], 185);
     EXPECT_EQ(At(p, 4, 1, y)[1], 69);
@@ -158,10 +153,10 @@ TEST(PixelGaussianBlur, EdgesClampToNearestPixel) {
 
 TEST(PixelGaussianBlur, FewerRowsThanBandsAndDegenerateInput) {
   Pixels p = Coordinates(7, 3);
-  ImageEnhancement().GaussianBlur(p.data(), 7, 3, 2);
+  PixelFilters().GaussianBlur(p.data(), 7, 3, 2);
   EXPECT_EQ(At(p, 7, 3, 1)[3], 7);  // constant channel kept
-  ImageEnhancement().GaussianBlur(nullptr, 7, 3, 2);
-  ImageEnhancement().GaussianBlur(p.data(), 0, 3, 2);
+  PixelFilters().GaussianBlur(nullptr, 7, 3, 2);
+  PixelFilters().GaussianBlur(p.data(), 0, 3, 2);
 }
 
 TEST(PixelBlurPass, RectanglesLimitWritesAndNeighbours) {
@@ -176,7 +171,7 @@ TEST(PixelBlurPass, RectanglesLimitWritesAndNeighbours) {
     }
   }
   const std::vector<CVPI::Rect> rects = {{2, 1, 4, 2}, {6, 3, 8, 4}, {5, 2, 5, 3}};
-  ImageEnhancement e;
+  PixelFilters e;
   e.MakeGaussianKernel(1);
   Pixels dst = Solid(w, h, 9, 9, 9, 9);
   ASSERT_TRUE(e.BlurPass(src.data(), dst.data(), w, h, rects, false, true));
@@ -227,7 +222,8 @@ std::vector<T> ReferencePass(const std::vector<T>& src, int w, int h,
     for (int x = l; x < r; ++x) {
       bool inside = rects.empty();
       for (const CVPI::Rect& q : rects) {
-        inside = inside || (!q.IsEmpty() && q.left <= x && x <= q.right && q.top <= y && y <= q.bottom);
+        inside =
+            inside || (!q.IsEmpty() && q.left <= x && x <= q.right && q.top <= y && y <= q.bottom);
       }
       if (!inside) continue;
       for (int c = 0; c < (keepFourth ? 3 : 4); ++c) {
@@ -255,7 +251,7 @@ void CompareWithReference(bool sixteenBit) {
   const std::vector<std::vector<CVPI::Rect>> rectSets = {
       {}, {{0, 0, 12, 41}, {60, 5, 77, 30}, {20, 38, 50, 41}}, {{30, 10, 31, 11}}};
   for (int radius : {1, 4, 25}) {
-    ImageEnhancement e(sixteenBit);
+    PixelFilters e(sixteenBit);
     e.MakeGaussianKernel(radius);
     for (const auto& rects : rectSets) {
       for (bool vertical : {true, false}) {
@@ -266,9 +262,9 @@ void CompareWithReference(bool sixteenBit) {
                                  keepFourth));
           const std::vector<T> expected = ReferencePass(src, w, h, rects, vertical, keepFourth,
                                                         e.Kernel(), std::vector<T>(src.size(), 3));
-          EXPECT_EQ(dst, expected) << "radius " << radius << " rects " << rects.size()
-                                   << (vertical ? " vertical" : " horizontal")
-                                   << (keepFourth ? " keep-fourth" : "");
+          EXPECT_EQ(dst, expected)
+              << "radius " << radius << " rects " << rects.size()
+              << (vertical ? " vertical" : " horizontal") << (keepFourth ? " keep-fourth" : "");
         }
       }
     }
@@ -283,7 +279,7 @@ TEST(PixelBlurPass, MatchesItsDefinitionOnRandomPixels) {
 TEST(PixelBlurPass, RefusesMissingKernelOrSameBuffer) {
   Pixels a = Coordinates(4, 4);
   Pixels b(a.size());
-  ImageEnhancement e;
+  PixelFilters e;
   EXPECT_FALSE(e.BlurPass(a.data(), b.data(), 4, 4, {}, true, false));
   e.MakeGaussianKernel(2);
   EXPECT_FALSE(e.BlurPass(a.data(), a.data(), 4, 4, {}, true, false));
@@ -291,7 +287,7 @@ TEST(PixelBlurPass, RefusesMissingKernelOrSameBuffer) {
 }
 
 TEST(PixelGammaTable, DefiningEntries) {
-  ImageEnhancement e;
+  PixelFilters e;
   e.MakeGammaTable(1.0);
   ASSERT_EQ(e.GammaTable().size(), 256u);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(e.GammaTable()[i], i);
@@ -299,7 +295,7 @@ TEST(PixelGammaTable, DefiningEntries) {
   EXPECT_EQ(e.GammaTable()[0], 0);
   EXPECT_EQ(e.GammaTable()[128], 186);
   EXPECT_EQ(e.GammaTable()[255], 255);
-  ImageEnhancement none;
+  PixelFilters none;
   none.MakeGammaTable(0.0);
   EXPECT_TRUE(none.GammaTable().empty());
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/ImageEnhancement.h"
 #include "engine/image/ImageRep.h"
+#include "engine/image/PixelFilters.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ std::vector<uint8_t> Gray(int width, int height, uint8_t level) {
 
 // The display gamma level of an input level, from the shared gamma table.
 int Gamma(int level) {
-  CI::ImageEnhancement enhancement(false);
-  enhancement.MakeGammaTable(kTONRDisplayGamma);
-  return enhancement.GammaTable().at(static_cast<size_t>(level));
+  CI::PixelFilters filters(false);
+  filters.MakeGammaTable(kTONRDisplayGamma);
+  return filters.GammaTable().at(static_cast<size_t>(level));
 }
 
 TONRImageView View(std::vector<uint8_t>& pixels, int32_t width, int32_t height) {
@@ -102,17 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoSettings", R"({})", 2, 2},
         FailureCase{"SettingsNotAnObject", R"({"JKEY_TONR_VALUE":"x"})", 2, 2},
         FailureCase{"NoToneType", R"({"JKEY_TONR_VALUE":{}})", 2, 2},
-        FailureCase{"CircleOutside", R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180,"JKEY_TONR_CIRCLE_X":76}})",
-                    2, 2},
+        FailureCase{"CircleOutside",
+                    R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180,"JKEY_TONR_CIRCLE_X":76}})", 2, 2},
         FailureCase{"ZeroImageWidth", R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180}})", 0, 2},
         FailureCase{"NegativeDocumentHeight",
-                    R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180},"JKEY_RAW_IMAGE_HEIGHT":-2})", 2, 2},
-        FailureCase{"RowBytesOverflow",
-                    R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180},"JKEY_RAW_IMAGE_WIDTH":1073741824})",
-                    2, 2},
+                    R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180},"JKEY_RAW_IMAGE_HEIGHT":-2})", 2,
+                    2},
+        FailureCase{
+            "RowBytesOverflow",
+            R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180},"JKEY_RAW_IMAGE_WIDTH":1073741824})", 2,
+            2},
         FailureCase{"DocumentSizeLargerThanBuffer",
-                    R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180},"JKEY_RAW_IMAGE_HEIGHT":3})", 2, 2},
-        FailureCase{"ImageSizeLargerThanBuffer", R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180}})", 4, 4}),
+                    R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180},"JKEY_RAW_IMAGE_HEIGHT":3})", 2,
+                    2},
+        FailureCase{"ImageSizeLargerThanBuffer", R"({"JKEY_TONR_VALUE":{"JKEY_TONR_GAMMA":180}})",
+                    4, 4}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(ApplyTONR, FailsWithoutPixels) {
@@ -120,7 +124,8 @@ TEST(ApplyTONR, FailsWithoutPixels) {
 }
 
 std::unique_ptr<CI::ImageRep> GrayImage(int32_t width, int32_t height, uint8_t level,
-                                        int32_t bits = 8, int32_t layout = CI::TImageInfo::kLayoutARGB) {
+                                        int32_t bits = 8,
+                                        int32_t layout = CI::TImageInfo::kLayoutARGB) {
   auto image = std::make_unique<CI::ImageRep>();
   auto info = std::make_unique<CI::TImageInfo>(width, height, bits, 4, layout);
   const std::vector<uint8_t> bytes = Gray(width, height * bits / 8, level);

@@ -1,6 +1,7 @@
-// Per-image pixel operations without colour management: gray conversion, the
-// separable Gaussian blur (band-parallel) and the gamma table. Made on the
-// stack for one image.
+// The per-image pixel filters that need no colour management: gray
+// conversion, the separable Gaussian blur (band-parallel) and the gamma
+// table. Made on the stack for one image; the free pixel operations are in
+// PixelOps.h.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +11,13 @@
 
 namespace CI {
 
-class ImageEnhancement {
+class PixelFilters {
  public:
   // sixteenBit: samples are 16-bit little-endian words instead of bytes.
-  explicit ImageEnhancement(bool sixteenBit = false);
-  ImageEnhancement(const ImageEnhancement&) = delete;
-  ImageEnhancement& operator=(const ImageEnhancement&) = delete;
-  virtual ~ImageEnhancement();
+  explicit PixelFilters(bool sixteenBit = false);
+  PixelFilters(const PixelFilters&) = delete;
+  PixelFilters& operator=(const PixelFilters&) = delete;
+  virtual ~PixelFilters();
 
   // ARGB gray conversion in place: g = (30 R + 59 G + 11 B) / 100, alpha kept.
   void GrayScale(uint8_t* buffer, int32_t width, int32_t height) const;

@@ -1,4 +1,4 @@
-#include "engine/image/ImageEnhancement.h"
+#include "engine/image/PixelFilters.h"
 
 #include <omp.h>
 
@@ -139,7 +139,7 @@ constexpr size_t kStripPitch = kStripSamples + 8;
 
 struct PassScratch {
   std::vector<double> acc;
-  std::vector<double> rows;  // vertical: converted rows of one strip
+  std::vector<double> rows;    // vertical: converted rows of one strip
   std::vector<double> padded;  // horizontal: one converted, edge-padded row
   std::vector<Span> spans;
 };
@@ -347,12 +347,12 @@ void GrayPixels8(uint8_t* buffer, size_t pixels) {
 
 }  // namespace
 
-ImageEnhancement::ImageEnhancement(bool sixteenBit)
+PixelFilters::PixelFilters(bool sixteenBit)
     : sixteenBit_(sixteenBit ? 1 : 0), channels_(4), bytesPerSample_(sixteenBit ? 2 : 1) {}
 
-ImageEnhancement::~ImageEnhancement() = default;
+PixelFilters::~PixelFilters() = default;
 
-void ImageEnhancement::GrayScale(uint8_t* buffer, int32_t width, int32_t height) const {
+void PixelFilters::GrayScale(uint8_t* buffer, int32_t width, int32_t height) const {
   if (buffer == nullptr || width <= 0 || height <= 0) return;
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (sixteenBit_ != 0) {
@@ -369,7 +369,7 @@ void ImageEnhancement::GrayScale(uint8_t* buffer, int32_t width, int32_t height)
   GrayPixels8(buffer, pixels);
 }
 
-void ImageEnhancement::MakeGaussianKernel(int32_t radius) {
+void PixelFilters::MakeGaussianKernel(int32_t radius) {
   kernel_.clear();
   if (radius <= 0 || radius > kMaxRadius) return;
   const double r = radius;
@@ -389,9 +389,9 @@ void ImageEnhancement::MakeGaussianKernel(int32_t radius) {
   for (double& w : kernel_) w /= sum;
 }
 
-bool ImageEnhancement::BlurPass(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
-                                const std::vector<CVPI::Rect>& rects, bool vertical,
-                                bool keepFourth) const {
+bool PixelFilters::BlurPass(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height,
+                            const std::vector<CVPI::Rect>& rects, bool vertical,
+                            bool keepFourth) const {
   if (kernel_.empty() || src == nullptr || dst == nullptr || src == dst || width <= 0 ||
       height <= 0) {
     return false;
@@ -419,8 +419,7 @@ bool ImageEnhancement::BlurPass(const uint8_t* src, uint8_t* dst, int32_t width,
   return RunPass(src, dst, width, height, bounds, rects, vertical, keepFourth, kernel_);
 }
 
-bool ImageEnhancement::GaussianBlur(uint8_t* buffer, int32_t width, int32_t height,
-                                    int32_t radius) {
+bool PixelFilters::GaussianBlur(uint8_t* buffer, int32_t width, int32_t height, int32_t radius) {
   if (buffer == nullptr || width <= 0 || height <= 0 || radius <= 0) return true;
   MakeGaussianKernel(radius);
   if (kernel_.empty()) return false;
@@ -435,7 +434,7 @@ bool ImageEnhancement::GaussianBlur(uint8_t* buffer, int32_t width, int32_t heig
          BlurPass(scratch.Data(), buffer, width, height, whole, false, false);
 }
 
-void ImageEnhancement::MakeGammaTable(double exponent) {
+void PixelFilters::MakeGammaTable(double exponent) {
   if (!(exponent > 0.0)) return;
   gamma_.assign(256, 0);
   gamma_[255] = 255;
