@@ -265,7 +265,7 @@ void HorizontalRows(const T* src, T* dst, int32_t width, int32_t rowFrom, int32_
       Convert(row + static_cast<size_t>(bounds.left) * 4, pad + static_cast<size_t>(j) * 4, 4);
     }
     if (direct0 <= direct1) {
-      const size_t n = static_cast<size_t>(direct1 - direct0 + 1);
+      const size_t n = static_cast<size_t>(direct1) - static_cast<size_t>(direct0) + 1;
       Convert(row + static_cast<size_t>(direct0) * 4, pad + static_cast<size_t>(j) * 4, n * 4);
       j += static_cast<int32_t>(n);
     }
@@ -300,8 +300,9 @@ bool RunPass(const T* src, T* dst, int32_t width, int32_t height, const Bounds& 
   std::vector<PassScratch> scratch;
   try {
     scratch.resize(static_cast<size_t>(threads));
-    const size_t rowSamples = static_cast<size_t>(bounds.right - bounds.left) * 4;
-    const size_t bandRows = static_cast<size_t>(height / kBandCount + 1);
+    const size_t rowSamples =
+        (static_cast<size_t>(bounds.right) - static_cast<size_t>(bounds.left)) * 4;
+    const size_t bandRows = static_cast<size_t>(height) / kBandCount + 1;
     for (PassScratch& s : scratch) {
       if (vertical) {
         s.acc.resize(kStripSamples);
@@ -381,9 +382,10 @@ void PixelFilters::MakeGaussianKernel(int32_t radius) {
     return;
   }
   double sum = 0.0;
-  for (int32_t k = -radius; k <= radius; ++k) {
-    const double w = std::exp(-(static_cast<double>(k) * k) / (2.0 * r * r)) / scale;
-    kernel_[static_cast<size_t>(k + radius)] = w;
+  for (size_t i = 0; i < kernel_.size(); ++i) {
+    const double k = static_cast<double>(i) - radius;  // -radius .. radius
+    const double w = std::exp(-(k * k) / (2.0 * r * r)) / scale;
+    kernel_[i] = w;
     sum += w;
   }
   for (double& w : kernel_) w /= sum;
