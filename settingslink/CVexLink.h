@@ -23,7 +23,8 @@ class SETTINGSLINK_API CVexLink {
   CVexLink& operator=(const CVexLink& other);
   virtual ~CVexLink();
 
-  virtual int32_t VEX_PrinterSpecifies(VEX_PRINTERTYPEW* type, const char16_t (&printerName)[kVexPrinterNameChars]);
+  virtual int32_t VEX_PrinterSpecifies(VEX_PRINTERTYPEW* type,
+                                       const char16_t (&printerName)[kVexPrinterNameChars]);
   virtual int32_t VEX_SetToDriver();
   virtual int32_t VEX_GetDevMode(_devicemodeW* devMode, int32_t* size);
   virtual int32_t VEX_SetDevMode(const _devicemodeW* devMode);
@@ -47,8 +48,10 @@ class SETTINGSLINK_API CVexPresetLink : public CVexLink {
   CVexPresetLink& operator=(const CVexPresetLink& other);
   ~CVexPresetLink() override;
 
-  int32_t VEX_PrinterSpecifies(VEX_PRINTERTYPEW* type, const char16_t (&printerName)[kVexPrinterNameChars]) override;
-  virtual int32_t VEX_SelectPreset(int32_t* index, const CVUTIL_FILESPECW* file, const VEX_PRESETINFW* preset);
+  int32_t VEX_PrinterSpecifies(VEX_PRINTERTYPEW* type,
+                               const char16_t (&printerName)[kVexPrinterNameChars]) override;
+  virtual int32_t VEX_SelectPreset(int32_t* index, const CVUTIL_FILESPECW* file,
+                                   const VEX_PRESETINFW* preset);
   virtual int32_t VEX_GetPresetOfIndex(VEX_PRESETDATAW* data, int32_t index);
   virtual int32_t VEX_GetPresetOfPresetID(VEX_PRESETDATAW* data, int32_t presetId);
   virtual int32_t VEX_SetPresetOfIndex(int32_t index, int32_t flags);

@@ -26,16 +26,16 @@ inline constexpr std::size_t kVexScratchChars = 1024;
 namespace VexResult {
 inline constexpr int32_t kOk = 0;
 inline constexpr int32_t kBadArgument = 1;
-inline constexpr int32_t kNotBound = 2;           // no printer bound to the instance
-inline constexpr int32_t kNotAvailable = 3;       // value not offered in the current state
-inline constexpr int32_t kOutOfMemory = 4;        // instance creation ran out of memory
-inline constexpr int32_t kBufferTooSmall = 5;     // DEVMODE buffer smaller than the blob
-inline constexpr int32_t kNoSuchItem = 6;         // item, string or list unknown to the model
-inline constexpr int32_t kVersionRefused = 7;     // instance created with too old an SDK version
+inline constexpr int32_t kNotBound = 2;        // no printer bound to the instance
+inline constexpr int32_t kNotAvailable = 3;    // value not offered in the current state
+inline constexpr int32_t kOutOfMemory = 4;     // instance creation ran out of memory
+inline constexpr int32_t kBufferTooSmall = 5;  // DEVMODE buffer smaller than the blob
+inline constexpr int32_t kNoSuchItem = 6;      // item, string or list unknown to the model
+inline constexpr int32_t kVersionRefused = 7;  // instance created with too old an SDK version
 inline constexpr int32_t kUnsupportedPrinter = 20;
-inline constexpr int32_t kModelUnreadable = 21;   // model file cannot be read or parsed
-inline constexpr int32_t kModelInconsistent = 22; // model file contradicts itself
-inline constexpr int32_t kInjectedDefault = 99;   // failure injected by the model, no code given
+inline constexpr int32_t kModelUnreadable = 21;    // model file cannot be read or parsed
+inline constexpr int32_t kModelInconsistent = 22;  // model file contradicts itself
+inline constexpr int32_t kInjectedDefault = 99;    // failure injected by the model, no code given
 }  // namespace VexResult
 
 // Result codes produced by the bridge library itself (CVexLink); every
@@ -43,26 +43,27 @@ inline constexpr int32_t kInjectedDefault = 99;   // failure injected by the mod
 // driver-settings access answers with the same codes.
 namespace VexLinkResult {
 inline constexpr int32_t kOk = 0;
-inline constexpr int32_t kNoConnection = 4;     // also: loading ran out of memory
-inline constexpr int32_t kNotLoaded = 8;        // module not loaded or function missing
-inline constexpr int32_t kLoadFailed = 9;       // the module file could not be loaded
-inline constexpr int32_t kModuleRefused = 10;   // no driver directory, or an export missing
-inline constexpr int32_t kBindFailed = 11;      // loading or instance creation failed
+inline constexpr int32_t kNoConnection = 4;    // also: loading ran out of memory
+inline constexpr int32_t kNotLoaded = 8;       // module not loaded or function missing
+inline constexpr int32_t kLoadFailed = 9;      // the module file could not be loaded
+inline constexpr int32_t kModuleRefused = 10;  // no driver directory, or an export missing
+inline constexpr int32_t kBindFailed = 11;     // loading or instance creation failed
 inline constexpr int32_t kException = 100;
 }  // namespace VexLinkResult
-static_assert(VexLinkResult::kNoConnection == VexResult::kOutOfMemory,
-              "a module that runs out of memory creating its instance is reported as no connection");
+static_assert(
+    VexLinkResult::kNoConnection == VexResult::kOutOfMemory,
+    "a module that runs out of memory creating its instance is reported as no connection");
 
 // One 60-byte item of the settings block, also the extension item block.
 struct VEX_ITEM {
   int32_t value;
-  int32_t set;          // 1 = apply this item on writing; ignored on reading
+  int32_t set;  // 1 = apply this item on writing; ignored on reading
   int32_t reserved8;
-  int32_t attributes;   // paper source: attribute bits (2 = roll source)
+  int32_t attributes;  // paper source: attribute bits (2 = roll source)
   int32_t reserved16;
   int32_t reserved20;
-  int32_t userHeight;   // paper size 256: height in 0.1 mm
-  int32_t userWidth;    // paper size 256: width in 0.1 mm
+  int32_t userHeight;  // paper size 256: height in 0.1 mm
+  int32_t userWidth;   // paper size 256: width in 0.1 mm
   int32_t reserved32[7];
 };
 static_assert(sizeof(VEX_ITEM) == 60);
@@ -72,9 +73,9 @@ static_assert(offsetof(VEX_ITEM, userHeight) == 24 && offsetof(VEX_ITEM, userWid
 // Settings block items.
 namespace VexItem {
 inline constexpr int kPaperSource = 0;
-inline constexpr int kBorderless = 1;   // 2 = on, 1 = off
-inline constexpr int kExpansion = 2;    // 2 = on, 1 = off
-inline constexpr int kPaperSize = 3;    // 256 = user-defined
+inline constexpr int kBorderless = 1;  // 2 = on, 1 = off
+inline constexpr int kExpansion = 2;   // 2 = on, 1 = off
+inline constexpr int kPaperSize = 3;   // 256 = user-defined
 inline constexpr int kCopies = 4;
 inline constexpr int kInk = 6;
 inline constexpr int kMedia = 7;
@@ -104,7 +105,7 @@ inline constexpr int32_t kOvercoat = 120;
 inline constexpr int32_t kGlossSmoothing = 122;
 inline constexpr int32_t kAppPriority = 123;
 inline constexpr int32_t kBottomSmoothing = 124;
-inline constexpr int32_t kSourceMarks = 260;   // list: paper source mark bits in data[0]
+inline constexpr int32_t kSourceMarks = 260;  // list: paper source mark bits in data[0]
 }  // namespace VexExtItem
 
 inline constexpr int32_t kVexUserDefinedSize = 256;
@@ -132,8 +133,8 @@ static_assert(offsetof(VEX_LISTELEMENT, data) == 8);
 // Header of an extension list.
 struct VEX_LISTHEADER {
   int32_t count;
-  int32_t current;   // current value of the item
-  int32_t minimum;   // numeric items (40, 41, 42, 44): allowed range
+  int32_t current;  // current value of the item
+  int32_t minimum;  // numeric items (40, 41, 42, 44): allowed range
   int32_t maximum;
   int32_t hasRange;  // 1 when minimum and maximum are meaningful
   int32_t reserved20[7];
@@ -174,7 +175,8 @@ static_assert(offsetof(VEX_RANGEINFW, expansionCount) == 3076 &&
               offsetof(VEX_RANGEINFW, expansions) == 3120);
 static_assert(offsetof(VEX_RANGEINFW, sizeCount) == 3220 && offsetof(VEX_RANGEINFW, sizes) == 3264);
 static_assert(offsetof(VEX_RANGEINFW, inkCount) == 12868 && offsetof(VEX_RANGEINFW, inks) == 12912);
-static_assert(offsetof(VEX_RANGEINFW, mediaCount) == 13060 && offsetof(VEX_RANGEINFW, media) == 13104);
+static_assert(offsetof(VEX_RANGEINFW, mediaCount) == 13060 &&
+              offsetof(VEX_RANGEINFW, media) == 13104);
 static_assert(offsetof(VEX_RANGEINFW, capabilityCount) == 16484 &&
               offsetof(VEX_RANGEINFW, capabilities) == 16528);
 
@@ -184,15 +186,15 @@ inline constexpr int kVexCapabilityWideGamut = 7;
 // Printing information of the current size and source.
 struct VEX_PRINTINGINFW {
   int32_t reserved0[3];
-  int32_t printableHeight;   // device pixels
+  int32_t printableHeight;  // device pixels
   int32_t printableWidth;
   int32_t fallbackResolutionY;
   int32_t fallbackResolutionX;
-  int32_t paperHeight;       // device pixels
+  int32_t paperHeight;  // device pixels
   int32_t paperWidth;
-  int32_t resolutionY;       // dots per inch
+  int32_t resolutionY;  // dots per inch
   int32_t resolutionX;
-  int16_t leftOffset;        // device pixels, negative beyond the paper edge
+  int16_t leftOffset;  // device pixels, negative beyond the paper edge
   int16_t topOffset;
   uint8_t reserved48[1800];
 };
@@ -201,7 +203,8 @@ static_assert(offsetof(VEX_PRINTINGINFW, printableHeight) == 12);
 static_assert(offsetof(VEX_PRINTINGINFW, fallbackResolutionY) == 20);
 static_assert(offsetof(VEX_PRINTINGINFW, paperHeight) == 28);
 static_assert(offsetof(VEX_PRINTINGINFW, resolutionY) == 36);
-static_assert(offsetof(VEX_PRINTINGINFW, leftOffset) == 44 && offsetof(VEX_PRINTINGINFW, topOffset) == 46);
+static_assert(offsetof(VEX_PRINTINGINFW, leftOffset) == 44 &&
+              offsetof(VEX_PRINTINGINFW, topOffset) == 46);
 
 // Extension table of newer drivers. Every entry may be null. Strings and
 // string lists handed out stay valid until the instance is disposed.
@@ -224,33 +227,39 @@ struct VEX_EXTENSIONTABLE {
 };
 static_assert(offsetof(VEX_EXTENSIONTABLE, getString) == 8);
 static_assert(offsetof(VEX_EXTENSIONTABLE, getStringList) == 16);
-static_assert(offsetof(VEX_EXTENSIONTABLE, entry56) == 56 && offsetof(VEX_EXTENSIONTABLE, entry64) == 64);
-static_assert(offsetof(VEX_EXTENSIONTABLE, setItem) == 80 && offsetof(VEX_EXTENSIONTABLE, getItem) == 88);
-static_assert(offsetof(VEX_EXTENSIONTABLE, getList) == 96 && offsetof(VEX_EXTENSIONTABLE, query) == 184);
+static_assert(offsetof(VEX_EXTENSIONTABLE, entry56) == 56 &&
+              offsetof(VEX_EXTENSIONTABLE, entry64) == 64);
+static_assert(offsetof(VEX_EXTENSIONTABLE, setItem) == 80 &&
+              offsetof(VEX_EXTENSIONTABLE, getItem) == 88);
+static_assert(offsetof(VEX_EXTENSIONTABLE, getList) == 96 &&
+              offsetof(VEX_EXTENSIONTABLE, query) == 184);
 
 inline constexpr int32_t kVexQueryUserDefinedMedia = 4;
 
 // Printer type record, filled by binding a printer.
 struct VEX_PRINTERTYPEW {
-  int32_t printerClass;     // 3 for a supported printer
-  int32_t printerType;      // 2 = large-format roll printer
+  int32_t printerClass;  // 3 for a supported printer
+  int32_t printerType;   // 2 = large-format roll printer
   int32_t reserved8;
-  int32_t lowerTrayFlag;    // 1 = paper source 4 is not offered
+  int32_t lowerTrayFlag;  // 1 = paper source 4 is not offered
   int32_t reserved16[2];
   int32_t version;
   int32_t reserved28;
   VEX_EXTENSIONTABLE* extension;  // null for older drivers
   int32_t reserved40;
-  int32_t supported;        // non-zero for a supported printer
-  int32_t flags;            // bit 1 (2): media have a second name
+  int32_t supported;  // non-zero for a supported printer
+  int32_t flags;      // bit 1 (2): media have a second name
   int32_t reserved52[3];
-  char16_t modelName[64];   // the model's display name
+  char16_t modelName[64];  // the model's display name
   uint8_t reserved192[80];
 };
 static_assert(sizeof(VEX_PRINTERTYPEW) == 272);
-static_assert(offsetof(VEX_PRINTERTYPEW, printerType) == 4 && offsetof(VEX_PRINTERTYPEW, lowerTrayFlag) == 12);
-static_assert(offsetof(VEX_PRINTERTYPEW, version) == 24 && offsetof(VEX_PRINTERTYPEW, extension) == 32);
-static_assert(offsetof(VEX_PRINTERTYPEW, supported) == 44 && offsetof(VEX_PRINTERTYPEW, flags) == 48);
+static_assert(offsetof(VEX_PRINTERTYPEW, printerType) == 4 &&
+              offsetof(VEX_PRINTERTYPEW, lowerTrayFlag) == 12);
+static_assert(offsetof(VEX_PRINTERTYPEW, version) == 24 &&
+              offsetof(VEX_PRINTERTYPEW, extension) == 32);
+static_assert(offsetof(VEX_PRINTERTYPEW, supported) == 44 &&
+              offsetof(VEX_PRINTERTYPEW, flags) == 48);
 
 inline constexpr int32_t kVexPrinterFlagSecondMediaName = 2;
 
@@ -261,17 +270,17 @@ struct _devicemodeW {
   uint32_t magic;
   uint32_t size;
   char16_t deviceName[64];
-  int32_t paperSize;        // driver paper size identifier
-  int32_t paperWidth;       // 0.1 mm
-  int32_t paperHeight;      // 0.1 mm
-  int32_t resolutionX;      // dots per inch
+  int32_t paperSize;    // driver paper size identifier
+  int32_t paperWidth;   // 0.1 mm
+  int32_t paperHeight;  // 0.1 mm
+  int32_t resolutionX;  // dots per inch
   int32_t resolutionY;
   int32_t copies;
   int32_t mediaType;
   int32_t quality;
   int32_t paperSource;
   int32_t ink;
-  int32_t borderless;       // 1 = borderless
+  int32_t borderless;  // 1 = borderless
   char16_t mediaName[64];
   char16_t qualityName[64];
   char16_t paperSizeName[64];
@@ -291,7 +300,7 @@ struct VEX_PRESETDATAW {
   int32_t presetId;
   int32_t index;
   char16_t name[64];
-  VEX_DATAINFW settings;   // only the items the preset sets carry set = 1
+  VEX_DATAINFW settings;  // only the items the preset sets carry set = 1
 };
 
 // Block of CVDM_GetData: the ink-set number is at byte 32.
@@ -339,6 +348,6 @@ inline constexpr int32_t kMedia = 3;
 inline constexpr int32_t kQuality = 4;
 inline constexpr int32_t kInk = 5;
 inline constexpr int32_t kMediaSecondName = 6;
-inline constexpr int32_t kDataFile = 7;     // identifier 0: path of the model's INI data file
-inline constexpr int32_t kModelName = 8;    // identifier 0: model display name
+inline constexpr int32_t kDataFile = 7;   // identifier 0: path of the model's INI data file
+inline constexpr int32_t kModelName = 8;  // identifier 0: model display name
 }  // namespace VexStringKind

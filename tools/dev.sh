@@ -7,7 +7,7 @@
 #   tools/dev.sh studio  install what is missing, build, start Quillot Studio on
 #                        the embedded defaults and print its address
 # Single stages, for local use (each builds what it needs):
-#   tools/dev.sh format [BASE]  formatting (tools/ci/check-format.sh)
+#   tools/dev.sh format         formatting of every C++ source (tools/ci/check-format.sh)
 #   tools/dev.sh includes       headers only from linked libraries
 #   tools/dev.sh sanitize       clang ASan+UBSan tree: tests and fuzz smoke runs
 #   tools/dev.sh fuzz [SECONDS] fuzz every target (default 5 s each) in that tree

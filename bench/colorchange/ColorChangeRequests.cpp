@@ -38,7 +38,8 @@ struct Timing {
 std::string ColorList(int count) {
   std::string list = "[";
   for (int i = 0; i < count; ++i) {
-    const int color = ((i * 37) & 0xFF) << 16 | ((i * 91 + 13) & 0xFF) << 8 | ((255 - i * 4) & 0xFF);
+    const int color =
+        ((i * 37) & 0xFF) << 16 | ((i * 91 + 13) & 0xFF) << 8 | ((255 - i * 4) & 0xFF);
     if (i > 0) list += ",";
     list += "{\"JKEY_CONVERT_SRC_COLOR\":" + std::to_string(color) + "}";
   }
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     }
   }
   if (photo.empty() || printer.empty()) {
-    std::fprintf(stderr, "usage: bench_colorchange --printer ICC [--repeat N] [--workdir DIR] PHOTO\n");
+    std::fprintf(stderr,
+                 "usage: bench_colorchange --printer ICC [--repeat N] [--workdir DIR] PHOTO\n");
     return 2;
   }
   // The front end's data folder: the photograph's files in one folder, the
@@ -87,13 +89,13 @@ int main(int argc, char** argv) {
             "{\"PrinterList\":[{\"PrinterID\":\"Bench\",\"InkSetID\":1}],\"DefaultPrinter\":0}");
   WriteText(driverData + "/QEN_Bench_IK_1.json", "{\"Version\":\"10\"}");
 
-  const std::string paths =
-      "\"JKEY_COLOR_RAW_IMAGE_PATH\":" + JsonString(folder + "/color.raw") +
-      ",\"JKEY_GRAY_RAW_IMAGE_PATH\":" + JsonString(folder + "/gray.raw") +
-      ",\"JKEY_EXIF_JSON_PATH\":" + JsonString(folder + "/exif.json") +
-      ",\"JKEY_ORIGINAL_IMAGE_PATH\":" + JsonString(photo);
+  const std::string paths = "\"JKEY_COLOR_RAW_IMAGE_PATH\":" + JsonString(folder + "/color.raw") +
+                            ",\"JKEY_GRAY_RAW_IMAGE_PATH\":" + JsonString(folder + "/gray.raw") +
+                            ",\"JKEY_EXIF_JSON_PATH\":" + JsonString(folder + "/exif.json") +
+                            ",\"JKEY_ORIGINAL_IMAGE_PATH\":" + JsonString(photo);
   const std::string decode = "{" + paths + ",\"JKEY_RAW_MAX_SIZE\":2000" +
-                             ",\"JKEY_DST_RAW_IMAGE_PATH\":" + JsonString(folder + "/preview.raw") + "}";
+                             ",\"JKEY_DST_RAW_IMAGE_PATH\":" + JsonString(folder + "/preview.raw") +
+                             "}";
 
   EngineSession engine;
   if (!engine.Start(renderhost)) {
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
                            ",\"JKEY_RAW_IMAGE_HEIGHT\":" + std::to_string(height);
   const std::string dst = ",\"JKEY_DST_RAW_IMAGE_PATH\":" + JsonString(folder + "/out.raw");
   const std::string tonr =
-      ",\"JKEY_TONR_VALUE\":{\"JKEY_TONR_CIRCLE_X\":40,\"JKEY_TONR_CIRCLE_Y\":-20,\"JKEY_TONR_GAMMA\":200}";
+      ",\"JKEY_TONR_VALUE\":{\"JKEY_TONR_CIRCLE_X\":40,\"JKEY_TONR_CIRCLE_Y\":-20,\"JKEY_TONR_"
+      "GAMMA\":200}";
   const std::string colors = ",\"JKEY_CONVERT_SRC_COLOR_LIST\":" + ColorList(64);
   const std::string proof = ",\"JKEY_CM_OUT_PROFILE_PATH\":" + JsonString(printer) +
                             ",\"JKEY_CM_RENDERING_INTENT\":0,\"JKEY_CM_BLACKPOINTREVISION\":true";
@@ -173,8 +176,8 @@ int main(int argc, char** argv) {
   ratio("UpdateCMM", 0.5);
   ratio("UpdateTONR", 0.5);
   ratio("UpdateVibrant", 1.0);
-  for (const char* command : {"GetAppliedGrayScale", "GetAppliedTONRColor", "GetAppliedMatchingColor",
-                              "GetAppliedVibrantColor"}) {
+  for (const char* command : {"GetAppliedGrayScale", "GetAppliedTONRColor",
+                              "GetAppliedMatchingColor", "GetAppliedVibrantColor"}) {
     std::printf("  %-24s 64 colours: %.3f ms [goal <= 2 ms]\n", command,
                 Median(timings[command].wall));
   }

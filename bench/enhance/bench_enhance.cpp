@@ -81,8 +81,8 @@ void BM_FullResolutionPasses(benchmark::State& state) {
     if (which != 2) {
       for (int y = 0; y < h; y += strip) {
         const int n = std::min(strip, h - y);
-        t->ApplyRows(image.data() + static_cast<size_t>(y) * row, work.data() + static_cast<size_t>(y) * row, n,
-                     row, row);
+        t->ApplyRows(image.data() + static_cast<size_t>(y) * row,
+                     work.data() + static_cast<size_t>(y) * row, n, row, row);
       }
     }
     if (which != 1) {

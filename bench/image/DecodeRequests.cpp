@@ -29,8 +29,8 @@ using bench::ReplySucceeded;
 bool MakeJpeg(const std::string& path, int w, int h, int quality) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  jpeg_compress_struct cinfo {};
-  jpeg_error_mgr jerr {};
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
   cinfo.err = jpeg_std_error(&jerr);
   jpeg_create_compress(&cinfo);
   jpeg_stdio_dest(&cinfo, f);
@@ -53,7 +53,8 @@ bool MakeJpeg(const std::string& path, int w, int h, int quality) {
       const double blob = std::exp(-((fx - 0.6) * (fx - 0.6) + (fy - 0.4) * (fy - 0.4)) * 12.0);
       const double ripple = std::sin(x * 0.02 + std::cos(y * 0.015) * 3.0);
       row[x * 3] = static_cast<uint8_t>(std::clamp(60 + 150 * blob + 20 * ripple + n, 0.0, 255.0));
-      row[x * 3 + 1] = static_cast<uint8_t>(std::clamp(90 + 100 * fy + 25 * ripple + n, 0.0, 255.0));
+      row[x * 3 + 1] =
+          static_cast<uint8_t>(std::clamp(90 + 100 * fy + 25 * ripple + n, 0.0, 255.0));
       row[x * 3 + 2] = static_cast<uint8_t>(std::clamp(180 - 120 * fy + 30 * blob + n, 0.0, 255.0));
     }
     JSAMPROW rows[1] = {row.data()};
@@ -119,9 +120,10 @@ int Requests(int argc, char** argv) {
     const double cpuPerRequest = (engine.CpuMs() - cpuStart) / static_cast<double>(ms.size());
     std::sort(ms.begin(), ms.end());
     const std::string name = photo.substr(photo.find_last_of('/') + 1);
-    std::printf("DecodeImage %s max %d: median %.1f ms, min %.1f ms, cpu %.1f ms per request "
-                "over %zu requests\n",
-                name.c_str(), maxSize, ms[ms.size() / 2], ms.front(), cpuPerRequest, ms.size());
+    std::printf(
+        "DecodeImage %s max %d: median %.1f ms, min %.1f ms, cpu %.1f ms per request "
+        "over %zu requests\n",
+        name.c_str(), maxSize, ms[ms.size() / 2], ms.front(), cpuPerRequest, ms.size());
   }
   const long peak = engine.PeakRssKiB();
   std::printf("renderhost peak RSS: %.1f MB (%.1f MB at start)\n", peak / 1024.0,

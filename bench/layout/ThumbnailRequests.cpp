@@ -44,21 +44,26 @@ struct Placed {
 std::string PageJson(const std::vector<Placed>& photos, int colorType, const std::string& thumb) {
   std::ostringstream o;
   o << "{\"JKEY_PAGE_LAYOUT_TYPE\":0,\"JKEY_PAGE_COLOR_TYPE\":" << colorType
-    << ",\"JKEY_PAGE_PAPER_WIDTH\":4200,\"JKEY_PAGE_PAPER_HEIGHT\":2970,\"JKEY_PAGE_LANDSCAPE\":false"
-    << ",\"JKEY_PRINTER_PAPERINFO\":{\"JKEY_PRINTER_PAPER_MARGIN_LEFT\":50,\"JKEY_PRINTER_PAPER_MARGIN_TOP\":50,"
+    << ",\"JKEY_PAGE_PAPER_WIDTH\":4200,\"JKEY_PAGE_PAPER_HEIGHT\":2970,\"JKEY_PAGE_LANDSCAPE\":"
+       "false"
+    << ",\"JKEY_PRINTER_PAPERINFO\":{\"JKEY_PRINTER_PAPER_MARGIN_LEFT\":50,\"JKEY_PRINTER_PAPER_"
+       "MARGIN_TOP\":50,"
     << "\"JKEY_PRINTER_PAPER_MARGIN_RIGHT\":50,\"JKEY_PRINTER_PAPER_MARGIN_BOTTOM\":50}"
     << ",\"JKEY_PAGE_MARGIN_LEFT\":100,\"JKEY_PAGE_MARGIN_TOP\":100,\"JKEY_PAGE_MARGIN_RIGHT\":100,"
-    << "\"JKEY_PAGE_MARGIN_BOTTOM\":100,\"JKEY_PAGE_PRINT_BACK\":true,\"JKEY_PAGE_BACK_COLOR\":15790320"
+    << "\"JKEY_PAGE_MARGIN_BOTTOM\":100,\"JKEY_PAGE_PRINT_BACK\":true,\"JKEY_PAGE_BACK_COLOR\":"
+       "15790320"
     << ",\"JKEY_PAGE_PRINT_FRAME_LINE\":false,\"JKEY_TONR_VALUE\":{\"JKEY_TONR_GAMMA\":180}"
     << ",\"JKEY_PAGE_IMAGE_LAYOUT_LIST\":[";
   for (size_t i = 0; i < 4; ++i) {
     const Placed& p = photos[i % photos.size()];
     o << (i ? "," : "") << "{\"JKEY_IMAGE_ROTATION\":" << (i == 3 ? 90 : 0)
-      << ",\"JKEY_IMAGE_LOCATION_X\":" << (i % 2) * 2000 << ",\"JKEY_IMAGE_LOCATION_Y\":" << (i / 2) * 1385
+      << ",\"JKEY_IMAGE_LOCATION_X\":" << (i % 2) * 2000
+      << ",\"JKEY_IMAGE_LOCATION_Y\":" << (i / 2) * 1385
       << ",\"JKEY_IMAGE_LOCATION_WIDTH\":1900,\"JKEY_IMAGE_LOCATION_HEIGHT\":1285"
       << ",\"JKEY_IMAGE_IMAGE\":{\"JKEY_EXIF_JSON_PATH\":" << JsonString(p.base + "_exif.json")
       << ",\"JKEY_DST_RAW_IMAGE_PATH\":" << JsonString(p.base + ".raw")
-      << ",\"JKEY_RAW_IMAGE_WIDTH\":" << p.width << ",\"JKEY_RAW_IMAGE_HEIGHT\":" << p.height << "}}";
+      << ",\"JKEY_RAW_IMAGE_WIDTH\":" << p.width << ",\"JKEY_RAW_IMAGE_HEIGHT\":" << p.height
+      << "}}";
   }
   o << "],\"JKEY_PAGE_THUMBNAIL\":{\"JKEY_DST_RAW_IMAGE_PATH\":" << JsonString(thumb)
     << ",\"JKEY_RAW_MAX_SIZE\":400}}";
@@ -142,18 +147,22 @@ int main(int argc, char** argv) {
       if (r > 0) ms.push_back(t);
     }
     const double m = Median(ms);
-    std::printf("CreateThumbnail 4 photographs at 400 px, colour type %d: median %.2f ms (%.3f x DecodeImage)\n",
-                colorType, m, m / decode);
+    std::printf(
+        "CreateThumbnail 4 photographs at 400 px, colour type %d: median %.2f ms (%.3f x "
+        "DecodeImage)\n",
+        colorType, m, m / decode);
   }
   // 3. 100 thumbnails in a row.
   const std::string pagePath = workdir + "/page" + std::to_string(colorTypes.front()) + ".json";
   const std::string request = "{\"JKEY_PAGE_JSON_PATH\":" + JsonString(pagePath) + "}";
   long rssAt10 = 0;
   for (int i = 1; i <= 100; ++i) {
-    if (!engine.Call("CreateThumbnail", request, reply) || NumberAfter(reply, "RESULT_KEY") != 0) return 1;
+    if (!engine.Call("CreateThumbnail", request, reply) || NumberAfter(reply, "RESULT_KEY") != 0)
+      return 1;
     if (i == 10) rssAt10 = engine.StatusKiB("VmRSS");
   }
-  std::printf("100 thumbnails: RSS after 10 %.1f MB, after 100 %.1f MB, peak %.1f MB\n", rssAt10 / 1024.0,
-              engine.StatusKiB("VmRSS") / 1024.0, engine.StatusKiB("VmHWM") / 1024.0);
+  std::printf("100 thumbnails: RSS after 10 %.1f MB, after 100 %.1f MB, peak %.1f MB\n",
+              rssAt10 / 1024.0, engine.StatusKiB("VmRSS") / 1024.0,
+              engine.StatusKiB("VmHWM") / 1024.0);
   return 0;
 }

@@ -72,8 +72,7 @@ void BM_PollPipelined(benchmark::State& state) {
     if (!ok) break;
   }
   const double requests = static_cast<double>(state.iterations()) * batch;
-  state.counters["requests_per_second"] =
-      benchmark::Counter(requests, benchmark::Counter::kIsRate);
+  state.counters["requests_per_second"] = benchmark::Counter(requests, benchmark::Counter::kIsRate);
   state.counters["seconds_per_request"] =
       benchmark::Counter(requests, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

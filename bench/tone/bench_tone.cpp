@@ -24,8 +24,9 @@ std::vector<uint8_t> GrayImage() {
 }
 
 void SetMegapixels(benchmark::State& state) {
-  state.counters["MP"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+  state.counters["MP"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kWidth * kHeight / 1e6,
+                         benchmark::Counter::kIsRate);
 }
 
 // Settings reading, tables, toning and the display gamma.

@@ -87,7 +87,8 @@ class CVEXPrinterSettingWrapper {
   // (not user-defined) is left alone.
   virtual bool ClampUserSize(int32_t paperSize, double& width, double& height, bool resolvedSource);
   // 1/360 inch to 0.1 mm, rounded half up; height first.
-  virtual void ToTenthMillimetres(double width, double height, int32_t& heightOut, int32_t& widthOut);
+  virtual void ToTenthMillimetres(double width, double height, int32_t& heightOut,
+                                  int32_t& widthOut);
 
   VEXAccessor* Accessor() { return accessor_.get(); }
 

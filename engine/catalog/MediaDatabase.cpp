@@ -56,7 +56,8 @@ std::shared_ptr<const JsonParameter> MediaDatabase::MediaCache() const {
   return media_ ? media_ : std::make_shared<const JsonParameter>();
 }
 
-void MediaDatabase::SetMediaCache(const JsonParameter& cache, const std::string& path, const std::string& printerID) {
+void MediaDatabase::SetMediaCache(const JsonParameter& cache, const std::string& path,
+                                  const std::string& printerID) {
   std::lock_guard<std::mutex> g(lock_);
   media_ = std::make_shared<const JsonParameter>(cache);
   mediaPath_ = path;

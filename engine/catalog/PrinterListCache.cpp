@@ -35,7 +35,8 @@ JsonParameter PrinterListToDocument(const std::vector<PrinterListEntry>& entries
                                     int32_t defaultIndex) {
   std::vector<JsonParameter> elements;
   elements.reserve(entries.size());
-  for (const PrinterListEntry& entry : entries) elements.push_back(PrinterListEntryToDocument(entry));
+  for (const PrinterListEntry& entry : entries)
+    elements.push_back(PrinterListEntryToDocument(entry));
   JsonParameter cache;
   cache.SetDocumentList(PrinterListCacheKey::kPrinterList, elements);
   cache.SetNumber(PrinterListCacheKey::kDefaultPrinter, defaultIndex);

@@ -23,6 +23,7 @@ class QENResourceInfo {
 };
 
 // Writes the file from the catalogue accessor (bound to the printer).
-bool WriteQENResourceFile(const std::string& printerID, const std::string& folder, int32_t inkSetID);
+bool WriteQENResourceFile(const std::string& printerID, const std::string& folder,
+                          int32_t inkSetID);
 // Loads it; any failure clears the loaded flag and path.
 bool LoadQENResourceFile(const std::string& printerID, const std::string& folder, int32_t inkSetID);

@@ -35,10 +35,12 @@ class VEXAccessor {
   virtual int32_t GetRanges(VEX_RANGEINFW& range);
   // The driver's own list; `elements` points into the driver's memory and
   // stays valid until the next list call.
-  virtual int32_t GetExtensionList(int32_t item, VEX_LISTHEADER& header, const VEX_LISTELEMENT*& elements);
+  virtual int32_t GetExtensionList(int32_t item, VEX_LISTHEADER& header,
+                                   const VEX_LISTELEMENT*& elements);
   // A copy of an extension list, with the excluded sources (item 2) and ink
   // value 5 (item 6) disabled.
-  virtual int32_t GetList(int32_t item, VEX_LISTHEADER& header, std::vector<VEX_LISTELEMENT>& elements);
+  virtual int32_t GetList(int32_t item, VEX_LISTHEADER& header,
+                          std::vector<VEX_LISTELEMENT>& elements);
   virtual int32_t GetString(char16_t (&text)[kVexStringChars], int32_t kind, int32_t id);
   virtual int32_t GetString(int32_t kind, int32_t id, std::u16string& text);
   virtual int32_t GetExtensionString(int32_t kind, int32_t id, std::string& text);

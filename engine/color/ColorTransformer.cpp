@@ -98,7 +98,7 @@ inline void Unpack(const uint8_t* src, int type, int depth, std::size_t pixel, u
 constexpr uint32_t kDitherMultiplier = 48828125u;
 
 uint32_t AdvanceDither(uint32_t state, std::size_t steps) {
-  uint32_t mul = 1, add = 0;                        // accumulated map x -> mul*x + add
+  uint32_t mul = 1, add = 0;                          // accumulated map x -> mul*x + add
   uint32_t stepMul = kDitherMultiplier, stepAdd = 1;  // map for 2^bit steps
   while (steps > 0) {
     if (steps & 1) {
@@ -229,9 +229,8 @@ bool ColorTransformer::SetPixelTypes(int inputType, int outputType) {
 }
 
 bool ColorTransformer::SetProfiles(const uint8_t* sourceProfile, std::size_t sourceLength,
-                                   const uint8_t* destinationProfile,
-                                   std::size_t destinationLength, int intent,
-                                   bool blackPointCompensation) {
+                                   const uint8_t* destinationProfile, std::size_t destinationLength,
+                                   int intent, bool blackPointCompensation) {
   if (sourceProfile == nullptr || sourceLength == 0 || destinationProfile == nullptr ||
       destinationLength == 0)
     return false;
@@ -270,7 +269,8 @@ bool ColorTransformer::Transform(const uint8_t* source, std::size_t sourceSize, 
   if (inputDepth_ == 16 && outputDepth_ == 8) {
     const int channels = ChannelCount(inputType_);
     const auto seed = static_cast<uint32_t>(std::rand());
-    if (HasTransform()) return TransformDithered(source, sourceSize, width, height, seed, destination);
+    if (HasTransform())
+      return TransformDithered(source, sourceSize, width, height, seed, destination);
     const std::size_t pixels = sourceSize / (channels * 2u);
     reduced.reset(new (std::nothrow) uint8_t[sourceSize / 2 + 1]);
     if (!reduced) return false;
@@ -305,7 +305,8 @@ bool ColorTransformer::TransformDithered(const uint8_t* source, std::size_t sour
   if (!reduced) return false;
   for (int first = 0; first < height; first += groupRows) {
     const int rows = std::min(groupRows, height - first);
-    const std::size_t firstPixel = static_cast<std::size_t>(first) * static_cast<std::size_t>(width);
+    const std::size_t firstPixel =
+        static_cast<std::size_t>(first) * static_cast<std::size_t>(width);
     const std::size_t pixels = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
     DitherTo8Bits(reinterpret_cast<const uint16_t*>(source + firstPixel * inBytes * 2), pixels,
                   channels, AdvanceDither(seed, firstPixel), reduced.get());
@@ -315,9 +316,8 @@ bool ColorTransformer::TransformDithered(const uint8_t* source, std::size_t sour
   return true;
 }
 
-void ColorTransformer::AdoptHandles(void* sourceProfile, void* destinationProfile,
-                                    void* transform, HandleRelease releaseProfile,
-                                    HandleRelease releaseTransform) {
+void ColorTransformer::AdoptHandles(void* sourceProfile, void* destinationProfile, void* transform,
+                                    HandleRelease releaseProfile, HandleRelease releaseTransform) {
   ReleaseHandles();
   sourceProfile_ = sourceProfile;
   destinationProfile_ = destinationProfile;

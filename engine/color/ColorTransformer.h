@@ -19,8 +19,8 @@ inline constexpr int kCMYK = 5;
 inline constexpr int kGray = 6;
 }  // namespace PixelType
 
-int ChannelCount(int pixelType);                 // 0 outside 1..6
-int BytesPerPixel(int pixelType, int depth);      // channels x depth / 8; 0 outside 1..6
+int ChannelCount(int pixelType);              // 0 outside 1..6
+int BytesPerPixel(int pixelType, int depth);  // channels x depth / 8; 0 outside 1..6
 // Engine intent -> ICC intent: 0 -> 0, 1 -> 2, 2 -> 1, 3 -> 3, other -> 0.
 int MapRenderingIntent(int engineIntent);
 

@@ -37,8 +37,7 @@ void LittleCMSColorTransformer::ReleaseShifted() {
   shiftedTransform_ = nullptr;
 }
 
-bool LittleCMSColorTransformer::SetProfiles(const uint8_t* sourceProfile,
-                                            std::size_t sourceLength,
+bool LittleCMSColorTransformer::SetProfiles(const uint8_t* sourceProfile, std::size_t sourceLength,
                                             const uint8_t* destinationProfile,
                                             std::size_t destinationLength, int intent,
                                             bool blackPointCompensation) {
@@ -54,7 +53,8 @@ bool LittleCMSColorTransformer::SetProfiles(const uint8_t* sourceProfile,
   const cmsUInt32Number outFormat = FormatOf(outputType_, outputDepth_);
   if (inFormat == 0 || outFormat == 0) return false;
 
-  cmsHPROFILE source = cmsOpenProfileFromMem(sourceProfile, static_cast<cmsUInt32Number>(sourceLength));
+  cmsHPROFILE source =
+      cmsOpenProfileFromMem(sourceProfile, static_cast<cmsUInt32Number>(sourceLength));
   cmsHPROFILE destination =
       cmsOpenProfileFromMem(destinationProfile, static_cast<cmsUInt32Number>(destinationLength));
   if (source == nullptr || destination == nullptr) {
@@ -114,11 +114,10 @@ bool LittleCMSColorTransformer::DoTransform(const uint8_t* source, std::size_t s
     return RunRowBands(height, [&](int firstRow, int rows) {
       const uint8_t* in = source + firstRow * inRow;
       uint8_t* out = destination + firstRow * outRow;
-      cmsDoTransformLineStride(shifted, in + pixel - sample, out + pixel - sample,
-                               static_cast<cmsUInt32Number>(width - 1),
-                               static_cast<cmsUInt32Number>(rows),
-                               static_cast<cmsUInt32Number>(inRow),
-                               static_cast<cmsUInt32Number>(outRow), 0, 0);
+      cmsDoTransformLineStride(
+          shifted, in + pixel - sample, out + pixel - sample,
+          static_cast<cmsUInt32Number>(width - 1), static_cast<cmsUInt32Number>(rows),
+          static_cast<cmsUInt32Number>(inRow), static_cast<cmsUInt32Number>(outRow), 0, 0);
       cmsDoTransformLineStride(transform, in, out, 1, static_cast<cmsUInt32Number>(rows),
                                static_cast<cmsUInt32Number>(inRow),
                                static_cast<cmsUInt32Number>(outRow), 0, 0);
@@ -128,10 +127,10 @@ bool LittleCMSColorTransformer::DoTransform(const uint8_t* source, std::size_t s
     });
   }
   return RunRowBands(height, [&](int firstRow, int rows) {
-    cmsDoTransformLineStride(transform, source + firstRow * inRow, destination + firstRow * outRow,
-                             static_cast<cmsUInt32Number>(width), static_cast<cmsUInt32Number>(rows),
-                             static_cast<cmsUInt32Number>(inRow),
-                             static_cast<cmsUInt32Number>(outRow), 0, 0);
+    cmsDoTransformLineStride(
+        transform, source + firstRow * inRow, destination + firstRow * outRow,
+        static_cast<cmsUInt32Number>(width), static_cast<cmsUInt32Number>(rows),
+        static_cast<cmsUInt32Number>(inRow), static_cast<cmsUInt32Number>(outRow), 0, 0);
     return true;
   });
 }

@@ -74,17 +74,17 @@ bool OSDependColorTransformer::SetProfiles(const uint8_t* sourceProfile, std::si
       ProfileHandle::OpenMemory(destinationProfile, destinationLength);
   if (!source || !destination) return false;
   // This path has no black-point compensation, whatever was asked.
-  std::unique_ptr<BitmapTransform> transform =
-      BitmapTransform::Create(*source, *destination, MapRenderingIntent(intent),
-                              InputFormat(inputType_, EffectiveInputDepth()), FormatOf(outputType_));
+  std::unique_ptr<BitmapTransform> transform = BitmapTransform::Create(
+      *source, *destination, MapRenderingIntent(intent),
+      InputFormat(inputType_, EffectiveInputDepth()), FormatOf(outputType_));
   if (!transform) return false;
   AdoptHandles(source.release(), destination.release(), transform.release(), &CloseProfile,
                &DeleteTransform);
   return true;
 }
 
-bool OSDependColorTransformer::DoTransform(const uint8_t* source, std::size_t sourceSize,
-                                           int width, int height, uint8_t* destination) {
+bool OSDependColorTransformer::DoTransform(const uint8_t* source, std::size_t sourceSize, int width,
+                                           int height, uint8_t* destination) {
   if (!CheckArguments(source, sourceSize, width, height, destination) || !HasTransform())
     return false;
   const int inDepth = EffectiveInputDepth();

@@ -14,7 +14,8 @@ class PosixUtil final : public UtilImpl {
   std::string TempFileName() const override;
   IDrawer* CreateDrawer() const override;
   bool ThumbnailPath(const std::string& path, std::string& out) const override;
-  int FormatText(char* buffer, std::size_t size, const char* format, std::va_list args) const override;
+  int FormatText(char* buffer, std::size_t size, const char* format,
+                 std::va_list args) const override;
   int LocalTime(std::time_t time, std::tm& out) const override;
   int RemoveFile(const std::string& path) const override;
   bool IsGenericImpl() const override;

@@ -15,9 +15,8 @@ bool BandImageLoader::DecodeToMemory(std::unique_ptr<CI::CImageData>& pixels) {
   int32_t outWidth, outHeight;
   double factor;
   if (!PlanDecode(outWidth, outHeight, factor)) return false;
-  const uint64_t bytes =
-      static_cast<uint64_t>(outWidth) * static_cast<uint64_t>(outHeight) *
-      static_cast<uint64_t>(OutputBytesPerPixel());
+  const uint64_t bytes = static_cast<uint64_t>(outWidth) * static_cast<uint64_t>(outHeight) *
+                         static_cast<uint64_t>(OutputBytesPerPixel());
   if (bytes > UINT32_MAX) return false;
   auto buffer = std::make_unique<CI::CImageData>(static_cast<uint32_t>(bytes));
   if (buffer->Data() == nullptr) return false;

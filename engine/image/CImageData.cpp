@@ -18,9 +18,7 @@ std::unique_ptr<uint8_t[]> Allocate(uint32_t length) {
 
 CImageData::CImageData() = default;
 
-CImageData::CImageData(uint32_t length) : data_(Allocate(length)) {
-  length_ = data_ ? length : 0;
-}
+CImageData::CImageData(uint32_t length) : data_(Allocate(length)) { length_ = data_ ? length : 0; }
 
 CImageData CImageData::FromFile(const std::string& utf8Path) {
   CImageData result;

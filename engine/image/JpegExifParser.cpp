@@ -88,7 +88,7 @@ void JpegExifParser::ParseExifPayload(const uint8_t* payload, size_t length, Jso
 }
 
 void JpegExifParser::ParseImageResourcePayload(const uint8_t* payload, size_t length,
-                                           JsonParameter& doc) {
+                                               JsonParameter& doc) {
   if (payload == nullptr) return;
   size_t pos = kResourceHeaderLength;
   while (Inside(length, pos, 4 + 2 + 1) && std::memcmp(payload + pos, "8BIM", 4) == 0) {
@@ -176,8 +176,8 @@ void JpegExifParser::ReadEntry(const Block& block, size_t entry, const ExifTagEn
       uint32_t numerator = 0;
       uint32_t denominator = 0;
       Read32(block, valueField, offset);
-      if (!Read32(block, offset, numerator) || !Read32(block, static_cast<size_t>(offset) + 4,
-                                                       denominator)) {
+      if (!Read32(block, offset, numerator) ||
+          !Read32(block, static_cast<size_t>(offset) + 4, denominator)) {
         return;
       }
       // A zero denominator carries no value (EXIF uses it for "unknown").

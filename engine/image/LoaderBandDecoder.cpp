@@ -55,8 +55,7 @@ bool PackPlain8(const ColorTransformer& transformer, const uint8_t* source, size
         destination[a] = 255;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -201,8 +200,7 @@ bool LoaderBandDecoder::Decode(const LoaderBandSetup& setup, LoaderRowReader& re
     uint8_t* destination = sink.Reserve(outBytes);
     if (destination == nullptr) return false;
     const size_t inBytes = static_cast<size_t>(setup.outputWidth) * pixelBytes * t;
-    if (!PackPlain8(transformer, pixels, static_cast<size_t>(setup.outputWidth) * t,
-                    destination) &&
+    if (!PackPlain8(transformer, pixels, static_cast<size_t>(setup.outputWidth) * t, destination) &&
         !transformer.Transform(pixels, inBytes, setup.outputWidth, t, destination)) {
       return false;
     }

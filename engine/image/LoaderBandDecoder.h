@@ -87,8 +87,8 @@ class LoaderBandDecoder {
   // rows and `produced` output rows.
   static int32_t BandOutputRows(double factor, int64_t consumed, int32_t n, int64_t produced);
 
-  bool Decode(const LoaderBandSetup& setup, LoaderRowReader& reader,
-              ColorTransformer& transformer, LoaderPixelSink& sink);
+  bool Decode(const LoaderBandSetup& setup, LoaderRowReader& reader, ColorTransformer& transformer,
+              LoaderPixelSink& sink);
 
  private:
   std::vector<uint8_t> band_;

@@ -53,14 +53,10 @@ void LoaderBandResampler::HorizontalRow(const float* blend, Sample* out) const {
   const int32_t* x1 = x1_.data();
   const float* fx = fx_.data();
   switch (channels_) {
-    case 1:
-      return HorizontalFixed<Sample, 1>(blend, x0, x1, fx, destinationWidth_, out);
-    case 3:
-      return HorizontalFixed<Sample, 3>(blend, x0, x1, fx, destinationWidth_, out);
-    case 4:
-      return HorizontalFixed<Sample, 4>(blend, x0, x1, fx, destinationWidth_, out);
-    default:
-      break;
+    case 1: return HorizontalFixed<Sample, 1>(blend, x0, x1, fx, destinationWidth_, out);
+    case 3: return HorizontalFixed<Sample, 3>(blend, x0, x1, fx, destinationWidth_, out);
+    case 4: return HorizontalFixed<Sample, 4>(blend, x0, x1, fx, destinationWidth_, out);
+    default: break;
   }
   for (int32_t x = 0; x < destinationWidth_; ++x) {
     const float* p0 = blend + x0[x];
@@ -98,8 +94,8 @@ void LoaderBandResampler::ResampleRows(const Sample* source, int32_t sourceRows,
   }
 }
 
-bool LoaderBandResampler::Resample(const uint8_t* source, int32_t sourceRows,
-                                   uint8_t* destination, int32_t destinationRows) const {
+bool LoaderBandResampler::Resample(const uint8_t* source, int32_t sourceRows, uint8_t* destination,
+                                   int32_t destinationRows) const {
   if (source == nullptr || destination == nullptr || sourceRows <= 0 || destinationRows <= 0 ||
       sourceWidth_ <= 0) {
     return false;

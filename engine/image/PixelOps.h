@@ -13,15 +13,15 @@ namespace CI {
 // dstW x dstH. Every byte is interpolated on its own and truncated. dst may be
 // src when the destination is not larger. False for a zero source dimension
 // or a missing buffer.
-bool ResampleBilinear(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
-                      int32_t bytesPerPixel, const uint8_t* src, uint8_t* dst);
+bool ResampleBilinear(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t bytesPerPixel,
+                      const uint8_t* src, uint8_t* dst);
 
 // Rotation of a W x H image by 90 (clockwise), 180, or 270 / -90 degrees
 // (counter-clockwise). Pixels are 4 bytes, 8 with sixteenBit. 90 and 270
 // give an H x W destination. src and dst must be different buffers. False for
 // another angle, a missing buffer or a non-positive size.
-bool RotateImage(int32_t width, int32_t height, int32_t channels, const uint8_t* src,
-                 uint8_t* dst, int32_t angle, bool sixteenBit);
+bool RotateImage(int32_t width, int32_t height, int32_t channels, const uint8_t* src, uint8_t* dst,
+                 int32_t angle, bool sixteenBit);
 
 // Mirror every row, respectively reverse the row order, in place.
 void FlipHorizontal(uint8_t* buffer, int32_t width, int32_t height, bool sixteenBit);

@@ -70,7 +70,8 @@ void ScratchBuffer::Return() {
         slot = i;
         break;
       }
-      if (cache.capacities[i] < capacity_ && (slot < 0 || cache.capacities[i] < cache.capacities[slot])) {
+      if (cache.capacities[i] < capacity_ &&
+          (slot < 0 || cache.capacities[i] < cache.capacities[slot])) {
         slot = i;
       }
     }

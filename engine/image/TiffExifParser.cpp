@@ -71,8 +71,7 @@ bool FirstNumber(const void* p, int size, TIFFDataType type, double& value) {
       value = isSigned ? static_cast<double>(static_cast<int64_t>(v)) : static_cast<double>(v);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -17,7 +17,7 @@ struct TONRImageView {
   std::size_t byteCount = 0;  // bytes available at pixels
   int32_t width = 0;          // the image's own size
   int32_t height = 0;
-  bool hasInfo = true;        // false: the image carries no size (counts as 1 x 1)
+  bool hasInfo = true;  // false: the image carries no size (counts as 1 x 1)
 };
 
 // Gamma applied after the conversion so the result looks right on screen.

@@ -49,8 +49,8 @@ ByteTable ToBytes(const TONRCurve& curve) {
 }
 
 template <int32_t kBytes, int32_t kRed, int32_t kGreen, int32_t kBlue>
-void MapRows(const TONRImageDesc& desc, uint8_t* pixels, const ByteTable& r,
-             const ByteTable& g, const ByteTable& b) {
+void MapRows(const TONRImageDesc& desc, uint8_t* pixels, const ByteTable& r, const ByteTable& g,
+             const ByteTable& b) {
   auto mapPixel = [&](uint8_t* p) {
     p[kRed] = r[p[kRed]];
     p[kGreen] = g[p[kGreen]];

@@ -32,9 +32,9 @@ using TONRCurve = std::array<double, 256>;
 // Working record of one conversion; value-initialise it (all zero) before use.
 struct TONRContext {
   TONRParameters lastApplied{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // last successful settings
-  TONRImageDesc desc{};           // copy of the description being converted
-  uint8_t* pixels = nullptr;      // buffer being converted
-  TONRCurve red{};                // toning curves, input byte -> 0..1
+  TONRImageDesc desc{};       // copy of the description being converted
+  uint8_t* pixels = nullptr;  // buffer being converted
+  TONRCurve red{};            // toning curves, input byte -> 0..1
   TONRCurve green{};
   TONRCurve blue{};
 };
@@ -42,9 +42,9 @@ struct TONRContext {
 // Results of ConvertTONR.
 namespace TONRResult {
 inline constexpr int32_t kOk = 0;
-inline constexpr int32_t kBadImage = 6;           // size, stride or pixel format unusable
+inline constexpr int32_t kBadImage = 6;  // size, stride or pixel format unusable
 inline constexpr int32_t kNoContext = 12;
-inline constexpr int32_t kMissingInput = 13;      // no description, pixels or settings
-inline constexpr int32_t kSettingInvalid = 80;    // mode, density, highlight point, tone type
+inline constexpr int32_t kMissingInput = 13;          // no description, pixels or settings
+inline constexpr int32_t kSettingInvalid = 80;        // mode, density, highlight point, tone type
 inline constexpr int32_t kAdjustmentOutOfRange = 81;  // circle point or a slider
 }  // namespace TONRResult

@@ -30,7 +30,8 @@ bool HasRgbHeader(const fs::path& path) {
   char header[40] = {};
   if (!in.read(header, sizeof header)) return false;
   auto u32 = [&](int offset) {
-    return (uint32_t(uint8_t(header[offset])) << 24) | (uint32_t(uint8_t(header[offset + 1])) << 16) |
+    return (uint32_t(uint8_t(header[offset])) << 24) |
+           (uint32_t(uint8_t(header[offset + 1])) << 16) |
            (uint32_t(uint8_t(header[offset + 2])) << 8) | uint32_t(uint8_t(header[offset + 3]));
   };
   return u32(16) == kColorSpaceRgb && u32(36) == 0x61637370;  // 'acsp'

@@ -10,13 +10,13 @@
 
 namespace platform::color {
 
-inline constexpr uint32_t kClassDisplay = 0x6D6E7472;  // 'mntr'
-inline constexpr uint32_t kClassOutput = 0x70727472;   // 'prtr'
-inline constexpr uint32_t kColorSpaceRgb = 0x52474220; // 'RGB '
-inline constexpr uint32_t kTagDescription = 0x64657363; // 'desc'
-inline constexpr uint32_t kTagRedColorant = 0x7258595A;   // 'rXYZ'
-inline constexpr uint32_t kTagGreenColorant = 0x6758595A; // 'gXYZ'
-inline constexpr uint32_t kTagBlueColorant = 0x6258595A;  // 'bXYZ'
+inline constexpr uint32_t kClassDisplay = 0x6D6E7472;      // 'mntr'
+inline constexpr uint32_t kClassOutput = 0x70727472;       // 'prtr'
+inline constexpr uint32_t kColorSpaceRgb = 0x52474220;     // 'RGB '
+inline constexpr uint32_t kTagDescription = 0x64657363;    // 'desc'
+inline constexpr uint32_t kTagRedColorant = 0x7258595A;    // 'rXYZ'
+inline constexpr uint32_t kTagGreenColorant = 0x6758595A;  // 'gXYZ'
+inline constexpr uint32_t kTagBlueColorant = 0x6258595A;   // 'bXYZ'
 
 class ProfileHandle {
  public:

@@ -53,7 +53,8 @@ bool StoreFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   {
     std::ifstream in(path, std::ios::binary);
     if (in) {
-      std::vector<uint8_t> old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<uint8_t> old((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
       if (old == bytes) return true;
     }
   }
@@ -111,8 +112,7 @@ std::string EngineDataDir() {
   const char* env = std::getenv("QUILLOT_DATA_DIR");
   if (env != nullptr && *env != '\0') return env;
   std::string besideProgram = ExecutableDataDir();
-  if (!besideProgram.empty() &&
-      IsRegularFile(besideProgram + "/profiles/" + kSRGBProfileFile))
+  if (!besideProgram.empty() && IsRegularFile(besideProgram + "/profiles/" + kSRGBProfileFile))
     return besideProgram;
 #ifdef QUILLOT_BUILD_DATA_DIR
   return QUILLOT_BUILD_DATA_DIR;

@@ -124,7 +124,8 @@ std::vector<std::string> RegistryStore::SubKeys(const std::string& key) const {
   std::map<std::string, std::string> children;  // upper-case name -> spelling
   for (auto it = keys_.lower_bound(prefix); it != keys_.end(); ++it) {
     if (it->first.compare(0, prefix.size(), prefix) != 0) break;
-    const std::string childUpper = it->first.substr(prefix.size(), it->first.find('\\', prefix.size()) - prefix.size());
+    const std::string childUpper =
+        it->first.substr(prefix.size(), it->first.find('\\', prefix.size()) - prefix.size());
     if (children.count(childUpper) != 0) continue;
     // Take the child's spelling from the file.
     const std::vector<std::string> parts = KeyParts(it->second.displayName);

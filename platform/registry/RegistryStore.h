@@ -28,7 +28,8 @@ class RegistryStore {
   bool HasKey(const std::string& key) const;
   // The string value of a key; none when the key or value is missing or the
   // value is not a string.
-  std::optional<std::string> QueryString(const std::string& key, const std::string& valueName) const;
+  std::optional<std::string> QueryString(const std::string& key,
+                                         const std::string& valueName) const;
   // Names of the direct subkeys, in case-insensitive alphabetical order.
   std::vector<std::string> SubKeys(const std::string& key) const;
 
@@ -38,11 +39,11 @@ class RegistryStore {
 
  private:
   struct Key {
-    std::string displayName;                          // as written in the file
-    std::map<std::string, std::string> strings;       // upper-case value name -> value
-    std::map<std::string, bool> otherValues;          // value names of non-string values
+    std::string displayName;                     // as written in the file
+    std::map<std::string, std::string> strings;  // upper-case value name -> value
+    std::map<std::string, bool> otherValues;     // value names of non-string values
   };
-  std::map<std::string, Key> keys_;                   // normalised name -> key
+  std::map<std::string, Key> keys_;  // normalised name -> key
 };
 
 }  // namespace platform

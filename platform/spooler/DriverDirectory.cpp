@@ -33,10 +33,13 @@ std::string ProgramDataDriverDir() {
 
 std::string DriverDirectory() {
   if (const char* dir = std::getenv("QUILLOT_DRIVER_DIR"); dir && *dir) return dir;
-  if (const char* data = std::getenv("QUILLOT_DATA_DIR"); data && *data) return std::string(data) + "/drivers";
-  if (std::string beside = ProgramDataDriverDir(); !beside.empty() && HoldsModule(beside)) return beside;
+  if (const char* data = std::getenv("QUILLOT_DATA_DIR"); data && *data)
+    return std::string(data) + "/drivers";
+  if (std::string beside = ProgramDataDriverDir(); !beside.empty() && HoldsModule(beside))
+    return beside;
 #ifdef QUILLOT_BUILD_DATA_DIR
-  if (std::string build = std::string(QUILLOT_BUILD_DATA_DIR) + "/drivers"; HoldsModule(build)) return build;
+  if (std::string build = std::string(QUILLOT_BUILD_DATA_DIR) + "/drivers"; HoldsModule(build))
+    return build;
 #endif
   return QUILLOT_INSTALL_DRIVER_DIR;
 }

@@ -34,8 +34,10 @@ bool DocumentExporter::GetTargetProperty(HostCode key, DescriptorOwner& result) 
   const HostReferenceSuite& refs = suites_.Reference();
   if (refs.Make(reference.Out()) != kNoError || reference.Get() == nullptr) return false;
   if (refs.PutProperty(reference.Get(), kClassProperty, key) != kNoError) return false;
-  if (refs.PutEnumerated(reference.Get(), kClassDocument, kTypeOrdinal, kOrdinalTarget) != kNoError) return false;
-  return suites_.Control().Get(result.Out(), reference.Get()) == kNoError && result.Get() != nullptr;
+  if (refs.PutEnumerated(reference.Get(), kClassDocument, kTypeOrdinal, kOrdinalTarget) != kNoError)
+    return false;
+  return suites_.Control().Get(result.Out(), reference.Get()) == kNoError &&
+         result.Get() != nullptr;
 }
 
 bool DocumentExporter::ReadInteger(HostCode key, int32_t& value) const {
@@ -48,7 +50,8 @@ bool DocumentExporter::ReadTitle(std::string& title) const {
   DescriptorOwner result(suites_.Descriptor());
   std::vector<char> buffer(kTitleCapacity, '\0');
   if (!GetTargetProperty(kKeyTitle, result) ||
-      suites_.Descriptor().GetString(result.Get(), kKeyTitle, buffer.data(), kTitleCapacity) != kNoError) {
+      suites_.Descriptor().GetString(result.Get(), kKeyTitle, buffer.data(), kTitleCapacity) !=
+          kNoError) {
     return false;
   }
   buffer.back() = '\0';
@@ -101,7 +104,8 @@ void DocumentExporter::SelectDocument(int32_t identifier) const {
   ReferenceOwner reference(suites_.Reference());
   if (d.Make(select.Out()) != kNoError || select.Get() == nullptr) return;
   if (suites_.Reference().Make(reference.Out()) != kNoError || reference.Get() == nullptr) return;
-  if (suites_.Reference().PutIdentifier(reference.Get(), kClassDocument, identifier) != kNoError) return;
+  if (suites_.Reference().PutIdentifier(reference.Get(), kClassDocument, identifier) != kNoError)
+    return;
   if (d.PutReference(select.Get(), kKeyTarget, reference.Get()) != kNoError) return;
   suites_.Control().Play(result.Out(), kEventSelect, select.Get(), kPlayDontDisplay);
 }
@@ -115,7 +119,8 @@ std::string DocumentExporter::Export(const std::string& folder) {
   std::string title;
   const bool readOk = haveIdentifier && ReadInteger(kKeyWidth, info.width) &&
                       ReadInteger(kKeyHeight, info.height) && ReadInteger(kKeyDepth, info.depth) &&
-                      ReadInteger(kKeyChannelCount, info.channels) && ReadResolution() && ReadMode(info.mode);
+                      ReadInteger(kKeyChannelCount, info.channels) && ReadResolution() &&
+                      ReadMode(info.mode);
   if (readOk && IsExportable(info)) {
     if (!ReadTitle(title) || title.empty()) title = kDefaultTitle;
     if (!folder.empty() && platform::MakeDirectories(folder)) {

@@ -24,7 +24,7 @@ struct HostBasicSuite {
 
 // What the host passes as the entry point's message.
 struct HostPluginMessage {
-  void* pluginRef;          // the host's reference to this plug-in
+  void* pluginRef;  // the host's reference to this plug-in
   HostBasicSuite* basic;
 };
 
@@ -39,8 +39,10 @@ struct HostDescriptorSuite {
   HostError (*GetString)(HostDescriptor descriptor, HostCode key, char* buffer, uint32_t maxLength);
   HostError (*GetClass)(HostDescriptor descriptor, HostCode key, HostCode* classId);
   HostError (*PutBoolean)(HostDescriptor descriptor, HostCode key, int32_t value);
-  HostError (*PutEnumerated)(HostDescriptor descriptor, HostCode key, HostCode type, HostCode value);
-  HostError (*PutObject)(HostDescriptor descriptor, HostCode key, HostCode classId, HostDescriptor value);
+  HostError (*PutEnumerated)(HostDescriptor descriptor, HostCode key, HostCode type,
+                             HostCode value);
+  HostError (*PutObject)(HostDescriptor descriptor, HostCode key, HostCode classId,
+                         HostDescriptor value);
   HostError (*PutPath)(HostDescriptor descriptor, HostCode key, const char* path);
   HostError (*PutReference)(HostDescriptor descriptor, HostCode key, HostReference reference);
 };
@@ -49,7 +51,8 @@ struct HostDescriptorSuite {
 struct HostReferenceSuite {
   HostError (*Make)(HostReference* reference);
   HostError (*Free)(HostReference reference);
-  HostError (*PutEnumerated)(HostReference reference, HostCode classId, HostCode type, HostCode value);
+  HostError (*PutEnumerated)(HostReference reference, HostCode classId, HostCode type,
+                             HostCode value);
   HostError (*PutIdentifier)(HostReference reference, HostCode classId, int32_t identifier);
   HostError (*PutProperty)(HostReference reference, HostCode classId, HostCode key);
 };
@@ -58,7 +61,8 @@ struct HostReferenceSuite {
 // owned by the caller, who frees them with the descriptor suite.
 struct HostControlSuite {
   HostError (*Get)(HostDescriptor* result, HostReference reference);
-  HostError (*Play)(HostDescriptor* result, HostCode event, HostDescriptor descriptor, int32_t options);
+  HostError (*Play)(HostDescriptor* result, HostCode event, HostDescriptor descriptor,
+                    int32_t options);
 };
 
 // The plug-in's exported entry point.

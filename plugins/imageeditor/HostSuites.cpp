@@ -21,8 +21,10 @@ HostSuites::HostSuites(const HostBasicSuite& basic) : basic_(basic) {
 
 HostSuites::~HostSuites() {
   if (basic_.ReleaseSuite == nullptr) return;
-  if (descriptor_ != nullptr) basic_.ReleaseSuite(hostapi::kDescriptorSuiteName, hostapi::kSuiteVersion);
-  if (reference_ != nullptr) basic_.ReleaseSuite(hostapi::kReferenceSuiteName, hostapi::kSuiteVersion);
+  if (descriptor_ != nullptr)
+    basic_.ReleaseSuite(hostapi::kDescriptorSuiteName, hostapi::kSuiteVersion);
+  if (reference_ != nullptr)
+    basic_.ReleaseSuite(hostapi::kReferenceSuiteName, hostapi::kSuiteVersion);
   if (control_ != nullptr) basic_.ReleaseSuite(hostapi::kControlSuiteName, hostapi::kSuiteVersion);
 }
 

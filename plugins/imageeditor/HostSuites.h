@@ -14,7 +14,9 @@ class HostSuites {
   HostSuites& operator=(const HostSuites&) = delete;
 
   // All three suites were acquired.
-  bool Ready() const { return descriptor_ != nullptr && reference_ != nullptr && control_ != nullptr; }
+  bool Ready() const {
+    return descriptor_ != nullptr && reference_ != nullptr && control_ != nullptr;
+  }
   const HostDescriptorSuite& Descriptor() const { return *descriptor_; }
   const HostReferenceSuite& Reference() const { return *reference_; }
   const HostControlSuite& Control() const { return *control_; }

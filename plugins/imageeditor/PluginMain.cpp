@@ -10,19 +10,21 @@ extern "C" QUILLOT_PLUGIN_EXPORT const HostPluginDescriptor* QuillotPluginDescri
 }
 
 extern "C" QUILLOT_PLUGIN_EXPORT HostError AutoPluginMain(const char* caller, const char* selector,
-                                                         void* message) {
+                                                          void* message) {
   HostError result = hostapi::kNoError;
   try {
     const auto* msg = static_cast<const HostPluginMessage*>(message);
-    if (msg == nullptr || msg->basic == nullptr || msg->basic->IsEqual == nullptr || caller == nullptr ||
-        selector == nullptr) {
+    if (msg == nullptr || msg->basic == nullptr || msg->basic->IsEqual == nullptr ||
+        caller == nullptr || selector == nullptr) {
       return hostapi::kParameterError;
     }
     const HostBasicSuite& basic = *msg->basic;
-    if (basic.IsEqual(caller, hostapi::kCallerInterface) && basic.IsEqual(selector, hostapi::kSelectorAbout)) {
+    if (basic.IsEqual(caller, hostapi::kCallerInterface) &&
+        basic.IsEqual(selector, hostapi::kSelectorAbout)) {
       imageeditor::ShowAbout();
     }
-    if (basic.IsEqual(caller, hostapi::kCallerImageEditor) && basic.IsEqual(selector, hostapi::kSelectorDoIt)) {
+    if (basic.IsEqual(caller, hostapi::kCallerImageEditor) &&
+        basic.IsEqual(selector, hostapi::kSelectorDoIt)) {
       result = imageeditor::RunExport(basic);
     }
   } catch (...) {

@@ -11,7 +11,7 @@ extern "C" {
 
 // What the host reads to list the plug-in without running it.
 struct HostPluginDescriptor {
-  const char* kind;             // "automation"
+  const char* kind;  // "automation"
   const char* name;
   const char* category;
   uint32_t versionMajor;
@@ -20,7 +20,7 @@ struct HostPluginDescriptor {
   const char* enableInfo;
   HostCode terminologyClass;
   HostCode terminologyEvent;
-  const char* terminologyId;    // fixed for the product, never changed
+  const char* terminologyId;  // fixed for the product, never changed
   const char* scriptingDescription;
   uint32_t aboutDialogId;
 };

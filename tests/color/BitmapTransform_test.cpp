@@ -51,9 +51,11 @@ TEST(BitmapTransformQuads, RGBxMatchesOnePlainCallAndLeavesOtherBytesAlone) {
       std::vector<uint8_t> in = Noise(stride * height, 99u + width);
       std::vector<uint8_t> out = Noise(stride * height, 7u + width);  // stale contents
       std::vector<uint8_t> expected = out;
-      cmsDoTransformLineStride(plain, in.data(), expected.data(), width, height, stride, stride, 0, 0);
-      ASSERT_TRUE(bitmap->TranslateBitmapBits(in.data(), BitmapFormat::kxBGRQuads, width, height, stride,
-                                              out.data(), BitmapFormat::kxBGRQuads, stride));
+      cmsDoTransformLineStride(plain, in.data(), expected.data(), width, height, stride, stride, 0,
+                               0);
+      ASSERT_TRUE(bitmap->TranslateBitmapBits(in.data(), BitmapFormat::kxBGRQuads, width, height,
+                                              stride, out.data(), BitmapFormat::kxBGRQuads,
+                                              stride));
       ASSERT_EQ(out, expected) << "intent " << intent << " width " << width;
     }
     cmsDeleteTransform(plain);

@@ -44,7 +44,8 @@ std::vector<uint8_t> Reference(const std::vector<uint8_t>& srcProfile,
   cmsHPROFILE d = cmsOpenProfileFromMem(dstProfile.data(), dstProfile.size());
   cmsHTRANSFORM t = cmsCreateTransform(s, inFormat, d, outFormat, iccIntent, flags);
   std::vector<uint8_t> out(outBytes, 0xFF);
-  const std::size_t pixelsCount = outBytes / (T_BYTES(outFormat) * (T_CHANNELS(outFormat) + T_EXTRA(outFormat)));
+  const std::size_t pixelsCount =
+      outBytes / (T_BYTES(outFormat) * (T_CHANNELS(outFormat) + T_EXTRA(outFormat)));
   cmsDoTransform(t, pixels.data(), out.data(), static_cast<cmsUInt32Number>(pixelsCount));
   cmsDeleteTransform(t);
   cmsCloseProfile(s);
@@ -96,23 +97,44 @@ TEST(PixelLayout, ConvertsBetweenLayoutsAndDepths) {
     int outType, outDepth;
     std::vector<uint8_t> out;
   } cases[] = {
-      {"RGB 8 -> RGBA 16 writes alpha 65535", PixelType::kRGB, 8, {1, 2, 255}, PixelType::kRGBA, 16,
+      {"RGB 8 -> RGBA 16 writes alpha 65535",
+       PixelType::kRGB,
+       8,
+       {1, 2, 255},
+       PixelType::kRGBA,
+       16,
        Words({257, 514, 65535, 65535})},
       {"ARGB -> BGRA", PixelType::kARGB, 8, {9, 1, 2, 3}, PixelType::kBGRA, 8, {3, 2, 1, 9}},
       {"BGRA -> RGB drops alpha", PixelType::kBGRA, 8, {3, 2, 1, 9}, PixelType::kRGB, 8, {1, 2, 3}},
-      {"RGBA 16 -> ARGB 8 keeps high bytes", PixelType::kRGBA, 16, Words({0x1234, 0xABCD, 0x00FF, 0x8000}),
-       PixelType::kARGB, 8, {0x80, 0x12, 0xAB, 0x00}},
-      {"Gray -> RGBA replicates", PixelType::kGray, 8, {77}, PixelType::kRGBA, 8, {77, 77, 77, 255}},
+      {"RGBA 16 -> ARGB 8 keeps high bytes",
+       PixelType::kRGBA,
+       16,
+       Words({0x1234, 0xABCD, 0x00FF, 0x8000}),
+       PixelType::kARGB,
+       8,
+       {0x80, 0x12, 0xAB, 0x00}},
+      {"Gray -> RGBA replicates",
+       PixelType::kGray,
+       8,
+       {77},
+       PixelType::kRGBA,
+       8,
+       {77, 77, 77, 255}},
       // R = trunc((1 - min(1, C/m (1 - k) + k)) m) with k = K/m.
       {"CMYK -> RGB", PixelType::kCMYK, 8, {0, 255, 51, 102}, PixelType::kRGB, 8, {153, 0, 122}},
-      {"CMYK 8 -> CMYK 16", PixelType::kCMYK, 8, {0, 1, 128, 255}, PixelType::kCMYK, 16,
+      {"CMYK 8 -> CMYK 16",
+       PixelType::kCMYK,
+       8,
+       {0, 1, 128, 255},
+       PixelType::kCMYK,
+       16,
        Words({0, 257, 32896, 65535})},
       {"same layout copies", PixelType::kRGBA, 8, {5, 6, 7, 8}, PixelType::kRGBA, 8, {5, 6, 7, 8}},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> out(c.out.size(), 0xEE);
-    ASSERT_TRUE(ConvertPixelLayout(c.in.data(), c.inType, c.inDepth, 1, out.data(), c.outType,
-                                   c.outDepth))
+    ASSERT_TRUE(
+        ConvertPixelLayout(c.in.data(), c.inType, c.inDepth, 1, out.data(), c.outType, c.outDepth))
         << c.name;
     EXPECT_EQ(out, c.out) << c.name;
   }
@@ -182,8 +204,10 @@ TEST_F(Transformers, RejectBadSettingsAndArguments) {
   EXPECT_TRUE(t.HasTransform());
 
   // Pixel types that do not fit the profiles' colour spaces.
-  EXPECT_FALSE(Make<LittleCMSColorTransformer>(PixelType::kCMYK, PixelType::kRGBA, 8, 8, srgb_, wide_, 0, false));
-  EXPECT_FALSE(Make<OSDependColorTransformer>(PixelType::kCMYK, PixelType::kRGBA, 8, 8, srgb_, wide_, 0, false));
+  EXPECT_FALSE(Make<LittleCMSColorTransformer>(PixelType::kCMYK, PixelType::kRGBA, 8, 8, srgb_,
+                                               wide_, 0, false));
+  EXPECT_FALSE(Make<OSDependColorTransformer>(PixelType::kCMYK, PixelType::kRGBA, 8, 8, srgb_,
+                                              wide_, 0, false));
 
   std::vector<uint8_t> src(4 * 4 * 4, 9), dst(src.size());
   EXPECT_FALSE(t.Transform(src.data(), src.size(), 4, 4, src.data()));  // same buffer
@@ -196,12 +220,14 @@ TEST_F(Transformers, RejectBadSettingsAndArguments) {
 }
 
 TEST_F(Transformers, SameDescriptionOnlyReordersPixels) {
-  std::vector<uint8_t> other = WideRGBProfile("test sRGB");  // different colours, same name
+  std::vector<uint8_t> other = WideRGBProfile("test sRGB");     // different colours, same name
   std::vector<uint8_t> src = {10, 20, 30, 40, 50, 60, 70, 80};  // two ARGB pixels
   for (bool littleCms : {true, false}) {
     std::unique_ptr<ColorTransformer> t =
-        littleCms ? Make<LittleCMSColorTransformer>(PixelType::kARGB, PixelType::kRGBA, 8, 8, srgb_, other, 0, true)
-                  : Make<OSDependColorTransformer>(PixelType::kARGB, PixelType::kRGBA, 8, 8, srgb_, other, 0, false);
+        littleCms ? Make<LittleCMSColorTransformer>(PixelType::kARGB, PixelType::kRGBA, 8, 8, srgb_,
+                                                    other, 0, true)
+                  : Make<OSDependColorTransformer>(PixelType::kARGB, PixelType::kRGBA, 8, 8, srgb_,
+                                                   other, 0, false);
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->HasTransform());
     std::vector<uint8_t> dst(8);
@@ -218,8 +244,9 @@ TEST_F(Transformers, LittleCMSKeepsAlphaAndTheSystemPathSetsItToMaximum) {
                                    : type == PixelType::kARGB ? TYPE_ARGB_8
                                                               : TYPE_BGRA_8;
     const int alpha = type == PixelType::kARGB ? 0 : 3;
-    std::vector<uint8_t> expected = Reference(srgb_, wide_, format, format, INTENT_PERCEPTUAL,
-                                              cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA, src, src.size());
+    std::vector<uint8_t> expected =
+        Reference(srgb_, wide_, format, format, INTENT_PERCEPTUAL,
+                  cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA, src, src.size());
 
     auto lcms = Make<LittleCMSColorTransformer>(type, type, 8, 8, srgb_, wide_, 0, true);
     auto system = Make<OSDependColorTransformer>(type, type, 8, 8, srgb_, wide_, 0, true);
@@ -254,15 +281,15 @@ TEST_F(Transformers, LittleCMSRGBAMatchesOnePlainCallAtEveryWidth) {
           cmsUInt32Number flags = cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA;
           if (bpc) flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
           std::vector<uint8_t> src = Pattern(std::size_t(width) * height * 4 * (depth / 8));
-          std::vector<uint8_t> expected = Reference(srgb_, wide_, format, format, MapRenderingIntent(intent),
-                                                    flags, src, src.size());
-          auto t = Make<LittleCMSColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, depth, depth, srgb_,
-                                                   wide_, intent, bpc);
+          std::vector<uint8_t> expected = Reference(
+              srgb_, wide_, format, format, MapRenderingIntent(intent), flags, src, src.size());
+          auto t = Make<LittleCMSColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, depth, depth,
+                                                   srgb_, wide_, intent, bpc);
           ASSERT_TRUE(t);
           std::vector<uint8_t> out(src.size(), 0x5A);
           ASSERT_TRUE(t->Transform(src.data(), src.size(), width, height, out.data()));
-          ASSERT_EQ(out, expected) << "depth " << depth << " width " << width << " intent " << intent
-                                   << " bpc " << bpc;
+          ASSERT_EQ(out, expected)
+              << "depth " << depth << " width " << width << " intent " << intent << " bpc " << bpc;
         }
 }
 
@@ -270,7 +297,8 @@ TEST_F(Transformers, MissingSourceAlphaEndsAtMaximum) {
   std::vector<uint8_t> src = Pattern(5 * 3 * 3);
   for (int outType : {PixelType::kARGB, PixelType::kRGBA}) {
     for (int depth : {8, 16}) {
-      auto t = Make<LittleCMSColorTransformer>(PixelType::kRGB, outType, 8, depth, srgb_, wide_, 0, true);
+      auto t = Make<LittleCMSColorTransformer>(PixelType::kRGB, outType, 8, depth, srgb_, wide_, 0,
+                                               true);
       ASSERT_TRUE(t);
       const int bytes = depth / 8;
       std::vector<uint8_t> dst(5 * 3 * 4 * bytes, 0x11);  // stale contents
@@ -278,7 +306,8 @@ TEST_F(Transformers, MissingSourceAlphaEndsAtMaximum) {
       const int alpha = outType == PixelType::kARGB ? 0 : 3;
       for (int p = 0; p < 15; ++p)
         for (int b = 0; b < bytes; ++b)
-          ASSERT_EQ(dst[(p * 4 + alpha) * bytes + b], 0xFF) << outType << "/" << depth << " pixel " << p;
+          ASSERT_EQ(dst[(p * 4 + alpha) * bytes + b], 0xFF)
+              << outType << "/" << depth << " pixel " << p;
     }
   }
 }
@@ -297,9 +326,12 @@ TEST_F(Transformers, BlackPointCompensationOnlyOnLittleCMS) {
 
   std::vector<uint8_t> black = {0, 0, 0};
   std::vector<uint8_t> withBpc(3), without(3), system(3);
-  auto lcmsBpc = Make<LittleCMSColorTransformer>(PixelType::kRGB, PixelType::kRGB, 8, 8, raisedBytes, srgb_, 2, true);
-  auto lcmsNone = Make<LittleCMSColorTransformer>(PixelType::kRGB, PixelType::kRGB, 8, 8, raisedBytes, srgb_, 2, false);
-  auto os = Make<OSDependColorTransformer>(PixelType::kRGB, PixelType::kRGB, 8, 8, raisedBytes, srgb_, 2, true);
+  auto lcmsBpc = Make<LittleCMSColorTransformer>(PixelType::kRGB, PixelType::kRGB, 8, 8,
+                                                 raisedBytes, srgb_, 2, true);
+  auto lcmsNone = Make<LittleCMSColorTransformer>(PixelType::kRGB, PixelType::kRGB, 8, 8,
+                                                  raisedBytes, srgb_, 2, false);
+  auto os = Make<OSDependColorTransformer>(PixelType::kRGB, PixelType::kRGB, 8, 8, raisedBytes,
+                                           srgb_, 2, true);
   ASSERT_TRUE(lcmsBpc && lcmsNone && os);
   ASSERT_TRUE(lcmsBpc->Transform(black.data(), 3, 1, 1, withBpc.data()));
   ASSERT_TRUE(lcmsNone->Transform(black.data(), 3, 1, 1, without.data()));
@@ -318,7 +350,8 @@ TEST_F(Transformers, SixteenBitInput) {
     std::memcpy(&sixteen[2 * i], &v, 2);
   }
   std::vector<uint8_t> expected(eight.size());
-  auto reference = Make<LittleCMSColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, 8, 8, srgb_, wide_, 0, false);
+  auto reference = Make<LittleCMSColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, 8, 8, srgb_,
+                                                   wide_, 0, false);
   ASSERT_TRUE(reference);
   ASSERT_TRUE(reference->Transform(eight.data(), eight.size(), width, height, expected.data()));
 
@@ -326,8 +359,10 @@ TEST_F(Transformers, SixteenBitInput) {
   // result equals the 8-bit conversion, on both paths.
   for (bool littleCms : {true, false}) {
     std::unique_ptr<ColorTransformer> t =
-        littleCms ? Make<LittleCMSColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, 16, 8, srgb_, wide_, 0, false)
-                  : Make<OSDependColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, 16, 8, srgb_, wide_, 0, false);
+        littleCms ? Make<LittleCMSColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, 16, 8,
+                                                    srgb_, wide_, 0, false)
+                  : Make<OSDependColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, 16, 8, srgb_,
+                                                   wide_, 0, false);
     ASSERT_TRUE(t);
     std::vector<uint8_t> out(eight.size());
     ASSERT_TRUE(t->Transform(sixteen.data(), sixteen.size(), width, height, out.data()));
@@ -342,7 +377,8 @@ TEST_F(Transformers, SixteenBitInput) {
   }
 
   // 16 -> 16 on the system path: reduced to 8 bits, translated, widened.
-  auto system = Make<OSDependColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, 16, 16, srgb_, wide_, 0, false);
+  auto system = Make<OSDependColorTransformer>(PixelType::kRGBA, PixelType::kRGBA, 16, 16, srgb_,
+                                               wide_, 0, false);
   ASSERT_TRUE(system);
   std::vector<uint8_t> wideOut(sixteen.size());
   ASSERT_TRUE(system->Transform(sixteen.data(), sixteen.size(), width, height, wideOut.data()));
@@ -362,16 +398,20 @@ TEST_F(Transformers, GroupedDitherEqualsDitheringTheWholeImageFirst) {
     int inType, outType;
     bool littleCms;
   };
-  for (const Case& c : {Case{PixelType::kRGBA, PixelType::kRGBA, true}, Case{PixelType::kARGB, PixelType::kARGB, true},
-                        Case{PixelType::kRGB, PixelType::kRGBA, true}, Case{PixelType::kRGBA, PixelType::kRGBA, false},
+  for (const Case& c : {Case{PixelType::kRGBA, PixelType::kRGBA, true},
+                        Case{PixelType::kARGB, PixelType::kARGB, true},
+                        Case{PixelType::kRGB, PixelType::kRGBA, true},
+                        Case{PixelType::kRGBA, PixelType::kRGBA, false},
                         Case{PixelType::kRGB, PixelType::kBGRA, false}}) {
     const int channels = ChannelCount(c.inType);
     const std::size_t pixels = std::size_t(width) * height;
     std::vector<uint8_t> sixteen = Pattern(pixels * channels * 2);
     const std::size_t outSize = pixels * BytesPerPixel(c.outType, 8);
     auto make = [&](int inDepth) {
-      return c.littleCms ? Make<LittleCMSColorTransformer>(c.inType, c.outType, inDepth, 8, srgb_, wide_, 0, true)
-                         : Make<OSDependColorTransformer>(c.inType, c.outType, inDepth, 8, srgb_, wide_, 0, false);
+      return c.littleCms ? Make<LittleCMSColorTransformer>(c.inType, c.outType, inDepth, 8, srgb_,
+                                                           wide_, 0, true)
+                         : Make<OSDependColorTransformer>(c.inType, c.outType, inDepth, 8, srgb_,
+                                                          wide_, 0, false);
     };
     auto eightBit = make(8), dithered = make(16);
     ASSERT_TRUE(eightBit && dithered && dithered->HasTransform());
@@ -381,16 +421,20 @@ TEST_F(Transformers, GroupedDitherEqualsDitheringTheWholeImageFirst) {
     DitherTo8Bits(reinterpret_cast<const uint16_t*>(sixteen.data()), pixels, channels,
                   static_cast<uint32_t>(std::rand()), reduced.data());
     std::vector<uint8_t> expected(outSize, 0x33), out(outSize, 0x77);
-    ASSERT_TRUE(eightBit->Transform(reduced.data(), reduced.size(), width, height, expected.data()));
+    ASSERT_TRUE(
+        eightBit->Transform(reduced.data(), reduced.size(), width, height, expected.data()));
     std::srand(4242);
     ASSERT_TRUE(dithered->Transform(sixteen.data(), sixteen.size(), width, height, out.data()));
-    ASSERT_EQ(out, expected) << c.inType << " -> " << c.outType << (c.littleCms ? " lcms" : " system");
-    EXPECT_FALSE(dithered->Transform(sixteen.data(), sixteen.size() - 1, width, height, out.data()));
+    ASSERT_EQ(out, expected) << c.inType << " -> " << c.outType
+                             << (c.littleCms ? " lcms" : " system");
+    EXPECT_FALSE(
+        dithered->Transform(sixteen.data(), sixteen.size() - 1, width, height, out.data()));
   }
 }
 
 TEST(TransformersFixtures, SixteenBitCMYKOnTheSystemPath) {
-  std::string cmykPath = testsupport::SharedFixturesDir() + "/icc/printer_cmyk_swop_ghostscript.icc";
+  std::string cmykPath =
+      testsupport::SharedFixturesDir() + "/icc/printer_cmyk_swop_ghostscript.icc";
   QUILLOT_NEED_SHARED_FIXTURES(cmykPath);
   std::string cmykText = testsupport::ReadFile(cmykPath);
   std::vector<uint8_t> cmyk(cmykText.begin(), cmykText.end());
@@ -401,8 +445,10 @@ TEST(TransformersFixtures, SixteenBitCMYKOnTheSystemPath) {
     uint16_t v = static_cast<uint16_t>(eight[i] << 8 | 0x77);  // high byte = eight[i]
     std::memcpy(&sixteen[2 * i], &v, 2);
   }
-  auto from8 = Make<OSDependColorTransformer>(PixelType::kCMYK, PixelType::kRGBA, 8, 8, cmyk, srgb, 0, false);
-  auto from16 = Make<OSDependColorTransformer>(PixelType::kCMYK, PixelType::kRGBA, 16, 16, cmyk, srgb, 0, false);
+  auto from8 = Make<OSDependColorTransformer>(PixelType::kCMYK, PixelType::kRGBA, 8, 8, cmyk, srgb,
+                                              0, false);
+  auto from16 = Make<OSDependColorTransformer>(PixelType::kCMYK, PixelType::kRGBA, 16, 16, cmyk,
+                                               srgb, 0, false);
   ASSERT_TRUE(from8 && from16);
   std::vector<uint8_t> a(16), b(32);
   ASSERT_TRUE(from8->Transform(eight.data(), eight.size(), 2, 2, a.data()));

@@ -102,7 +102,8 @@ TEST(ProfileIdentification, ByWholeDescriptionText) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    std::string path = WriteProfile(dir, std::to_string(n++) + ".icc", DescribedProfile(c.description));
+    std::string path =
+        WriteProfile(dir, std::to_string(n++) + ".icc", DescribedProfile(c.description));
     StandardProfileKind kind = kStandardProfileUnreadable;
     ASSERT_TRUE(ICMProfile().IdentifyStandardProfile(path, kind)) << c.description;
     EXPECT_EQ(kind, c.kind) << c.description;
@@ -113,7 +114,8 @@ TEST(ProfileIdentification, ByWholeDescriptionText) {
   EXPECT_TRUE(ICMProfile().IdentifyStandardProfile(WriteProfile(dir, "zero.icc", {}), kind));
   EXPECT_EQ(kind, kStandardProfileUnreadable);
   // Opens, but the description cannot be read.
-  std::string noDesc = WriteProfile(dir, "nodesc.icc", IccBuilder().RawTag("desc", 9000, 40).Build());
+  std::string noDesc =
+      WriteProfile(dir, "nodesc.icc", IccBuilder().RawTag("desc", 9000, 40).Build());
   EXPECT_FALSE(ICMProfile().IdentifyStandardProfile(noDesc, kind));
 }
 

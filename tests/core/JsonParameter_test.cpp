@@ -39,15 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"{\"a\":1,\"b\":", 0, "{\"a\":1,\"b\":null}"},
         ParseCase{"{\"a\":1,", 0, "{\"a\":1}"},
         ParseCase{"{\"a\":1,\"b\":[1,2", 0, "{\"a\":1,\"b\":[1,2]}"},
-        ParseCase{"{\"a\":\"hel", 0, "{\"a\":\"hel\"}"},
-        ParseCase{"[1,", 0, "[1,null]"},
-        ParseCase{"{\"a\":1,\"a\":2}", 0, "{\"a\":2}"},
-        ParseCase{"{\"a\":tru}", 0, "{\"a\":null}"},
+        ParseCase{"{\"a\":\"hel", 0, "{\"a\":\"hel\"}"}, ParseCase{"[1,", 0, "[1,null]"},
+        ParseCase{"{\"a\":1,\"a\":2}", 0, "{\"a\":2}"}, ParseCase{"{\"a\":tru}", 0, "{\"a\":null}"},
         ParseCase{"{\"u\":\"\\u00e9\\ud83d\\ude00\"}", 0, "{\"u\":\"\xc3\xa9\xf0\x9f\x98\x80\"}"},
-        ParseCase{"{\"n\":-0.5e1}", 0, "{\"n\":-5}"},
-        ParseCase{"{\"n\":1e999}", 0, "{\"n\":null}"},
-        ParseCase{"{\"n\":-}", 0, "{\"n\":null}"},
-        ParseCase{"nul", -1, nullptr}));
+        ParseCase{"{\"n\":-0.5e1}", 0, "{\"n\":-5}"}, ParseCase{"{\"n\":1e999}", 0, "{\"n\":null}"},
+        ParseCase{"{\"n\":-}", 0, "{\"n\":null}"}, ParseCase{"nul", -1, nullptr}));
 
 TEST(JsonParameterParse, DeepNestingStopsAtTheLimitWithoutCrashing) {
   std::string deep(100000, '[');
@@ -113,7 +109,9 @@ TEST(JsonParameterMembers, AddKeepsSetReplaces) {
 
 TEST(JsonParameterMembers, GettersAndDefaults) {
   JsonParameter doc;
-  ASSERT_EQ(doc.Parse(R"({"f":false,"s":"false","p":2.9,"n":-2.9,"big":1e12,"o":{"k":1},"a":[1,"x"]})"), 0);
+  ASSERT_EQ(
+      doc.Parse(R"({"f":false,"s":"false","p":2.9,"n":-2.9,"big":1e12,"o":{"k":1},"a":[1,"x"]})"),
+      0);
   EXPECT_TRUE(doc.GetBool("missing"));
   EXPECT_TRUE(doc.GetBool("s"));
   EXPECT_FALSE(doc.GetBool("f"));

@@ -37,7 +37,11 @@ TEST_F(ProgressRecordTest, PhaseBandsDependOnEarlierPhases) {
       // A print resolves its settings while opening the printer: the bar
       // must not run ahead to the end and come back.
       {{kReadSettings, kOpenPrinter}, kResolveSettings, 50, 25, 5},
-      {{kReadSettings, kEnumeratePrinters, kPrinterListDone, kWalkSettingItems}, kBuildMediaCache, 50, 0, 2},
+      {{kReadSettings, kEnumeratePrinters, kPrinterListDone, kWalkSettingItems},
+       kBuildMediaCache,
+       50,
+       0,
+       2},
       {{kReadSettings, kPrinterListDone}, kBuildMediaCache, 50, 50, 2},
       {{kReadSettings, kPrinterListDone, kLoadMediaCache}, kBuildMediaCache, 100, 90, 2},
       {{kReadSettings, kPrinterListDone}, kLoadMediaCache, 100, 80, 4},

@@ -12,14 +12,10 @@ TEST(DecodeField, FormDecoding) {
   struct Case {
     std::string in, out;
   } cases[] = {
-      {"a+b", "a b"},
-      {"%2B%2c%20", "+, "},
-      {"%4z", std::string("\x04", 1)},
+      {"a+b", "a b"}, {"%2B%2c%20", "+, "},   {"%4z", std::string("\x04", 1)},
       {"x%zzy", "x"},  // a pair that does not start with a digit gives 0 and ends the field
       {"ab%4", "ab"},  // fewer than two characters after '%'
-      {"ab%", "ab"},
-      {"%C3%A9", "\xc3\xa9"},
-      {"%7b%7D", "{}"},
+      {"ab%", "ab"},  {"%C3%A9", "\xc3\xa9"}, {"%7b%7D", "{}"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeField(c.in), c.out) << c.in;
@@ -36,8 +32,7 @@ TEST(SplitRequest, CommaRules) {
 }
 
 TEST(EncodeReply, EveryByteEncodedUpperCase) {
-  EXPECT_EQ(EncodeReply("{\"RESULT_KEY\":0}"),
-            "%7B%22%52%45%53%55%4C%54%5F%4B%45%59%22%3A%30%7D");
+  EXPECT_EQ(EncodeReply("{\"RESULT_KEY\":0}"), "%7B%22%52%45%53%55%4C%54%5F%4B%45%59%22%3A%30%7D");
   EXPECT_EQ(EncodeReply("\xff\n"), "%FF%0A");
 }
 

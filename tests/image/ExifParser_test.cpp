@@ -42,7 +42,9 @@ class ExifBlock {
     return intel_ ? le : std::string(le.rbegin(), le.rend());
   }
   Entry Short(uint16_t tag, uint16_t v) const { return {tag, 3, 1, U16(v)}; }
-  Entry Rational(uint16_t tag, uint32_t n, uint32_t d) const { return {tag, 5, 1, U32(n) + U32(d)}; }
+  Entry Rational(uint16_t tag, uint32_t n, uint32_t d) const {
+    return {tag, 5, 1, U32(n) + U32(d)};
+  }
   Entry SRational(uint16_t tag, int32_t n, int32_t d) const {
     return {tag, 10, 1, U32(static_cast<uint32_t>(n)) + U32(static_cast<uint32_t>(d))};
   }
@@ -100,14 +102,21 @@ JsonParameter ParsePayload(const std::string& payload) {
 
 std::string ResourceResolution(uint16_t dpi) {
   std::string data;
-  auto be16 = [](uint16_t v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; };
+  auto be16 = [](uint16_t v) {
+    return std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+  };
   // hRes (16.16), unit, width unit, vRes (16.16), unit, height unit
   data = be16(dpi) + be16(0) + be16(1) + be16(1) + be16(dpi) + be16(0) + be16(1) + be16(1);
-  std::string other = std::string("8BIM") + be16(0x0404) + std::string("\x03" "abc", 4) +
+  std::string other = std::string("8BIM") + be16(0x0404) +
+                      std::string(
+                          "\x03"
+                          "abc",
+                          4) +
                       std::string("\0\0\0\x02", 4) + "xy";
   std::string resolution = std::string("8BIM") + be16(0x03ED) + std::string("\0\0", 2) +
                            std::string("\0\0\0\x10", 4) + data;
-  return std::string(13, 'S') + std::string(1, '\0') + other + resolution;  // signature, then resources
+  return std::string(13, 'S') + std::string(1, '\0') + other +
+         resolution;  // signature, then resources
 }
 
 TEST(ExifValueFormat, SixSignificantDigitsInShortestNotation) {
@@ -192,8 +201,8 @@ TEST(JpegExifParser, MalformedBlocksKeepWhatWasReadAndNeverReadOutside) {
 TEST(JpegExifParser, ExifDirectoryPointingBackAtIfd0Terminates) {
   ExifBlock b(false);
   // IFD0 at 8 whose EXIF pointer is 8 again.
-  std::string tiff = std::string("MM") + b.U16(42) + b.U32(8) + b.U16(1) + b.U16(34665) +
-                     b.U16(4) + b.U32(1) + b.U32(8) + b.U32(0);
+  std::string tiff = std::string("MM") + b.U16(42) + b.U32(8) + b.U16(1) + b.U16(34665) + b.U16(4) +
+                     b.U32(1) + b.U32(8) + b.U32(0);
   JsonParameter doc = ParsePayload(std::string("Exif\0\0", 6) + tiff);
   EXPECT_EQ(doc.MemberCount(), 0u);
 }
@@ -209,13 +218,13 @@ TEST(JpegExifParser, ResourceResolutionSkipsOtherResources) {
   JsonParameter doc;
   const std::string payload = ResourceResolution(300);
   JpegExifParser().ParseImageResourcePayload(reinterpret_cast<const uint8_t*>(payload.data()),
-                                         payload.size(), doc);
+                                             payload.size(), doc);
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_WIDTH), "300");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_HEIGHT), "300");
   // A resource whose size runs past the payload ends the walk quietly.
   JsonParameter cut;
   JpegExifParser().ParseImageResourcePayload(reinterpret_cast<const uint8_t*>(payload.data()),
-                                         payload.size() - 4, cut);
+                                             payload.size() - 4, cut);
   EXPECT_FALSE(cut.Has(JKEY_EXIF_DPI_WIDTH));
 }
 
@@ -236,7 +245,7 @@ TEST(JpegExifParser, ResolutionFollowsMarkerOrder) {
   loadertest::JpegRecipe recipe;
   recipe.density = 72;
   recipe.markers = {{JPEG_APP0 + 13, ResourceResolution(300)},
-                  {JPEG_APP0 + 1, b.Build({b.Rational(282, 350, 1)}, {})}};
+                    {JPEG_APP0 + 1, b.Build({b.Rational(282, 350, 1)}, {})}};
   JsonParameter doc = JpegExif(recipe);
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_WIDTH), "350");
   EXPECT_EQ(doc.GetString(JKEY_EXIF_DPI_HEIGHT), "300");  // EXIF block has no YResolution

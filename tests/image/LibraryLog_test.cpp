@@ -67,7 +67,8 @@ TEST(LibraryLog, CodecWarningsAreLoggedOnlyWhenAskedAndRefuseOnlyLostPixels) {
     if (*setting == '\0') {
       EXPECT_EQ(text, "");
     } else {
-      EXPECT_NE(text.find("quillot: jpeg: Corrupt JPEG data: 3 extraneous bytes"), std::string::npos)
+      EXPECT_NE(text.find("quillot: jpeg: Corrupt JPEG data: 3 extraneous bytes"),
+                std::string::npos)
           << text;
       EXPECT_NE(text.find("quillot: jpeg: Corrupt JPEG data: bad Huffman code"), std::string::npos)
           << text;

@@ -45,7 +45,8 @@ class JpegLoaderTest : public ::testing::Test {
     std::vector<uint8_t> argb(static_cast<size_t>(w) * h * 4);
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
       argb[i * 4] = 255;
-      for (int c = 0; c < 3; ++c) argb[i * 4 + 1 + c] = rgb[i * components + (components == 1 ? 0 : c)];
+      for (int c = 0; c < 3; ++c)
+        argb[i * 4 + 1 + c] = rgb[i * components + (components == 1 ? 0 : c)];
     }
     return argb;
   }
@@ -203,8 +204,8 @@ TEST_F(JpegLoaderTest, DctScalingThenBandResampling) {
 }
 
 std::string IccChunk(int sequence, int count, const std::string& payload) {
-  return std::string("ICC_PROFILE\0", 12) + static_cast<char>(sequence) +
-         static_cast<char>(count) + payload;
+  return std::string("ICC_PROFILE\0", 12) + static_cast<char>(sequence) + static_cast<char>(count) +
+         payload;
 }
 
 TEST_F(JpegLoaderTest, IccProfileReassemblyAndItsFailures) {
@@ -226,8 +227,9 @@ TEST_F(JpegLoaderTest, IccProfileReassemblyAndItsFailures) {
     std::string expected;
   };
   const Case cases[] = {
-      {"out of order", {{kApp2, IccChunk(2, 3, b)}, {kApp2, IccChunk(3, 3, c3)},
-                        {kApp2, IccChunk(1, 3, a)}}, adobeText},
+      {"out of order",
+       {{kApp2, IccChunk(2, 3, b)}, {kApp2, IccChunk(3, 3, c3)}, {kApp2, IccChunk(1, 3, a)}},
+       adobeText},
       {"second missing", {{kApp2, IccChunk(1, 3, a)}, {kApp2, IccChunk(3, 3, c3)}}, srgbText},
       {"counts differ", {{kApp2, IccChunk(1, 2, a)}, {kApp2, IccChunk(2, 3, c3)}}, srgbText},
       {"repeated", {{kApp2, IccChunk(1, 2, a)}, {kApp2, IccChunk(1, 2, a)}}, srgbText},
@@ -355,8 +357,7 @@ TEST_F(JpegLoaderTest, SharedFixtures) {
   }
   // Every intact camera and edge-case file of a valid size decodes.
   for (const char* name :
-       {"camera/dslr-8mp_exif-xmp.jpg", "camera/phone-b_2448sq.jpg",
-        "camera/compact-c_mm.jpg",
+       {"camera/dslr-8mp_exif-xmp.jpg", "camera/phone-b_2448sq.jpg", "camera/compact-c_mm.jpg",
         "camera/phone-e_tower_progressive.jpg", "camera/mirrorless-f_orient6_comment.jpg",
         "edge/icc_srgb_exif-xmp-adobe.jpg", "edge/noninterleaved_420.jpg",
         "edge/rgb_adobe0_no-jfif_photo.jpg", "edge/subsampling_444_1x2.jpg"}) {

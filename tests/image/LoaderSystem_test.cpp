@@ -40,8 +40,8 @@ bool WriteCodecImage(const std::string& path, const PngRecipe& recipe) {
       }
     }
   }
-  VipsImage* image = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), recipe.width,
-                                                     recipe.height, recipe.bands, VIPS_FORMAT_UCHAR);
+  VipsImage* image = vips_image_new_from_memory_copy(
+      pixels.data(), pixels.size(), recipe.width, recipe.height, recipe.bands, VIPS_FORMAT_UCHAR);
   if (!image) return false;
   image->Type = recipe.bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
   if (recipe.dpi > 0) image->Xres = image->Yres = recipe.dpi / 25.4;
@@ -115,8 +115,8 @@ TEST_F(SystemLoaderTest, DecodesScaledToBothLayouts) {
   ASSERT_TRUE(loader.DecodeToRawFile(raw));
   const std::string bytes = testsupport::ReadFile(raw);
   ASSERT_EQ(bytes.size(), 400u * 300 * 4);
-  EXPECT_EQ(static_cast<uint8_t>(bytes[(10 * 400 + 399) * 4]), 255);  // red
-  EXPECT_EQ(static_cast<uint8_t>(bytes[(10 * 400 + 399) * 4 + 2]), 80);  // blue
+  EXPECT_EQ(static_cast<uint8_t>(bytes[(10 * 400 + 399) * 4]), 255);      // red
+  EXPECT_EQ(static_cast<uint8_t>(bytes[(10 * 400 + 399) * 4 + 2]), 80);   // blue
   EXPECT_EQ(static_cast<uint8_t>(bytes[(10 * 400 + 399) * 4 + 3]), 255);  // alpha
 
   // A region at full size.
@@ -269,10 +269,9 @@ TEST_F(SystemLoaderTest, DamagedPixelDataAndNonPhotographsAreRefused) {
   // they were wrapped.
   const size_t idat = png.find("IDAT");
   ASSERT_NE(idat, std::string::npos);
-  const uint32_t length = (static_cast<uint8_t>(png[idat - 4]) << 24) |
-                          (static_cast<uint8_t>(png[idat - 3]) << 16) |
-                          (static_cast<uint8_t>(png[idat - 2]) << 8) |
-                          static_cast<uint8_t>(png[idat - 1]);
+  const uint32_t length =
+      (static_cast<uint8_t>(png[idat - 4]) << 24) | (static_cast<uint8_t>(png[idat - 3]) << 16) |
+      (static_cast<uint8_t>(png[idat - 2]) << 8) | static_cast<uint8_t>(png[idat - 1]);
   png[idat + 4 + length - 1] ^= 0x5A;
   const uint32_t crc = Crc32(png.substr(idat, 4 + length));
   for (int i = 0; i < 4; ++i) png[idat + 4 + length + i] = static_cast<char>(crc >> (24 - 8 * i));

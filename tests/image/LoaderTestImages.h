@@ -3,9 +3,9 @@
 // hand-built TIFF byte streams for headers libtiff would not write.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -175,8 +175,8 @@ inline bool WriteTiff(const std::string& path, const TiffRecipe& recipe) {
       for (uint32_t y = 0; y < recipe.height && ok; ++y) {
         for (uint32_t x = 0; x < recipe.width; ++x) {
           for (uint16_t c = 0; c < perRow; ++c) {
-            const int value = recipe.samplesFn(static_cast<int>(x), static_cast<int>(y),
-                                             planes > 1 ? plane : c);
+            const int value =
+                recipe.samplesFn(static_cast<int>(x), static_cast<int>(y), planes > 1 ? plane : c);
             const size_t at = (static_cast<size_t>(x) * perRow + c) * sampleBytes;
             if (sampleBytes == 2) {
               const uint16_t v = static_cast<uint16_t>(value);
@@ -205,8 +205,8 @@ class TiffBytes {
     Add(tag, 5, 1, Le32(numerator) + Le32(denominator));
   }
   void SignedRational(uint16_t tag, int32_t numerator, int32_t denominator) {
-    Add(tag, 10, 1, Le32(static_cast<uint32_t>(numerator)) +
-                        Le32(static_cast<uint32_t>(denominator)));
+    Add(tag, 10, 1,
+        Le32(static_cast<uint32_t>(numerator)) + Le32(static_cast<uint32_t>(denominator)));
   }
   void Ascii(uint16_t tag, const std::string& text) {
     Add(tag, 2, static_cast<uint32_t>(text.size() + 1), text + std::string(1, '\0'));

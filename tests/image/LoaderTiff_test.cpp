@@ -54,19 +54,51 @@ TEST_F(TiffLoaderTest, ValidateTable) {
   };
   const Case cases[] = {
       {"rgb 8", with([](TiffRecipe&) {}), true},
-      {"199 wide", with([](TiffRecipe& s) { s.width = 199; s.height = 3000; }), false},
-      {"200 square", with([](TiffRecipe& s) { s.width = 200; s.height = 200; }), true},
-      {"32767 wide", with([](TiffRecipe& s) { s.width = 32767; s.height = 200; }), true},
-      {"lzw 16 bit", with([](TiffRecipe& s) { s.bits = 16; s.compression = COMPRESSION_LZW; }), true},
+      {"199 wide", with([](TiffRecipe& s) {
+         s.width = 199;
+         s.height = 3000;
+       }),
+       false},
+      {"200 square", with([](TiffRecipe& s) {
+         s.width = 200;
+         s.height = 200;
+       }),
+       true},
+      {"32767 wide", with([](TiffRecipe& s) {
+         s.width = 32767;
+         s.height = 200;
+       }),
+       true},
+      {"lzw 16 bit", with([](TiffRecipe& s) {
+         s.bits = 16;
+         s.compression = COMPRESSION_LZW;
+       }),
+       true},
       {"rgba", with([](TiffRecipe& s) { s.samples = 4; }), true},
-      {"gray", with([](TiffRecipe& s) { s.samples = 1; s.photometric = PHOTOMETRIC_MINISBLACK; }), true},
-      {"cmyk", with([](TiffRecipe& s) { s.samples = 4; s.photometric = PHOTOMETRIC_SEPARATED; }), true},
+      {"gray", with([](TiffRecipe& s) {
+         s.samples = 1;
+         s.photometric = PHOTOMETRIC_MINISBLACK;
+       }),
+       true},
+      {"cmyk", with([](TiffRecipe& s) {
+         s.samples = 4;
+         s.photometric = PHOTOMETRIC_SEPARATED;
+       }),
+       true},
       {"jpeg compressed", with([](TiffRecipe& s) { s.compression = COMPRESSION_JPEG; }), false},
       {"deflate", with([](TiffRecipe& s) { s.compression = COMPRESSION_ADOBE_DEFLATE; }), false},
-      {"palette", with([](TiffRecipe& s) { s.samples = 1; s.photometric = PHOTOMETRIC_PALETTE; }), false},
+      {"palette", with([](TiffRecipe& s) {
+         s.samples = 1;
+         s.photometric = PHOTOMETRIC_PALETTE;
+       }),
+       false},
       {"planar", with([](TiffRecipe& s) { s.planar = PLANARCONFIG_SEPARATE; }), false},
       {"ycbcr", with([](TiffRecipe& s) { s.photometric = PHOTOMETRIC_YCBCR; }), false},
-      {"gray with 2 samples", with([](TiffRecipe& s) { s.samples = 2; s.photometric = PHOTOMETRIC_MINISBLACK; }), false},
+      {"gray with 2 samples", with([](TiffRecipe& s) {
+         s.samples = 2;
+         s.photometric = PHOTOMETRIC_MINISBLACK;
+       }),
+       false},
       {"tiled", with([](TiffRecipe& s) { s.tiled = true; }), true},
   };
   for (const Case& c : cases) {
@@ -87,7 +119,8 @@ TEST_F(TiffLoaderTest, FullSizeBandsKeepEverySample) {
     for (int x : {0, 150, 299}) {
       const uint8_t* p = &argb[(y * 300 + x) * 4];
       EXPECT_EQ(p[0], 255);
-      for (int c = 0; c < 3; ++c) EXPECT_EQ(p[1 + c], loadertest::Gradient(x, y, c)) << x << "," << y;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(p[1 + c], loadertest::Gradient(x, y, c)) << x << "," << y;
     }
   }
   // The raw file holds the same bytes, also from a second decode of the
@@ -268,17 +301,25 @@ std::string TiffWithoutSamplesPerPixel(bool bigEndian, uint16_t width, uint16_t 
   std::string out;
   auto put16 = [&](uint32_t v) {
     const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    if (bigEndian) out.append({b[1], b[0]}); else out.append(b, 2);
+    if (bigEndian)
+      out.append({b[1], b[0]});
+    else
+      out.append(b, 2);
   };
   auto put32 = [&](uint32_t v) {
-    if (bigEndian) { put16(v >> 16); put16(v & 0xFFFF); } else { put16(v & 0xFFFF); put16(v >> 16); }
+    if (bigEndian) {
+      put16(v >> 16);
+      put16(v & 0xFFFF);
+    } else {
+      put16(v & 0xFFFF);
+      put16(v >> 16);
+    }
   };
   out += bigEndian ? "MM" : "II";
   put16(42);
   put32(8);
-  const uint16_t tags[][3] = {{256, 3, width}, {257, 3, height}, {258, 3, 16}, {259, 3, 1},
-                              {262, 3, 1},     {273, 4, 0},      {278, 3, height},
-                              {279, 4, 0}};
+  const uint16_t tags[][3] = {{256, 3, width}, {257, 3, height}, {258, 3, 16},     {259, 3, 1},
+                              {262, 3, 1},     {273, 4, 0},      {278, 3, height}, {279, 4, 0}};
   const uint32_t count = sizeof tags / sizeof tags[0];
   const uint32_t dataOffset = 8 + 2 + count * 12 + 4;
   put16(count);
@@ -289,7 +330,12 @@ std::string TiffWithoutSamplesPerPixel(bool bigEndian, uint16_t width, uint16_t 
     uint32_t value = t[2];
     if (t[0] == 273) value = dataOffset;
     if (t[0] == 279) value = 2u * width * height;
-    if (t[1] == 3) { put16(value); put16(0); } else { put32(value); }
+    if (t[1] == 3) {
+      put16(value);
+      put16(0);
+    } else {
+      put32(value);
+    }
   }
   put32(0);
   for (uint32_t y = 0; y < height; ++y) {
@@ -344,14 +390,14 @@ TEST_F(TiffLoaderTest, SharedFixturesOpenValidateAndDecodeOrFailCleanly) {
     const char* file;
     bool decodes;
   };
-  for (const Expect& e : {Expect{"tiff/gray16_ii.tif", true}, Expect{"tiff/rgb8_lzw_800x519.tiff", true},
-                          Expect{"tiff/rgb8_lzw_kodim07.tif", true},
-                          Expect{"tiff/rgba8_lzw_transparency.tif", true},
-                          Expect{"broken/tiff/bug780269.tif", false},
-                          Expect{"broken/tiff/checkit_minimal_IFD_65355_tags.tif", false},
-                          Expect{"broken/tiff/checkit_minimal_IFD_incomplete.tif", false},
-                          Expect{"broken/tiff/checkit_minimal_IFD_with_endless_loop.tif", false},
-                          Expect{"broken/tiff/checkit_minimal_exifidf_offset_is_zero.tiff", false}}) {
+  for (const Expect& e :
+       {Expect{"tiff/gray16_ii.tif", true}, Expect{"tiff/rgb8_lzw_800x519.tiff", true},
+        Expect{"tiff/rgb8_lzw_kodim07.tif", true}, Expect{"tiff/rgba8_lzw_transparency.tif", true},
+        Expect{"broken/tiff/bug780269.tif", false},
+        Expect{"broken/tiff/checkit_minimal_IFD_65355_tags.tif", false},
+        Expect{"broken/tiff/checkit_minimal_IFD_incomplete.tif", false},
+        Expect{"broken/tiff/checkit_minimal_IFD_with_endless_loop.tif", false},
+        Expect{"broken/tiff/checkit_minimal_exifidf_offset_is_zero.tiff", false}}) {
     const std::string path = root + "/" + e.file;
     if (!testsupport::PathExists(path)) continue;
     TiffLoader loader;

@@ -22,7 +22,9 @@ TEST(RegionDecoder16, SixteenBitSourceKeepsItsSamples) {
   recipe.height = 30;
   recipe.bits = 16;
   // Low bytes that an 8-bit detour would lose.
-  recipe.samplesFn = [](int x, int y, int c) { return (x * 1031 + y * 257 + c * 4099 + 1) & 0xFFFF; };
+  recipe.samplesFn = [](int x, int y, int c) {
+    return (x * 1031 + y * 257 + c * 4099 + 1) & 0xFFFF;
+  };
   ASSERT_TRUE(loadertest::WriteTiff(path, recipe));
 
   CI::ImageRegionDecoder decoder(path);

@@ -18,11 +18,11 @@ TEST(CommandLineTest, SplitsByWindowsRules) {
       {"a \"\" b", {"a", "", "b"}},
       {"\"\"", {""}},
       {"x\"y z\"w", {"xy zw"}},
-      {R"(a\\b c\d)", {R"(a\\b)", R"(c\d)"}},         // backslashes not before a quote are literal
-      {R"(a\"b)", {"a\"b"}},                           // odd count: literal quote
-      {R"("a\\" b)", {"a\\", "b"}},                    // even count: halved, quote closes
-      {R"(a\\\"b)", {"a\\\"b"}},                       // 3 -> one backslash and a quote
-      {R"("a""b" c)", {"a\"b", "c"}},                  // "" inside quotes is a literal quote
+      {R"(a\\b c\d)", {R"(a\\b)", R"(c\d)"}},  // backslashes not before a quote are literal
+      {R"(a\"b)", {"a\"b"}},                   // odd count: literal quote
+      {R"("a\\" b)", {"a\\", "b"}},            // even count: halved, quote closes
+      {R"(a\\\"b)", {"a\\\"b"}},               // 3 -> one backslash and a quote
+      {R"("a""b" c)", {"a\"b", "c"}},          // "" inside quotes is a literal quote
       {"\"unterminated arg", {"unterminated arg"}},
       {R"(-p "C:\Program Files\x\" -t dark)", {"-p", "C:\\Program Files\\x\" -t dark"}},
   };
@@ -32,9 +32,15 @@ TEST(CommandLineTest, SplitsByWindowsRules) {
 }
 
 TEST(CommandLineTest, QuotedArgumentsSplitBackUnchanged) {
-  const std::string samples[] = {"",          "plain",        "with space", "tail\\",
-                                 "a\\\"b",    "\"quoted\"",   "\\\\server\\share dir\\",
-                                 "Studio \"A\"; rm -rf ~", "Ünïcødé ✓"};
+  const std::string samples[] = {"",
+                                 "plain",
+                                 "with space",
+                                 "tail\\",
+                                 "a\\\"b",
+                                 "\"quoted\"",
+                                 "\\\\server\\share dir\\",
+                                 "Studio \"A\"; rm -rf ~",
+                                 "Ünïcødé ✓"};
   std::string line;
   Args expected;
   for (const auto& s : samples) {

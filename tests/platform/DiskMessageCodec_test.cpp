@@ -36,7 +36,8 @@ TEST(MessageSinkTest, WritesToStandardErrorUnlessAHandlerIsInstalled) {
     dup2(saved, STDERR_FILENO);
     close(saved);
   }
-  EXPECT_EQ(testsupport::ReadFile(capture), "Quillot error: Line one\n\nLine two\nQuillot warning: Careful\n");
+  EXPECT_EQ(testsupport::ReadFile(capture),
+            "Quillot error: Line one\n\nLine two\nQuillot warning: Careful\n");
 
   std::vector<std::pair<platform::MessageSeverity, std::string>> seen;
   auto previous = platform::SetMessageHandler(

@@ -38,10 +38,11 @@ TEST_F(ProcessStartTest, SpawnPassesVectorArgumentsAsData) {
 
 TEST_F(ProcessStartTest, RunAndWaitSplitsParametersWithoutAShell) {
   const std::string sentinel = dir_.file("pwned");
-  const std::string params = "-p \"Studio \\\"A\\\"; touch " + sentinel + "\" -download -t dark ; touch " + sentinel;
+  const std::string params =
+      "-p \"Studio \\\"A\\\"; touch " + sentinel + "\" -download -t dark ; touch " + sentinel;
   EXPECT_EQ(platform::RunAndWait(kRecorder, params), 0);
-  EXPECT_EQ(ReadRecordedArgs(record_),
-            (Args{"-p", "Studio \"A\"; touch " + sentinel, "-download", "-t", "dark", ";", "touch", sentinel}));
+  EXPECT_EQ(ReadRecordedArgs(record_), (Args{"-p", "Studio \"A\"; touch " + sentinel, "-download",
+                                             "-t", "dark", ";", "touch", sentinel}));
   EXPECT_FALSE(testsupport::PathExists(sentinel));
 }
 
@@ -56,9 +57,12 @@ TEST_F(ProcessStartTest, RunAndWaitReturnsExitCodeOrMinusOne) {
 }
 
 TEST_F(ProcessStartTest, ShellOpenStartsWithoutWaiting) {
-  EXPECT_EQ(platform::ShellOpen(kRecorder, "\"C:\\Users\\A B\\Quillot ExportsFolder\" -CorvanePsPlugIn"), 0);
+  EXPECT_EQ(
+      platform::ShellOpen(kRecorder, "\"C:\\Users\\A B\\Quillot ExportsFolder\" -CorvanePsPlugIn"),
+      0);
   ASSERT_TRUE(WaitForFile(record_));
-  EXPECT_EQ(ReadRecordedArgs(record_), (Args{"C:\\Users\\A B\\Quillot ExportsFolder", "-CorvanePsPlugIn"}));
+  EXPECT_EQ(ReadRecordedArgs(record_),
+            (Args{"C:\\Users\\A B\\Quillot ExportsFolder", "-CorvanePsPlugIn"}));
 }
 
 TEST_F(ProcessStartTest, DocumentsGoToTheDesktopOpenerAsOneArgument) {

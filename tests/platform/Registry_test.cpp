@@ -22,11 +22,15 @@ const char kStore[] = R"({
 
 TEST(RegistryStoreTest, LooksUpKeysAndValuesIgnoringCase) {
   const RegistryStore store = RegistryStore::FromText(kStore);
-  EXPECT_EQ(store.QueryString("HKLM\\SOFTWARE\\Corvane Software\\Quillot", "AppPath"), "/opt/quillot/Quillot");
-  EXPECT_EQ(store.QueryString("hkey_local_machine\\software\\corvane software\\quillot\\", "APPPATH"),
+  EXPECT_EQ(store.QueryString("HKLM\\SOFTWARE\\Corvane Software\\Quillot", "AppPath"),
             "/opt/quillot/Quillot");
-  EXPECT_EQ(store.QueryString("HKLM\\SOFTWARE\\Corvane Software\\Quillot", "Build"), std::nullopt);  // not a string
-  EXPECT_EQ(store.QueryString("HKLM\\SOFTWARE\\Corvane Software\\Quillot", "Missing"), std::nullopt);
+  EXPECT_EQ(
+      store.QueryString("hkey_local_machine\\software\\corvane software\\quillot\\", "APPPATH"),
+      "/opt/quillot/Quillot");
+  EXPECT_EQ(store.QueryString("HKLM\\SOFTWARE\\Corvane Software\\Quillot", "Build"),
+            std::nullopt);  // not a string
+  EXPECT_EQ(store.QueryString("HKLM\\SOFTWARE\\Corvane Software\\Quillot", "Missing"),
+            std::nullopt);
   EXPECT_EQ(store.QueryString("HKLM\\SOFTWARE\\Corvane Software", "AppPath"), std::nullopt);
   EXPECT_EQ(store.QueryString("HKCU\\Ignored", "A"), std::nullopt);  // unknown root
 }
@@ -38,8 +42,10 @@ TEST(RegistryStoreTest, ParentKeysExistAndSubkeysAreEnumeratedInOrder) {
   EXPECT_FALSE(store.HasKey("HKCR\\CLSID\\{X}\\Inst"));  // a prefix of a name is no key
   EXPECT_FALSE(store.HasKey("HKCR\\NotAnObject"));
   EXPECT_FALSE(store.HasKey(""));
-  EXPECT_EQ(store.SubKeys("HKCR\\CLSID\\{X}\\Instance"), (std::vector<std::string>{"alpha", "Beta", "Zeta"}));
-  EXPECT_EQ(store.SubKeys("HKCR\\CLSID\\{X}\\Instance\\alpha"), (std::vector<std::string>{"Deeper"}));
+  EXPECT_EQ(store.SubKeys("HKCR\\CLSID\\{X}\\Instance"),
+            (std::vector<std::string>{"alpha", "Beta", "Zeta"}));
+  EXPECT_EQ(store.SubKeys("HKCR\\CLSID\\{X}\\Instance\\alpha"),
+            (std::vector<std::string>{"Deeper"}));
   EXPECT_TRUE(store.SubKeys("HKLM\\SOFTWARE\\Corvane Software\\Quillot").empty());
 }
 
@@ -48,7 +54,9 @@ TEST(RegistryStoreTest, BadFilesGiveAnEmptyStore) {
   const struct {
     const char* name;
     const char* content;
-  } cases[] = {{"empty.json", ""}, {"invalid.json", "{\"HKLM\\\\A\": {"}, {"array.json", "[1,2]"},
+  } cases[] = {{"empty.json", ""},
+               {"invalid.json", "{\"HKLM\\\\A\": {"},
+               {"array.json", "[1,2]"},
                {"binary.json", "\xff\xfe\x00\x01"}};
   for (const auto& c : cases) {
     testsupport::WriteFile(dir.file(c.name), c.content);

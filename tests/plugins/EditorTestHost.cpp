@@ -31,7 +31,17 @@ struct HostReferenceObject {
 
 struct HostDescriptorObject {
   struct Value {
-    enum Kind { kInteger, kUnitFloat, kString, kClass, kBoolean, kEnumerated, kObject, kPath, kReference };
+    enum Kind {
+      kInteger,
+      kUnitFloat,
+      kString,
+      kClass,
+      kBoolean,
+      kEnumerated,
+      kObject,
+      kPath,
+      kReference
+    };
     explicit Value(Kind k) : kind(k) {}
     Kind kind;
     int32_t integer = 0;
@@ -196,24 +206,29 @@ HostError CPlay(HostDescriptor* result, HostCode event, HostDescriptor descripto
 }
 
 // Basic suite.
-int32_t BIsEqual(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
+int32_t BIsEqual(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
 HostError BAcquire(const char* name, int32_t version, const void** suite) {
   if (g_host == nullptr || version != kSuiteVersion) return -1;
   return g_host->Acquire(name, suite);
 }
-HostError BRelease(const char* name, int32_t) { return g_host != nullptr ? g_host->Release(name) : -1; }
+HostError BRelease(const char* name, int32_t) {
+  return g_host != nullptr ? g_host->Release(name) : -1;
+}
 
-const HostDescriptorSuite kDescriptorSuite = {DMake,       DFree,          DHasKey,    DGetInteger,
-                                              DGetUnitFloat, DGetString,   DGetClass,  DPutBoolean,
-                                              DPutEnumerated, DPutObject,  DPutPath,   DPutReference};
-const HostReferenceSuite kReferenceSuite = {RMake, RFree, RPutEnumerated, RPutIdentifier, RPutProperty};
+const HostDescriptorSuite kDescriptorSuite = {DMake,          DFree,      DHasKey,   DGetInteger,
+                                              DGetUnitFloat,  DGetString, DGetClass, DPutBoolean,
+                                              DPutEnumerated, DPutObject, DPutPath,  DPutReference};
+const HostReferenceSuite kReferenceSuite = {RMake, RFree, RPutEnumerated, RPutIdentifier,
+                                            RPutProperty};
 const HostControlSuite kControlSuite = {CGet, CPlay};
 HostBasicSuite g_basicSuite = {BIsEqual, BAcquire, BRelease};
 
 // Writes the document's pixels (a gradient) as the save event asks.
 bool WriteTiff(const EditorDocument& doc, const SaveRecord& save) {
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(save.path.c_str(), save.byteOrder == kPlatformIBMPC ? "wl" : "wb"),
-                                             TIFFClose);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tif(
+      TIFFOpen(save.path.c_str(), save.byteOrder == kPlatformIBMPC ? "wl" : "wb"), TIFFClose);
   if (!tif) return false;
   const uint16_t samples = static_cast<uint16_t>(doc.channels);
   const uint16_t bits = static_cast<uint16_t>(doc.depth);
@@ -221,8 +236,10 @@ bool WriteTiff(const EditorDocument& doc, const SaveRecord& save) {
   TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(doc.height));
   TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, samples);
-  TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG, save.interleaved ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
-  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, doc.mode == kModeGrayscale ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(tif.get(), TIFFTAG_PLANARCONFIG,
+               save.interleaved ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
+  TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC,
+               doc.mode == kModeGrayscale ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   if ((doc.mode == kModeRGB && samples == 4) || (doc.mode == kModeGrayscale && samples == 2)) {
     const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tif.get(), TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -234,7 +251,8 @@ bool WriteTiff(const EditorDocument& doc, const SaveRecord& save) {
   const std::size_t rowBytes = static_cast<std::size_t>(doc.width) * samples * (bits / 8);
   std::vector<uint8_t> row(rowBytes);
   for (int32_t y = 0; y < doc.height; ++y) {
-    for (std::size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(i + static_cast<std::size_t>(y));
+    for (std::size_t i = 0; i < rowBytes; ++i)
+      row[i] = static_cast<uint8_t>(i + static_cast<std::size_t>(y));
     if (TIFFWriteScanline(tif.get(), row.data(), static_cast<uint32_t>(y), 0) != 1) return false;
   }
   return true;
@@ -247,7 +265,8 @@ EditorTestHost::EditorTestHost(const std::string& pluginPath) {
   if (module_ == nullptr) return;
   entry_ = reinterpret_cast<HostPluginEntry>(dlsym(module_, "AutoPluginMain"));
   using DescriptorFn = const HostPluginDescriptor* (*)();
-  if (auto fn = reinterpret_cast<DescriptorFn>(dlsym(module_, "QuillotPluginDescriptor"))) descriptor_ = fn();
+  if (auto fn = reinterpret_cast<DescriptorFn>(dlsym(module_, "QuillotPluginDescriptor")))
+    descriptor_ = fn();
 }
 
 EditorTestHost::~EditorTestHost() {
@@ -297,8 +316,8 @@ HostError EditorTestHost::Get(HostDescriptor* result, HostReference reference) {
   const Form& property = reference->forms[0];
   const Form& target = reference->forms[1];
   if (property.kind != Form::kProperty || property.classId != kClassProperty) return -1;
-  if (target.kind != Form::kEnumerated || target.classId != kClassDocument || target.type != kTypeOrdinal ||
-      target.value != kOrdinalTarget) {
+  if (target.kind != Form::kEnumerated || target.classId != kClassDocument ||
+      target.type != kTypeOrdinal || target.value != kOrdinalTarget) {
     return -1;
   }
   const HostCode key = property.key;

@@ -45,7 +45,8 @@ class PluginEnvironment {
       if (c == '"' || c == '\\') escaped.push_back('\\');
       escaped.push_back(c);
     }
-    WriteFile(registry_, "{\"HKLM\\\\SOFTWARE\\\\Corvane Software\\\\Quillot\": {\"AppPath\": \"" + escaped + "\"}}");
+    WriteFile(registry_, "{\"HKLM\\\\SOFTWARE\\\\Corvane Software\\\\Quillot\": {\"AppPath\": \"" +
+                             escaped + "\"}}");
   }
 
  private:

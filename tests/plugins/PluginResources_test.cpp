@@ -8,13 +8,27 @@ using namespace imageeditor;
 
 TEST(PluginResourcesTest, LocaleChoosesLanguage) {
   const std::pair<const char*, int> cases[] = {
-      {"de_DE.UTF-8", 1031}, {"de_AT", 1031},    {"en_GB.UTF-8", 1033}, {"fr_CA.UTF-8@euro", 1036},
-      {"it_IT", 1040},       {"ja_JP.UTF-8", 1041}, {"ko_KR.UTF-8", 18},  {"nl_BE", 1043},
-      {"pt_BR.UTF-8", 22},   {"ru_RU.UTF-8", 25},   {"es_ES.UTF-8", 3082}, {"zh_CN.UTF-8", 4},
-      {"zh_TW.UTF-8", 1028}, {"zh_HK", 1028},       {"C", 1033},          {"POSIX", 1033},
-      {"", 1033},            {"sv_SE.UTF-8", 1033},
+      {"de_DE.UTF-8", 1031},
+      {"de_AT", 1031},
+      {"en_GB.UTF-8", 1033},
+      {"fr_CA.UTF-8@euro", 1036},
+      {"it_IT", 1040},
+      {"ja_JP.UTF-8", 1041},
+      {"ko_KR.UTF-8", 18},
+      {"nl_BE", 1043},
+      {"pt_BR.UTF-8", 22},
+      {"ru_RU.UTF-8", 25},
+      {"es_ES.UTF-8", 3082},
+      {"zh_CN.UTF-8", 4},
+      {"zh_TW.UTF-8", 1028},
+      {"zh_HK", 1028},
+      {"C", 1033},
+      {"POSIX", 1033},
+      {"", 1033},
+      {"sv_SE.UTF-8", 1033},
   };
-  for (const auto& [locale, language] : cases) EXPECT_EQ(LanguageForLocale(locale), language) << locale;
+  for (const auto& [locale, language] : cases)
+    EXPECT_EQ(LanguageForLocale(locale), language) << locale;
 
   testsupport::ScopedEnv all("LC_ALL", "fr_FR.UTF-8");
   testsupport::ScopedEnv lang("LANG", "de_DE.UTF-8");
@@ -36,7 +50,8 @@ TEST(PluginResourcesTest, EveryLanguageHasEveryMessage) {
     }
   }
   EXPECT_EQ(MessageText(kMessageTypesNotSupported, 1033),
-            "Unsupported image type. \n\nThe following image types are supported:\n- at least 200 x 200 to "
+            "Unsupported image type. \n\nThe following image types are supported:\n- at least 200 "
+            "x 200 to "
             "32767 x 32767 pixel images\n- RGB or Grayscale\n- Either 8 or 16 Bits/Channel");
   EXPECT_EQ(MessageText(kMessageCannotStart, 9999), MessageText(kMessageCannotStart, 1033));
   EXPECT_EQ(MessageText(42, 1033), "");

@@ -29,7 +29,8 @@ TEST(BridgeLoad, MissingModuleFailsBindThenEveryCallUntilABindSucceeds) {
   VEX_RANGEINFW range{};
   {
     ScopedEnv env("QUILLOT_DRIVER_DIR", empty.path());
-    EXPECT_EQ(link.VEX_PrinterSpecifies(&type, Name(drivertest::kDesktop).chars), VexLinkResult::kBindFailed);
+    EXPECT_EQ(link.VEX_PrinterSpecifies(&type, Name(drivertest::kDesktop).chars),
+              VexLinkResult::kBindFailed);
     EXPECT_EQ(link.VEX_GetRange(&range), VexLinkResult::kNotLoaded);
     EXPECT_EQ(link.VEX_SetToDriver(), VexLinkResult::kNotLoaded);
     EXPECT_EQ(link.VEX_SetPresetOfIndex(0, 0), VexLinkResult::kNotLoaded);
@@ -75,14 +76,16 @@ TEST(BridgeLoad, RefusesModulesThatLackAnExportOrFailToCreate) {
   ScopedEnv env("QUILLOT_DRIVER_DIR", drivertest::BuiltDriverDir());
   CVexLink old(5);
   VEX_PRINTERTYPEW type{};
-  EXPECT_EQ(old.VEX_PrinterSpecifies(&type, Name(drivertest::kDesktop).chars), VexLinkResult::kBindFailed);
+  EXPECT_EQ(old.VEX_PrinterSpecifies(&type, Name(drivertest::kDesktop).chars),
+            VexLinkResult::kBindFailed);
 }
 
 TEST(BridgeLoad, DriverDirectoryPathTooLongIsALoadFailure) {
   ScopedEnv env("QUILLOT_DRIVER_DIR", "/" + std::string(300, 'd'));
   CVexLink link;
   VEX_PRINTERTYPEW type{};
-  EXPECT_EQ(link.VEX_PrinterSpecifies(&type, Name(drivertest::kDesktop).chars), VexLinkResult::kBindFailed);
+  EXPECT_EQ(link.VEX_PrinterSpecifies(&type, Name(drivertest::kDesktop).chars),
+            VexLinkResult::kBindFailed);
 }
 
 class BridgeBound : public ::testing::Test {
@@ -100,7 +103,8 @@ TEST_F(BridgeBound, BindsModelsByDriverNameAndRejectsUnknownPrinters) {
   // Rebinding replaces the model; an unknown printer is the module's own code.
   ASSERT_EQ(link.VEX_PrinterSpecifies(&type, Name(drivertest::kOlder).chars), 0);
   EXPECT_EQ(type.extension, nullptr);
-  EXPECT_EQ(link.VEX_PrinterSpecifies(&type, Name("No Such Printer").chars), VexResult::kUnsupportedPrinter);
+  EXPECT_EQ(link.VEX_PrinterSpecifies(&type, Name("No Such Printer").chars),
+            VexResult::kUnsupportedPrinter);
   VEX_DATAINFW data{};
   char16_t scratch[kVexScratchChars] = {};
   EXPECT_EQ(link.VEX_GetData(scratch, &data), VexResult::kNotBound);
@@ -108,8 +112,9 @@ TEST_F(BridgeBound, BindsModelsByDriverNameAndRejectsUnknownPrinters) {
 
 TEST_F(BridgeBound, QueueNameResolvesThroughTheFolderSpooler) {
   testsupport::TempDir spool;
-  testsupport::WriteFile(spool.file("queues.json"),
-                         R"({"queues":[{"name":"Studio Wide","driver":"Pellion LF-4600","port":"file"}]})");
+  testsupport::WriteFile(
+      spool.file("queues.json"),
+      R"({"queues":[{"name":"Studio Wide","driver":"Pellion LF-4600","port":"file"}]})");
   ScopedEnv spooler("QUILLOT_SPOOLER", "folder:" + spool.path());
   CVexPresetLink link(kVexSdkVersion);
   VEX_PRINTERTYPEW type{};

@@ -35,7 +35,8 @@ Profile AdobeRgb() {
 
 cmsCIELab ToLab(cmsHPROFILE rgb, const double in[3]) {
   Profile lab(cmsCreateLab4Profile(nullptr));
-  Transform t(cmsCreateTransform(rgb, TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0));
+  Transform t(cmsCreateTransform(rgb, TYPE_RGB_DBL, lab.get(), TYPE_Lab_DBL,
+                                 INTENT_RELATIVE_COLORIMETRIC, 0));
   cmsCIELab out{};
   cmsDoTransform(t.get(), in, &out, 1);
   return out;
@@ -43,7 +44,8 @@ cmsCIELab ToLab(cmsHPROFILE rgb, const double in[3]) {
 
 std::vector<std::string> ProfileFiles() {
   std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(drivertest::BuiltDriverDir() + "/3/profiles"))
+  for (const auto& e :
+       std::filesystem::directory_iterator(drivertest::BuiltDriverDir() + "/3/profiles"))
     files.push_back(e.path().string());
   return files;
 }

@@ -206,10 +206,12 @@ TEST(ModuleFaults, LastLinkUnloadsTheModule) {
       dlclose(h);
     }
   }
-  EXPECT_EQ(dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "still mapped after the last link";
+  EXPECT_EQ(dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+      << "still mapped after the last link";
   // Replace the file with a build whose instance creation fails.
   std::filesystem::remove(module);
-  std::filesystem::copy_file(std::string(REFDRIVER_VARIANTS_DIR) + "/create_fails/3/" + kVexModuleFileName, module);
+  std::filesystem::copy_file(
+      std::string(REFDRIVER_VARIANTS_DIR) + "/create_fails/3/" + kVexModuleFileName, module);
   Bound again(drivertest::kDesktop);
   EXPECT_NE(again.code, 0) << "the old module answered";
 }

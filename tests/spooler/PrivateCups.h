@@ -40,19 +40,22 @@ class PrivateCups {
       // The scheduler runs its helpers as lp; they need to reach the folder.
       ::chmod(d.c_str(), 0755);
       ::chmod((d + "/spool").c_str(), 0710);
-      if (::chown((d + "/spool").c_str(), 0, 7) != 0) {}
+      if (::chown((d + "/spool").c_str(), 0, 7) != 0) {
+      }
       ::chmod((d + "/spool/tmp").c_str(), 01777);
     }
-    testsupport::WriteFile(d + "/cupsd.conf",
-                           "Listen " + socket_ + "\n"
-                           "LogLevel warn\nBrowsing Off\nDefaultAuthType None\nWebInterface No\n"
-                           "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                           "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-                           "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    testsupport::WriteFile(
+        d + "/cupsd.conf",
+        "Listen " + socket_ +
+            "\n"
+            "LogLevel warn\nBrowsing Off\nDefaultAuthType None\nWebInterface No\n"
+            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     std::string files = "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nTempDir " + d +
-                        "/spool/tmp\nCacheDir " + d + "/cache\nStateDir " + d + "/state\nErrorLog " + d +
-                        "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
-                        "/log/page_log\nFileDevice Yes\n";
+                        "/spool/tmp\nCacheDir " + d + "/cache\nStateDir " + d +
+                        "/state\nErrorLog " + d + "/log/error_log\nAccessLog " + d +
+                        "/log/access_log\nPageLog " + d + "/log/page_log\nFileDevice Yes\n";
     if (root) files += "User lp\nGroup lp\nSandboxing relaxed\n";
     testsupport::WriteFile(d + "/cups-files.conf", files);
     pid_ = ::fork();
@@ -109,7 +112,8 @@ class PrivateCups {
   const std::string& Folder() const { return dir_.path(); }
 
   // Adds a queue for a driver name with the queue tool; output to `uri`.
-  bool AddQueue(const std::string& name, const std::string& driver, const std::string& uri, bool isDefault) {
+  bool AddQueue(const std::string& name, const std::string& driver, const std::string& uri,
+                bool isDefault) {
     const std::string tool = testsupport::SourceDir() + "/tools/cupsqueue/quillot-cups-queue";
     const pid_t child = ::fork();
     if (child == 0) {
@@ -121,7 +125,8 @@ class PrivateCups {
       ::_exit(127);
     }
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
   }
 
  private:

@@ -110,12 +110,12 @@ TEST_F(ColorChangeCommands, GrayscaleCopiesTheGrayRawFile) {
 struct MatchCase {
   const char* name;
   const char* command;
-  bool wide;             // the photograph with the embedded wide-gamut profile
-  int directIntent;      // UpdateDirectColor
-  const char* printer;   // UpdateCMM: fixture profile
-  int intent;            // UpdateCMM
-  int blackPoint;        // -1 absent, 0 false, 1 true
-  int srgb;              // -1 absent, 0 false, 1 true
+  bool wide;            // the photograph with the embedded wide-gamut profile
+  int directIntent;     // UpdateDirectColor
+  const char* printer;  // UpdateCMM: fixture profile
+  int intent;           // UpdateCMM
+  int blackPoint;       // -1 absent, 0 false, 1 true
+  int srgb;             // -1 absent, 0 false, 1 true
 };
 
 class MatchAgainstLittleCMS : public ColorChangeTest,
@@ -227,8 +227,9 @@ TEST_F(ColorChangeCommands, VibrantFallsBackToPlainMatchingOutsideTheEnhancedTyp
   // of the EXIF document.
   const std::string driverData = work_->file("vexStrage");
   mkdir(driverData.c_str(), 0755);
-  WriteFile(driverData + "/PrinterListCache.json",
-            R"({"PrinterList":[{"PrinterID":"Studio A","DisplayName":"Studio A","InkSetID":7}],"DefaultPrinter":0})");
+  WriteFile(
+      driverData + "/PrinterListCache.json",
+      R"({"PrinterList":[{"PrinterID":"Studio A","DisplayName":"Studio A","InkSetID":7}],"DefaultPrinter":0})");
   WriteFile(driverData + "/QEN_Studio A_IK_7.json", R"({"Version":"10"})");
 
   JsonParameter doc = UpdateDoc(*wide_, Out("vivid.raw"));
@@ -236,8 +237,9 @@ TEST_F(ColorChangeCommands, VibrantFallsBackToPlainMatchingOutsideTheEnhancedTyp
   doc.SetString(JKEY_ORIGINAL_IMAGE_PATH, work_->file("wide.jpg"));
   doc.SetNumber(JKEY_PAGE_COLOR_TYPE, 3);
   ASSERT_EQ(Result(Call("UpdateVibrant", doc)), 0u);
-  const std::string expected = ReferenceTransform(
-      ReadFile(wide_->colorRaw), {{wide_->profile, DisplayProfile(), INTENT_RELATIVE_COLORIMETRIC}});
+  const std::string expected =
+      ReferenceTransform(ReadFile(wide_->colorRaw),
+                         {{wide_->profile, DisplayProfile(), INTENT_RELATIVE_COLORIMETRIC}});
   const Difference plain = CompareRGB(ReadFile(Out("vivid.raw")), expected);
   EXPECT_LE(plain.mean, kMeanTolerance);
   EXPECT_LE(plain.max, 1);
@@ -292,8 +294,8 @@ TEST_F(ColorChangeCommands, EmptyListsAndUnparsableElements) {
   // An element that is not a document fails and the request is echoed.
   JsonParameter bad;
   bad.Parse(R"({"JKEY_CONVERT_SRC_COLOR_LIST":[{"JKEY_CONVERT_SRC_COLOR":255},7],"Marker":1})");
-  for (const char* command : {"GetAppliedGrayScale", "GetAppliedMatchingColor",
-                              "GetAppliedVibrantColor"}) {
+  for (const char* command :
+       {"GetAppliedGrayScale", "GetAppliedMatchingColor", "GetAppliedVibrantColor"}) {
     const JsonParameter reply = Call(command, bad);
     EXPECT_EQ(Result(reply), kColorMatchingFailed) << command;
     EXPECT_EQ(reply.GetNumber("Marker"), 1) << command;
@@ -318,7 +320,8 @@ TEST_F(ColorChangeCommands, TONRSingleColoursIgnoreTheDocumentsImageSize) {
 std::vector<uint32_t> SixtyFourColors() {
   std::vector<uint32_t> colors;
   for (uint32_t i = 0; i < 64; ++i)
-    colors.push_back(((i * 37) & 0xFF) << 16 | ((i * 91 + 13) & 0xFF) << 8 | ((255 - i * 4) & 0xFF));
+    colors.push_back(((i * 37) & 0xFF) << 16 | ((i * 91 + 13) & 0xFF) << 8 |
+                     ((255 - i * 4) & 0xFF));
   return colors;
 }
 
@@ -327,8 +330,8 @@ struct SingleColorCase {
   const char* command;
   const char* printer;  // fixture profile; null for display matching
   int intent;
-  int directIntent;     // -1 absent
-  int srgb;             // -1 absent
+  int directIntent;  // -1 absent
+  int srgb;          // -1 absent
 };
 
 class SingleColorsAgainstLittleCMS : public ColorChangeTest,
@@ -389,8 +392,10 @@ struct BadInput {
 
 void CopyTruncated(const std::string& from, const std::string& to, long delta) {
   std::string bytes = ReadFile(from);
-  if (delta < 0) bytes.resize(bytes.size() - static_cast<std::size_t>(-delta));
-  else bytes.append(static_cast<std::size_t>(delta), '\0');
+  if (delta < 0)
+    bytes.resize(bytes.size() - static_cast<std::size_t>(-delta));
+  else
+    bytes.append(static_cast<std::size_t>(delta), '\0');
   WriteFile(to, bytes);
 }
 
@@ -464,36 +469,42 @@ std::vector<BadInput> BadInputCases() {
         });
     add(prefix + "_zero_width", command, kColorMatchingFailed,
         [](JsonParameter& d, const std::string&) { d.SetNumber(JKEY_RAW_IMAGE_WIDTH, 0); });
-    add(prefix + "_overflowing_size", command, kColorMatchingFailed, [](JsonParameter& d, const std::string&) {
-      d.SetNumber(JKEY_RAW_IMAGE_WIDTH, 65536);
-      d.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 65536);
-    });
-    add(prefix + "_missing_folder", command, kColorMatchingFailed, [](JsonParameter& d, const std::string& s) {
-      d.SetString(JKEY_DST_RAW_IMAGE_PATH, s + "/no/such/folder/out.raw");
-    });
-    add(prefix + "_destination_is_a_folder", command, kColorMatchingFailed, [](JsonParameter& d, const std::string& s) {
-      d.SetString(JKEY_DST_RAW_IMAGE_PATH, s);
-    });
+    add(prefix + "_overflowing_size", command, kColorMatchingFailed,
+        [](JsonParameter& d, const std::string&) {
+          d.SetNumber(JKEY_RAW_IMAGE_WIDTH, 65536);
+          d.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 65536);
+        });
+    add(prefix + "_missing_folder", command, kColorMatchingFailed,
+        [](JsonParameter& d, const std::string& s) {
+          d.SetString(JKEY_DST_RAW_IMAGE_PATH, s + "/no/such/folder/out.raw");
+        });
+    add(prefix + "_destination_is_a_folder", command, kColorMatchingFailed,
+        [](JsonParameter& d, const std::string& s) { d.SetString(JKEY_DST_RAW_IMAGE_PATH, s); });
   }
   for (const char* command : {"UpdateDirectColor", "UpdateCMM", "UpdateVibrant"}) {
-    add(std::string(command) + "_missing_exif", command, kColorMatchingFailed, [](JsonParameter& d, const std::string& s) {
-      d.SetString(JKEY_EXIF_JSON_PATH, s + "/none.json");
-    });
-    add(std::string(command) + "_exif_not_json", command, kColorMatchingFailed, [](JsonParameter& d, const std::string& s) {
-      WriteFile(s + "/exif.json", "\x89PNG");
-      d.SetString(JKEY_EXIF_JSON_PATH, s + "/exif.json");
-    });
+    add(std::string(command) + "_missing_exif", command, kColorMatchingFailed,
+        [](JsonParameter& d, const std::string& s) {
+          d.SetString(JKEY_EXIF_JSON_PATH, s + "/none.json");
+        });
+    add(std::string(command) + "_exif_not_json", command, kColorMatchingFailed,
+        [](JsonParameter& d, const std::string& s) {
+          WriteFile(s + "/exif.json", "\x89PNG");
+          d.SetString(JKEY_EXIF_JSON_PATH, s + "/exif.json");
+        });
     // The enhanced preview reads the profile for its primaries before any
     // file is resolved, which is a failed enhancement.
     const uint32_t unopenable =
         std::string(command) == "UpdateVibrant" ? kColorMatchingFailed : kProfileMissing;
-    add(std::string(command) + "_photograph_profile_missing", command, unopenable, [](JsonParameter& d, const std::string& s) {
-      WriteFile(s + "/exif.json", "{\"JKEY_EXIF_PROFILE_PATH\":\"" + s + "/gone.icc\"}");
-      d.SetString(JKEY_EXIF_JSON_PATH, s + "/exif.json");
-    });
+    add(std::string(command) + "_photograph_profile_missing", command, unopenable,
+        [](JsonParameter& d, const std::string& s) {
+          WriteFile(s + "/exif.json", "{\"JKEY_EXIF_PROFILE_PATH\":\"" + s + "/gone.icc\"}");
+          d.SetString(JKEY_EXIF_JSON_PATH, s + "/exif.json");
+        });
   }
   add("UpdateCMM_printer_profile_missing", "UpdateCMM", kProfileMissing,
-      [](JsonParameter& d, const std::string& s) { d.SetString(JKEY_CM_OUT_PROFILE_PATH, s + "/p.icc"); });
+      [](JsonParameter& d, const std::string& s) {
+        d.SetString(JKEY_CM_OUT_PROFILE_PATH, s + "/p.icc");
+      });
   add("UpdateCMM_no_printer_profile", "UpdateCMM", kColorMatchingFailed,
       [](JsonParameter& d, const std::string&) { d.Remove(JKEY_CM_OUT_PROFILE_PATH); });
   add("UpdateTONR_no_settings", "UpdateTONR", kColorMatchingFailed,
@@ -501,11 +512,17 @@ std::vector<BadInput> BadInputCases() {
   add("UpdateVibrant_color_type_6", "UpdateVibrant", kColorMatchingFailed,
       [](JsonParameter& d, const std::string&) { d.SetNumber(JKEY_PAGE_COLOR_TYPE, 6); });
   add("UpdateVibrant_unlisted_printer", "UpdateVibrant", kColorMatchingFailed,
-      [](JsonParameter& d, const std::string&) { d.SetString(JKEY_PRINTER_QUEUE_NAME, "Studio Z"); });
+      [](JsonParameter& d, const std::string&) {
+        d.SetString(JKEY_PRINTER_QUEUE_NAME, "Studio Z");
+      });
   add("UpdateVibrant_truncated_description", "UpdateVibrant", kColorMatchingFailed,
-      [](JsonParameter& d, const std::string&) { d.SetString(JKEY_PRINTER_QUEUE_NAME, "Studio T"); });
+      [](JsonParameter& d, const std::string&) {
+        d.SetString(JKEY_PRINTER_QUEUE_NAME, "Studio T");
+      });
   add("UpdateVibrant_resource_file_missing", "UpdateVibrant", kColorMatchingFailed,
-      [](JsonParameter& d, const std::string&) { d.SetString(JKEY_PRINTER_QUEUE_NAME, "Studio R"); });
+      [](JsonParameter& d, const std::string&) {
+        d.SetString(JKEY_PRINTER_QUEUE_NAME, "Studio R");
+      });
   add("GetAppliedMatchingColor_printer_profile_missing", "GetAppliedMatchingColor", kProfileMissing,
       [](JsonParameter& d, const std::string& s) {
         d.SetString(JKEY_CM_OUT_PROFILE_PATH, s + "/p.icc");

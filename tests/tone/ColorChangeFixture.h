@@ -15,22 +15,20 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/JsonKeys.h"
-#include "engine/core/JsonParameter.h"
-#include "tests/support/RenderhostProcess.h"
-#include "tests/image/DecodeFixtures.h"
-#include "tests/support/SharedFixtures.h"
-#include "tests/support/TestSupport.h"
 #include <sys/stat.h>
 #include <fstream>
 #include <iterator>
+#include "engine/core/JsonKeys.h"
+#include "engine/core/JsonParameter.h"
+#include "tests/image/DecodeFixtures.h"
+#include "tests/support/RenderhostProcess.h"
+#include "tests/support/SharedFixtures.h"
+#include "tests/support/TestSupport.h"
 
 namespace colortest {
 
 constexpr uint32_t kColorMatchingFailed = 0x4000000;
 constexpr uint32_t kProfileMissing = 0x8000000;
-
-
 
 // A photograph decoded by the engine: raw files, EXIF document and size.
 struct Decoded {
@@ -77,10 +75,10 @@ class ColorChangeTest : public ::testing::Test {
   static inline testsupport::TempDir* work_ = nullptr;
   static inline testsupport::RenderhostProcess* engine_ = nullptr;
   static inline Decoded* plain_ = nullptr;  // camera JPEG without an embedded profile
-  static inline Decoded* wide_ = nullptr;  // the same photograph with an embedded wide-gamut profile
+  static inline Decoded* wide_ =
+      nullptr;  // the same photograph with an embedded wide-gamut profile
   std::unique_ptr<testsupport::TempDir> out_;
 };
-
 
 inline uint32_t Result(const JsonParameter& reply);
 
@@ -97,7 +95,7 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 inline bool Decode(testsupport::RenderhostProcess& engine, const std::string& photo,
-            const std::string& folder, Decoded& out) {
+                   const std::string& folder, Decoded& out) {
   mkdir(folder.c_str(), 0755);
   JsonParameter doc;
   doc.SetString(JKEY_ORIGINAL_IMAGE_PATH, photo);
@@ -194,8 +192,8 @@ inline std::string ReferenceTransform(const std::string& argb, const std::vector
     cmsCloseProfile(from);
     cmsCloseProfile(to);
     if (t == nullptr) return {};
-    std::vector<uint8_t> next(pixels * static_cast<std::size_t>(T_CHANNELS(outFormat) +
-                                                                T_EXTRA(outFormat)));
+    std::vector<uint8_t> next(pixels *
+                              static_cast<std::size_t>(T_CHANNELS(outFormat) + T_EXTRA(outFormat)));
     cmsDoTransform(t, current.data(), next.data(), static_cast<cmsUInt32Number>(pixels));
     cmsDeleteTransform(t);
     current.swap(next);
@@ -215,7 +213,8 @@ inline void ColorChangeTest::SetUpTestSuite() {
       {{"TMPDIR", work_->path()}, {"QUILLOT_DISPLAY_PROFILE", DisplayProfile()}});
   plain_ = new Decoded();
   wide_ = new Decoded();
-  if (!detail::Decode(*engine_, Fixture(detail::kCameraPhoto), work_->file("plain"), *plain_)) return;
+  if (!detail::Decode(*engine_, Fixture(detail::kCameraPhoto), work_->file("plain"), *plain_))
+    return;
 
   // The same photograph re-encoded with a wide-gamut profile embedded: its
   // pixels now mean ProPhoto colours.
@@ -250,7 +249,7 @@ inline void ColorChangeTest::SetUp() {
 }
 
 inline JsonParameter ColorChangeTest::UpdateDoc(const Decoded& photo,
-                                         const std::string& destination) const {
+                                                const std::string& destination) const {
   JsonParameter doc;
   doc.SetString(JKEY_COLOR_RAW_IMAGE_PATH, photo.colorRaw);
   doc.SetString(JKEY_GRAY_RAW_IMAGE_PATH, photo.grayRaw);

@@ -29,11 +29,10 @@ TEST(ColorValue, ComponentsAreUnsignedAndMasked) {
     double number;
     uint32_t color;
   };
-  const Case cases[] = {{16711680, 0xFF0000},     {-1, 0xFFFFFFFF},
-                        {-65536, 0xFFFF0000},     {4294967296.0 + 255, 255},
-                        {255.9, 255},             {-0.5, 0},
-                        {std::nan(""), 0},        {1e300, 0},
-                        {std::numeric_limits<double>::infinity(), 0}};
+  const Case cases[] = {
+      {16711680, 0xFF0000},      {-1, 0xFFFFFFFF}, {-65536, 0xFFFF0000},
+      {4294967296.0 + 255, 255}, {255.9, 255},     {-0.5, 0},
+      {std::nan(""), 0},         {1e300, 0},       {std::numeric_limits<double>::infinity(), 0}};
   for (const Case& c : cases) {
     const uint32_t color = ColorValue::FromNumber(c.number);
     EXPECT_EQ(color, c.color) << c.number;
@@ -137,15 +136,16 @@ TEST(SingleColor, PrinterDrivenColoursGoToTheWorkingSpace) {
   // An sRGB printer takes sRGB colours unchanged.
   EXPECT_EQ(MatchSingleColor(0x4080C0, "", 0, false, 0, false, false, false), 0x4080C0u);
   // A printer in Adobe RGB gets them converted.
-  const std::optional<uint32_t> adobe = MatchSingleColor(0x00FF00, "", 0, true, 0, false, false, false);
+  const std::optional<uint32_t> adobe =
+      MatchSingleColor(0x00FF00, "", 0, true, 0, false, false, false);
   ASSERT_TRUE(adobe.has_value());
   const std::string expected = colortest::ReferenceTransform(
       std::string("\xFF\x00\xFF\x00", 4),
       {{colortest::SRGBProfile(), colortest::AdobeRGBProfile(), INTENT_PERCEPTUAL, false}});
   ASSERT_EQ(expected.size(), 4u);
-  const uint32_t want = ColorValue::Make(static_cast<uint8_t>(expected[1]),
-                                         static_cast<uint8_t>(expected[2]),
-                                         static_cast<uint8_t>(expected[3]));
+  const uint32_t want =
+      ColorValue::Make(static_cast<uint8_t>(expected[1]), static_cast<uint8_t>(expected[2]),
+                       static_cast<uint8_t>(expected[3]));
   for (int shift : {16, 8, 0})
     EXPECT_NEAR(static_cast<double>((*adobe >> shift) & 0xFF), (want >> shift) & 0xFF, 1);
   // A missing output profile cannot be resolved.
@@ -181,11 +181,12 @@ TEST_F(ResourcePath, InkSetFromTheCacheBesideTheDataFolder) {
       {photo, "Studio A", driverData_ + "/QEN_Studio A_IK_3.json"},
       {photo, "studio a", driverData_ + "/QEN_studio a_IK_0.json"},  // byte for byte
       {dir_.path() + "\\photo\\exif.json", "Studio A", driverData_ + "/QEN_Studio A_IK_3.json"},
-      {photo, "../../etc/x", ""},                            // a queue name is not a path
+      {photo, "../../etc/x", ""},  // a queue name is not a path
       {photo, "", ""},
       {"exif.json", "Studio A", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(QENResourceFilePathFor(c.file, c.printer), c.expected) << c.file << " " << c.printer;
+  for (const Case& c : cases)
+    EXPECT_EQ(QENResourceFilePathFor(c.file, c.printer), c.expected) << c.file << " " << c.printer;
 }
 
 TEST_F(ResourcePath, CacheWithoutPrinterListGivesNoPath) {
@@ -198,7 +199,8 @@ TEST_F(ResourcePath, CacheWithoutPrinterListGivesNoPath) {
 }
 
 TEST(PrinterListCacheSchema, RoundTripAndTolerantReading) {
-  const std::vector<PrinterListEntry> entries{{"Studio A", "queue-a", 3}, {"Studio B", "queue-b", 0}};
+  const std::vector<PrinterListEntry> entries{{"Studio A", "queue-a", 3},
+                                              {"Studio B", "queue-b", 0}};
   const JsonParameter cache = PrinterListToDocument(entries, 1);
   std::vector<PrinterListEntry> read;
   int32_t defaultIndex = -1;

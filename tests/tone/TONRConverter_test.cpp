@@ -140,38 +140,40 @@ TEST_P(ConvertTONRValidation, ReturnsCodeAndWritesNothing) {
   EXPECT_EQ(context.pixels, nullptr);
 }
 
-#define CASE(name, desc, change, code) \
-  ValidationCase { name, desc, With([](TONRParameters& p) { change; }), code }
+#define CASE(name, desc, change, code)                        \
+  ValidationCase {                                            \
+    name, desc, With([](TONRParameters& p) { change; }), code \
+  }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ConvertTONRValidation,
-    ::testing::Values(
-        CASE("ZeroWidth", (TONRImageDesc{0, 2, 32, 4, 8}), (void)p, 6),
-        CASE("NegativeHeight", (TONRImageDesc{2, -1, 32, 4, 8}), (void)p, 6),
-        CASE("ZeroStride", (TONRImageDesc{2, 2, 32, 4, 0}), (void)p, 6),
-        CASE("StrideShorterThanRow", (TONRImageDesc{2, 2, 32, 4, 7}), (void)p, 6),
-        CASE("Format4At24Bits", (TONRImageDesc{2, 2, 24, 4, 8}), (void)p, 6),
-        CASE("Format1At32Bits", (TONRImageDesc{2, 2, 32, 1, 8}), (void)p, 6),
-        CASE("UnknownFormat", (TONRImageDesc{2, 2, 32, 3, 8}), (void)p, 6),
-        CASE("BadImageBeforeBadSettings", (TONRImageDesc{2, 2, 16, 4, 8}), p.toneType = 1, 6),
-        CASE("CircleX76", kGood, p.circleX = 76, 81),
-        CASE("CircleYMinus76", kGood, p.circleY = -76, 81),
-        CASE("Brightness26", kGood, p.brightness = 26, 81),
-        CASE("ContrastMinus26", kGood, p.contrast = -26, 81),
-        CASE("ModeMinus1", kGood, p.mode = -1, 80),
-        CASE("Mode4", kGood, p.mode = 4, 80),
-        CASE("Shadow26", kGood, p.shadow = 26, 81),
-        CASE("HighlightMinus26", kGood, p.highlight = -26, 81),
-        CASE("MaxDensity1", kGood, p.maxDensity = 1, 80),
-        CASE("MaxDensityMinus51", kGood, p.maxDensity = -51, 80),
-        CASE("HighlightPointMinus1", kGood, p.highlightPoint = -1, 80),
-        CASE("HighlightPoint2", kGood, p.highlightPoint = 2, 80),
-        CASE("ToneType170", kGood, p.toneType = 170, 80),
-        CASE("ToneType0", kGood, p.toneType = 0, 80),
-        // The order of the checks decides which code wins.
-        CASE("CircleBeforeMode", kGood, (p.circleX = 76, p.mode = 9), 81),
-        CASE("ModeBeforeShadow", kGood, (p.mode = 9, p.shadow = 30), 80),
-        CASE("ShadowBeforeToneType", kGood, (p.shadow = 30, p.toneType = 1), 81)),
+    ::testing::Values(CASE("ZeroWidth", (TONRImageDesc{0, 2, 32, 4, 8}), (void)p, 6),
+                      CASE("NegativeHeight", (TONRImageDesc{2, -1, 32, 4, 8}), (void)p, 6),
+                      CASE("ZeroStride", (TONRImageDesc{2, 2, 32, 4, 0}), (void)p, 6),
+                      CASE("StrideShorterThanRow", (TONRImageDesc{2, 2, 32, 4, 7}), (void)p, 6),
+                      CASE("Format4At24Bits", (TONRImageDesc{2, 2, 24, 4, 8}), (void)p, 6),
+                      CASE("Format1At32Bits", (TONRImageDesc{2, 2, 32, 1, 8}), (void)p, 6),
+                      CASE("UnknownFormat", (TONRImageDesc{2, 2, 32, 3, 8}), (void)p, 6),
+                      CASE("BadImageBeforeBadSettings", (TONRImageDesc{2, 2, 16, 4, 8}),
+                           p.toneType = 1, 6),
+                      CASE("CircleX76", kGood, p.circleX = 76, 81),
+                      CASE("CircleYMinus76", kGood, p.circleY = -76, 81),
+                      CASE("Brightness26", kGood, p.brightness = 26, 81),
+                      CASE("ContrastMinus26", kGood, p.contrast = -26, 81),
+                      CASE("ModeMinus1", kGood, p.mode = -1, 80),
+                      CASE("Mode4", kGood, p.mode = 4, 80),
+                      CASE("Shadow26", kGood, p.shadow = 26, 81),
+                      CASE("HighlightMinus26", kGood, p.highlight = -26, 81),
+                      CASE("MaxDensity1", kGood, p.maxDensity = 1, 80),
+                      CASE("MaxDensityMinus51", kGood, p.maxDensity = -51, 80),
+                      CASE("HighlightPointMinus1", kGood, p.highlightPoint = -1, 80),
+                      CASE("HighlightPoint2", kGood, p.highlightPoint = 2, 80),
+                      CASE("ToneType170", kGood, p.toneType = 170, 80),
+                      CASE("ToneType0", kGood, p.toneType = 0, 80),
+                      // The order of the checks decides which code wins.
+                      CASE("CircleBeforeMode", kGood, (p.circleX = 76, p.mode = 9), 81),
+                      CASE("ModeBeforeShadow", kGood, (p.mode = 9, p.shadow = 30), 80),
+                      CASE("ShadowBeforeToneType", kGood, (p.shadow = 30, p.toneType = 1), 81)),
     [](const ::testing::TestParamInfo<ValidationCase>& info) {
       return std::string(info.param.name);
     });

@@ -14,11 +14,11 @@ JsonParameter Document(const std::string& text) {
 }
 
 TEST(ReadTONRParameters, ReadsEverySettingIntoItsField) {
-  const JsonParameter doc = Document(
-      R"({"JKEY_TONR_VALUE":{"JKEY_TONR_CIRCLE_X":-12,"JKEY_TONR_CIRCLE_Y":34,)"
-      R"("JKEY_TONR_GAMMA":200,"JKEY_TONR_BRIGHTNESS":5,"JKEY_TONR_CONTRAST":-6,)"
-      R"("JKEY_TONR_SHADOW":7,"JKEY_TONR_HIGHLIGHT":-8,"JKEY_TONR_MAX_OD":-30,)"
-      R"("JKEY_TONR_HIGHLIGHT_POINT":1,"JKEY_TONR_COLORTONING":3}})");
+  const JsonParameter doc =
+      Document(R"({"JKEY_TONR_VALUE":{"JKEY_TONR_CIRCLE_X":-12,"JKEY_TONR_CIRCLE_Y":34,)"
+               R"("JKEY_TONR_GAMMA":200,"JKEY_TONR_BRIGHTNESS":5,"JKEY_TONR_CONTRAST":-6,)"
+               R"("JKEY_TONR_SHADOW":7,"JKEY_TONR_HIGHLIGHT":-8,"JKEY_TONR_MAX_OD":-30,)"
+               R"("JKEY_TONR_HIGHLIGHT_POINT":1,"JKEY_TONR_COLORTONING":3}})");
   TONRParameters p;
   p.mode = 0;
   ASSERT_TRUE(ReadTONRParameters(doc, p));
@@ -36,9 +36,9 @@ TEST(ReadTONRParameters, ReadsEverySettingIntoItsField) {
 }
 
 TEST(ReadTONRParameters, MissingOrOddValuesReadLikeIntegers) {
-  const JsonParameter doc = Document(
-      R"({"JKEY_TONR_VALUE":{"JKEY_TONR_CIRCLE_X":12.9,"JKEY_TONR_CIRCLE_Y":-3.7,)"
-      R"("JKEY_TONR_BRIGHTNESS":"5","JKEY_TONR_HIGHLIGHT_POINT":5}})");
+  const JsonParameter doc =
+      Document(R"({"JKEY_TONR_VALUE":{"JKEY_TONR_CIRCLE_X":12.9,"JKEY_TONR_CIRCLE_Y":-3.7,)"
+               R"("JKEY_TONR_BRIGHTNESS":"5","JKEY_TONR_HIGHLIGHT_POINT":5}})");
   TONRParameters p;
   ASSERT_TRUE(ReadTONRParameters(doc, p));
   EXPECT_EQ(p.circleX, 12);

@@ -49,27 +49,32 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, ToneTableExtremes,
     ::testing::Values(
         ExtremeCase{"BrightnessUp", [](TONRParameters& p) { p.brightness = 25; }, 128, 217.238937},
-        ExtremeCase{"BrightnessDown", [](TONRParameters& p) { p.brightness = -25; }, 128, 38.761063},
-        ExtremeCase{"BrightnessDownKeepsWhiteBelowFull", [](TONRParameters& p) { p.brightness = -25; },
-                    255, 254.9745},
-        ExtremeCase{"ContrastUpDarkensShadows", [](TONRParameters& p) { p.contrast = 25; }, 64, 22.771492},
+        ExtremeCase{"BrightnessDown", [](TONRParameters& p) { p.brightness = -25; }, 128,
+                    38.761063},
+        ExtremeCase{"BrightnessDownKeepsWhiteBelowFull",
+                    [](TONRParameters& p) { p.brightness = -25; }, 255, 254.9745},
+        ExtremeCase{"ContrastUpDarkensShadows", [](TONRParameters& p) { p.contrast = 25; }, 64,
+                    22.771492},
         ExtremeCase{"ContrastUpLightensHighlights", [](TONRParameters& p) { p.contrast = 25; }, 192,
                     233.035313},
-        ExtremeCase{"ContrastDownLiftsShadows", [](TONRParameters& p) { p.contrast = -25; }, 64, 96.005},
+        ExtremeCase{"ContrastDownLiftsShadows", [](TONRParameters& p) { p.contrast = -25; }, 64,
+                    96.005},
         ExtremeCase{"ContrastDownKeepsBlack", [](TONRParameters& p) { p.contrast = -25; }, 0, 0},
-        ExtremeCase{"ContrastDownKeepsWhite", [](TONRParameters& p) { p.contrast = -25; }, 255, 255},
+        ExtremeCase{"ContrastDownKeepsWhite", [](TONRParameters& p) { p.contrast = -25; }, 255,
+                    255},
         ExtremeCase{"ShadowUp", [](TONRParameters& p) { p.shadow = 25; }, 30, 36.24525},
         ExtremeCase{"ShadowDown", [](TONRParameters& p) { p.shadow = -25; }, 30, 23.67075},
         ExtremeCase{"ShadowLeavesLevelsAbove60", [](TONRParameters& p) { p.shadow = 25; }, 61, 61},
         ExtremeCase{"HighlightUp", [](TONRParameters& p) { p.highlight = 25; }, 220, 231.380479},
         ExtremeCase{"HighlightDown", [](TONRParameters& p) { p.highlight = -25; }, 220, 208.905743},
-        ExtremeCase{"HighlightLeavesLevelsBelow192", [](TONRParameters& p) { p.highlight = -25; }, 191,
-                    191},
+        ExtremeCase{"HighlightLeavesLevelsBelow192", [](TONRParameters& p) { p.highlight = -25; },
+                    191, 191},
         ExtremeCase{"MaxDensityLiftsBlack", [](TONRParameters& p) { p.maxDensity = -50; }, 0,
                     0.7232 * 255},
-        ExtremeCase{"HalfMaxDensity", [](TONRParameters& p) { p.maxDensity = -25; }, 0, 0.3616 * 255},
-        ExtremeCase{"HighlightPointCompressesWhite", [](TONRParameters& p) { p.highlightPoint = 1; },
-                    255, 0.9608 * 255},
+        ExtremeCase{"HalfMaxDensity", [](TONRParameters& p) { p.maxDensity = -25; }, 0,
+                    0.3616 * 255},
+        ExtremeCase{"HighlightPointCompressesWhite",
+                    [](TONRParameters& p) { p.highlightPoint = 1; }, 255, 0.9608 * 255},
         ExtremeCase{"ToneType240Darkens", [](TONRParameters& p) { p.toneType = 240; }, 128,
                     std::pow(128 / 255.0, 240 / 180.0) * 255},
         ExtremeCase{"ToneType140Lightens", [](TONRParameters& p) { p.toneType = 140; }, 128,
@@ -90,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ApplyCurve, BlendsByAmountOverScaleOnlyInsideUnitRange) {
   TONRCurve t = Identity();
-  t[0] = -0.5;   // outside 0..1: unchanged
+  t[0] = -0.5;  // outside 0..1: unchanged
   t[255] = 1.5;
   ApplyCurve(t, 0, 1, 0, 2, TONRCubic::kHighlightPoint);  // half-way to 0.9608 v
   EXPECT_DOUBLE_EQ(t[0], -0.5);

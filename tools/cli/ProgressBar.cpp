@@ -14,9 +14,9 @@ ProgressBar::~ProgressBar() { Clear(); }
 
 const char* ProgressBar::PhaseText(int messageId) {
   static const char* const kTexts[] = {
-      "reading print settings", "listing printers",  "building media list",
+      "reading print settings",  "listing printers",   "building media list",
       "reading driver settings", "loading media list", "resolving settings",
-      "opening printer",        "printing pages",
+      "opening printer",         "printing pages",
   };
   if (messageId < 0 || messageId >= static_cast<int>(std::size(kTexts))) return "working";
   return kTexts[messageId];
@@ -31,7 +31,9 @@ void ProgressBar::Show(double progress, int messageId, bool cancelling) {
   for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
   bar[kWidth] = '\0';
   std::fprintf(stderr, "\r[%s] %3d%%  %-26s", bar, static_cast<int>(clamped),
-               cancelling ? "cancelling..." : clamped >= 100 ? "done" : PhaseText(messageId));
+               cancelling       ? "cancelling..."
+               : clamped >= 100 ? "done"
+                                : PhaseText(messageId));
   std::fflush(stderr);
   drawn_ = true;
 }

@@ -24,9 +24,9 @@
 namespace {
 
 struct Look {
-  double shrink[3];   // 0..1 of the way from white to each primary
+  double shrink[3];  // 0..1 of the way from white to each primary
   double gamma;
-  double blackL;      // lightness of the darkest black
+  double blackL;  // lightness of the darkest black
 };
 
 uint32_t Hash(const std::string& s) {
@@ -75,7 +75,8 @@ int SampleInverse(const cmsUInt16Number in[], cmsUInt16Number out[], void* data)
   lab.b /= k;
   double rgb[3];
   cmsDoTransform(cargo->transform, &lab, rgb, 1);
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<cmsUInt16Number>(std::clamp(rgb[i], 0.0, 1.0) * 65535.0 + 0.5);
+  for (int i = 0; i < 3; ++i)
+    out[i] = static_cast<cmsUInt16Number>(std::clamp(rgb[i], 0.0, 1.0) * 65535.0 + 0.5);
   return 1;
 }
 
@@ -121,7 +122,8 @@ Pipeline Sampled(cmsHTRANSFORM transform, double blackL, bool forward) {
 
 bool WriteText(cmsHPROFILE profile, cmsTagSignature tag, const std::string& text) {
   Mlu mlu(cmsMLUalloc(nullptr, 1));
-  return mlu && cmsMLUsetASCII(mlu.get(), "en", "US", text.c_str()) && cmsWriteTag(profile, tag, mlu.get());
+  return mlu && cmsMLUsetASCII(mlu.get(), "en", "US", text.c_str()) &&
+         cmsWriteTag(profile, tag, mlu.get());
 }
 
 bool MakeProfile(const std::string& path, const std::string& description, const std::string& key) {
@@ -172,7 +174,9 @@ bool MakeProfile(const std::string& path, const std::string& description, const 
   return ok && cmsSaveProfileToFile(out.get(), path.c_str());
 }
 
-void LogError(cmsContext, cmsUInt32Number, const char* text) { std::fprintf(stderr, "lcms: %s\n", text); }
+void LogError(cmsContext, cmsUInt32Number, const char* text) {
+  std::fprintf(stderr, "lcms: %s\n", text);
+}
 
 }  // namespace
 

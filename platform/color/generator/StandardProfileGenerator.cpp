@@ -33,8 +33,8 @@ bool Finish(cmsHPROFILE profile, const char* description, const std::string& pat
 
 cmsHPROFILE CreateAdobeRGB() {
   const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0},
-                                     {0.1500, 0.0600, 1.0}};
+  const cmsCIExyYTRIPLE primaries = {
+      {0.6400, 0.3300, 1.0}, {0.2100, 0.7100, 1.0}, {0.1500, 0.0600, 1.0}};
   cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
   if (gamma == nullptr) return nullptr;
   cmsToneCurve* curves[3] = {gamma, gamma, gamma};
