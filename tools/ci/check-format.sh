@@ -32,10 +32,11 @@ if [ "$mode" = fix ]; then
   echo "check-format: ${#files[@]} file(s) formatted in place"
   exit 0
 fi
-bad=()
-for f in "${files[@]}"; do
-  "$CLANG_FORMAT" --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-done
+# One clang-format per batch of files; each difference is reported as
+# "path:line:col: error: code should be clang-formatted".
+mapfile -t bad < <(printf '%s\0' "${files[@]}" |
+  xargs -0 -r -n 100 "$CLANG_FORMAT" --dry-run -Werror 2>&1 >/dev/null |
+  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*clang-formatted.*/\1/p' | sort -u)
 if [ "${#bad[@]}" -gt 0 ]; then
   echo "check-format: ${#bad[@]} file(s) differ from .clang-format; fix with tools/ci/check-format.sh --fix:" >&2
   printf '  %s\n' "${bad[@]}" >&2
