@@ -47,15 +47,11 @@ bool PrinterFilesAreCurrent(const std::string& folder, const std::string& queue)
 int32_t CheckMediaUpdateCallback(IPublicFunction&, JsonParameter& doc) {
   bool needsUpdate = true;
   int32_t result = -1;
-  try {
-    if (MediaDatabase::Exists()) {
-      std::string folder = doc.GetString(JKEY_PRINTER_VEX_FOLDER);
-      if (folder.empty()) folder = MediaDatabase::Instance().Folder();
-      needsUpdate = !PrinterFilesAreCurrent(folder, doc.GetString(JKEY_PRINTER_QUEUE_NAME));
-      result = 0;
-    }
-  } catch (...) {
-    needsUpdate = true;
+  if (MediaDatabase::Exists()) {
+    std::string folder = doc.GetString(JKEY_PRINTER_VEX_FOLDER);
+    if (folder.empty()) folder = MediaDatabase::Instance().Folder();
+    needsUpdate = !PrinterFilesAreCurrent(folder, doc.GetString(JKEY_PRINTER_QUEUE_NAME));
+    result = 0;
   }
   doc.Root() = json::object();
   doc.SetBool(JKEY_MEDIA_NEEDS_UPDATE, needsUpdate);

@@ -296,13 +296,11 @@ int32_t CreatePrintSettingListCallback(IPublicFunction&, JsonParameter& doc) {
   int32_t kind = 0;
   bool saveFailed = false;
   bool ok = false;
-  try {
+  {
     const CatalogUse use(CatalogUse::Mode::kWait);
     ProgressJobContext context;
     const CatalogWriteWatch writes;
     ok = RunCreate(doc, request, kind, saveFailed, context, writes);
-  } catch (...) {
-    ok = false;
   }
   if (!ok) {
     JsonParameter set;

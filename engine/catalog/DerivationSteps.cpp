@@ -80,12 +80,8 @@ void DriverCapabilities(DerivationContext& context) {
 // The driver name of the printer's queue; empty when the spooler cannot
 // tell it.
 std::string ModelName(const std::string& printerID) {
-  try {
-    if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler())
-      if (std::optional<platform::SpoolQueue> q = spooler->FindQueue(printerID))
-        return q->driverName;
-  } catch (...) {
-  }
+  if (std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler())
+    if (std::optional<platform::SpoolQueue> q = spooler->FindQueue(printerID)) return q->driverName;
   return {};
 }
 

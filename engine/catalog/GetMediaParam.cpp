@@ -93,12 +93,7 @@ bool RunGetMediaParam(JsonParameter& doc) {
 }  // namespace
 
 int32_t GetMediaParamCallback(IPublicFunction&, JsonParameter& doc) {
-  bool ok = false;
-  try {
-    ok = RunGetMediaParam(doc);
-  } catch (...) {
-    ok = false;
-  }
+  const bool ok = RunGetMediaParam(doc);
   if (!ok) {
     doc.RemovePrinterJsonPath();
     RaiseErrorDetail(kCatalogOtherFailure);

@@ -1,10 +1,14 @@
 #include "engine/catalog/SettingResolver.h"
 
 #include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/catalog/DerivationSteps.h"
 #include "engine/catalog/ResolutionStages.h"
 #include "engine/catalog/VEXAccessor.h"
+#include "engine/core/ErrorDetail.h"
 #include "engine/core/JobContext.h"
 #include "engine/core/ProgressRecord.h"
 
@@ -30,7 +34,10 @@ bool ResolveSettings(const PrinterSettingRequest& request, int32_t changeKind,
     RememberDriverSettings(resolution);
     resolution.job.ReportPhase(ProgressPhase::kResolveSettings, 50);
     return true;
-  } catch (...) {
+  } catch (const nlohmann::json::exception& e) {
+    // The media cache is a file from disk: a value of the wrong kind fails
+    // the resolution (numbers out of range are refused by the rules).
+    LogErrorReason(ErrorCode::kSettingsNotApplied, std::string("media cache: ") + e.what());
     return false;
   }
 }
@@ -51,7 +58,10 @@ bool DeriveInformation(const PrinterSettingRequest& request, ResolutionState& st
     DeriveCapabilities(derivation);
     DeriveMediaSettings(derivation);
     return true;
-  } catch (...) {
+  } catch (const nlohmann::json::exception& e) {
+    // The media cache is a file from disk: a value of the wrong kind fails
+    // the resolution (numbers out of range are refused by the rules).
+    LogErrorReason(ErrorCode::kSettingsNotApplied, std::string("media cache: ") + e.what());
     return false;
   }
 }
