@@ -27,6 +27,9 @@ static_assert(std::ranges::none_of(kGetOrder,
 // The ink value the catalogue never offers.
 constexpr int32_t kInkDisabled = 5;
 
+// Every call into the driver's settings module goes through here: whatever a
+// module built elsewhere throws through its C exports reads as the
+// exception result, as the bridge's own entries answer it.
 template <typename Fn>
 int32_t Guard(Fn&& fn) {
   try {
