@@ -49,12 +49,18 @@ TSAN_TESTS=(test_core test_protocol test_tools)
 WERROR=OFF
 # CI builds keep line tables only (-g1): sanitizer reports and backtraces still
 # name files and lines, and compiling and linking take about a quarter less.
-DEBUG_INFO=()
+# Elsewhere RelWithDebInfo keeps its full -g.
+DEBUG_FLAG=-g
 if [ "${CI:-}" = "true" ]; then
   WERROR=ON
-  DEBUG_INFO=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+  DEBUG_FLAG=-g1
 fi
+DEBUG_INFO=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $DEBUG_FLAG -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $DEBUG_FLAG -DNDEBUG")
+# The sanitizer trees are built at -O1, as the sanitizers advise: the checks
+# stay exact, stacks stay readable and the builds are shorter.
+SANITIZER_OPT=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $DEBUG_FLAG -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $DEBUG_FLAG -DNDEBUG")
 LAUNCHER=()
 if command -v ccache >/dev/null; then  # a speed-up only
   LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -119,8 +125,8 @@ known_targets() {  # dir, targets...
 }
 
 build_sanitize_tree() {
-  configure "$ASAN_BUILD" "${CLANG[@]}" -DQUILLOT_SANITIZE=ON -DQUILLOT_FUZZ=ON \
-    -DQUILLOT_BUILD_BENCH=OFF -DQUILLOT_STUDIO_WEB=OFF
+  configure "$ASAN_BUILD" "${CLANG[@]}" "${SANITIZER_OPT[@]}" -DQUILLOT_SANITIZE=ON \
+    -DQUILLOT_FUZZ=ON -DQUILLOT_BUILD_BENCH=OFF -DQUILLOT_STUDIO_WEB=OFF
   cmake --build "$ASAN_BUILD" -j "$JOBS"
 }
 
@@ -138,8 +144,8 @@ tidy() {  # run-tidy.sh arguments
 }
 
 tsan() {
-  configure "$TSAN_BUILD" "${CLANG[@]}" -DQUILLOT_TSAN=ON -DQUILLOT_BUILD_BENCH=OFF \
-    -DQUILLOT_STUDIO_WEB=OFF
+  configure "$TSAN_BUILD" "${CLANG[@]}" "${SANITIZER_OPT[@]}" -DQUILLOT_TSAN=ON \
+    -DQUILLOT_BUILD_BENCH=OFF -DQUILLOT_STUDIO_WEB=OFF
   cmake --build "$TSAN_BUILD" -j "$JOBS" --target "${TSAN_TESTS[@]}"
   local t exe failed=0 norandom=()
   # Without address-space randomisation: TSan's fixed memory layout collides
