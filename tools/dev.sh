@@ -221,8 +221,8 @@ case "$cmd" in
     fuzz_smoke "${1:-$FUZZ_SECONDS}"
     ;;
   tidy)
-    configure "$ASAN_BUILD" "${CLANG[@]}" -DQUILLOT_SANITIZE=ON -DQUILLOT_FUZZ=ON \
-      -DQUILLOT_BUILD_BENCH=OFF -DQUILLOT_STUDIO_WEB=OFF
+    configure "$ASAN_BUILD" "${CLANG[@]}" "${SANITIZER_OPT[@]}" -DQUILLOT_SANITIZE=ON \
+      -DQUILLOT_FUZZ=ON -DQUILLOT_BUILD_BENCH=OFF -DQUILLOT_STUDIO_WEB=OFF
     tidy "$@"
     ;;
   tsan)
