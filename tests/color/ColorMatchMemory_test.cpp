@@ -12,6 +12,7 @@
 namespace {
 
 TEST(ColorMatchManagerOutOfMemory, ProofStepsSurfaceTheFailureAndAreAddedBothOrNeither) {
+  if (!testsupport::FailingAllocation::Available()) GTEST_SKIP() << "no allocation failures here";
   MatchStepList steps(1);
   steps.shrink_to_fit();
   steps[0].sourcePath = "/colour/camera.icc";

@@ -58,6 +58,7 @@ void ExpectSurfacedAndUnchanged(const std::function<void()>& step,
 }
 
 TEST(JsonParameterOutOfMemory, FailuresSurfaceAndLeaveTheTargetAsItWas) {
+  if (!testsupport::FailingAllocation::Available()) GTEST_SKIP() << "no allocation failures here";
   const JsonParameter source = Sample();
   struct Case {
     const char* name;
@@ -81,6 +82,7 @@ TEST(JsonParameterOutOfMemory, FailuresSurfaceAndLeaveTheTargetAsItWas) {
 // Without memory to read it, a good request is not mistaken for bad text,
 // nor a document for one with nothing in it.
 TEST(JsonParameterOutOfMemory, ParseAndSerializeThrowInsteadOfFailingQuietly) {
+  if (!testsupport::FailingAllocation::Available()) GTEST_SKIP() << "no allocation failures here";
   const std::string text = Sample().Serialize();
   JsonParameter doc;
   {
@@ -96,6 +98,7 @@ TEST(JsonParameterOutOfMemory, ParseAndSerializeThrowInsteadOfFailingQuietly) {
 }
 
 TEST(JsonParameterOutOfMemory, DocumentListIsAddedWholeOrNotAtAll) {
+  if (!testsupport::FailingAllocation::Available()) GTEST_SKIP() << "no allocation failures here";
   const JsonParameter source = Sample();
   std::vector<JsonParameter> out(1);
   ExpectSurfacedAndUnchanged([&] { ASSERT_TRUE(source.GetDocumentList("pages", out)); },
@@ -104,6 +107,7 @@ TEST(JsonParameterOutOfMemory, DocumentListIsAddedWholeOrNotAtAll) {
 }
 
 TEST(JsonParameterOutOfMemory, SaveFileNeverEmptiesTheFileItCannotFill) {
+  if (!testsupport::FailingAllocation::Available()) GTEST_SKIP() << "no allocation failures here";
   testsupport::TempDir dir;
   const std::string path = dir.file("settings.json");
   const JsonParameter doc = Sample();

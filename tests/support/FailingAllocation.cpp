@@ -3,6 +3,14 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#define QUILLOT_TSAN_RUNTIME 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUILLOT_TSAN_RUNTIME 1
+#endif
+#endif
+
 namespace {
 
 // Size from which the calling thread's next allocation is refused; 0 when
@@ -23,8 +31,17 @@ FailingAllocation::~FailingAllocation() { t_refuseFrom = 0; }
 
 bool FailingAllocation::Refused() const { return t_refused; }
 
+bool FailingAllocation::Available() {
+#ifdef QUILLOT_TSAN_RUNTIME
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace testsupport
 
+#ifndef QUILLOT_TSAN_RUNTIME
 // The replaceable forms. The array, sized and nothrow forms of the standard
 // library call these.
 void* operator new(std::size_t size) {
@@ -40,3 +57,4 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif

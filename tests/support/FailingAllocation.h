@@ -25,6 +25,10 @@ class FailingAllocation {
 
   // Whether the allocation was refused.
   bool Refused() const;
+
+  // False in ThreadSanitizer builds, whose runtime owns operator new: there
+  // nothing is refused and the tests that need a refusal skip.
+  static bool Available();
 };
 
 }  // namespace testsupport
