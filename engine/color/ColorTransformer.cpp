@@ -137,12 +137,6 @@ int MapRenderingIntent(int engineIntent) {
   }
 }
 
-int BandCount(int height) { return height <= 0 ? 0 : std::min(height, kMaxTransformBands); }
-
-int BandStartRow(int height, int bands, int index) {
-  return static_cast<int>(static_cast<int64_t>(index) * height / bands);
-}
-
 bool ConvertPixelLayout(const uint8_t* source, int inType, int inDepth, std::size_t pixelCount,
                         uint8_t* destination, int outType, int outDepth) {
   if (source == nullptr || destination == nullptr) return false;

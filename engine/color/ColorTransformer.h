@@ -24,12 +24,6 @@ int BytesPerPixel(int pixelType, int depth);  // channels x depth / 8; 0 outside
 // Engine intent -> ICC intent: 0 -> 0, 1 -> 2, 2 -> 1, 3 -> 3, other -> 0.
 int MapRenderingIntent(int engineIntent);
 
-// At most this many row bands run at once.
-inline constexpr int kMaxTransformBands = 16;
-// First row of band i of n over height rows (band i ends where i + 1 starts).
-int BandStartRow(int height, int bands, int index);
-int BandCount(int height);  // min(height, 16), 0 for no rows
-
 // Packs pixels from one layout and depth into another without colour
 // management. False for unsupported pairs. pixelCount pixels are read.
 bool ConvertPixelLayout(const uint8_t* source, int inType, int inDepth, std::size_t pixelCount,

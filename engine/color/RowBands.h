@@ -2,7 +2,19 @@
 // returning.
 #pragma once
 
-#include "engine/color/ColorTransformer.h"
+#include <algorithm>
+#include <cstdint>
+
+// At most this many row bands run at once.
+inline constexpr int kMaxTransformBands = 16;
+
+// min(height, 16); 0 for no rows.
+inline int BandCount(int height) { return height <= 0 ? 0 : std::min(height, kMaxTransformBands); }
+
+// First row of band i of n over height rows (band i ends where i + 1 starts).
+inline int BandStartRow(int height, int bands, int index) {
+  return static_cast<int>(static_cast<int64_t>(index) * height / bands);
+}
 
 // Calls work(firstRow, rowCount) for each of BandCount(height) bands, in
 // parallel; every band runs even when another fails. work must not throw.

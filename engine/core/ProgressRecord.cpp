@@ -4,7 +4,6 @@
 #include <new>
 
 #include "engine/core/ErrorDetail.h"
-#include "engine/core/IPublicFunction.h"
 #include "engine/core/JsonKeys.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "engine/color/LittleCMSColorTransformer.h"
 #include "engine/color/OSDependColorTransformer.h"
+#include "engine/color/RowBands.h"
 #include "tests/support/IccProfiles.h"
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
