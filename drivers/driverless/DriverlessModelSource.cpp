@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "drivers/driverless/DriverlessCache.h"
+#include "drivers/reference/ModelLoader.h"
 #include "drivers/reference/ModelSource.h"
 #include "platform/message/LibraryLog.h"
 #include "platform/spooler/Spooler.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "drivers/reference/ModelLoader.h"
 #include "drivers/reference/QueueLookup.h"
 
 namespace refdriver {
