@@ -145,7 +145,13 @@ ReadStatus ReadRegularFile(const std::string& path, uint64_t maxBytes, std::stri
       }
       const std::size_t old = bytes.size();
       const uint64_t room = maxBytes - old;
-      const std::size_t want = room < kChunk ? static_cast<std::size_t>(room) + 1 : kChunk;
+      // The first read asks for the file's size and one byte more, so a
+      // small file is read without filling a whole chunk first.
+      const uint64_t expected = static_cast<uint64_t>(st.st_size) + 1;
+      const std::size_t chunk = old < expected && expected - old < kChunk
+                                    ? static_cast<std::size_t>(expected - old)
+                                    : kChunk;
+      const std::size_t want = room < chunk ? static_cast<std::size_t>(room) + 1 : chunk;
       bytes.resize(old + want);
       const ssize_t n = read(fd, bytes.data() + old, want);
       if (n < 0 && errno == EINTR) {

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+
 namespace platform {
 
 namespace {
@@ -12,6 +14,9 @@ constexpr int kHeapServedBytes = 32 * 1024 * 1024;
 // Free memory at the top of the heap is kept up to this much between
 // ReturnFreedMemory calls.
 constexpr int kKeptFreeBytes = 1024 * 1024 * 1024;
+// Less than this held free is not worth a trim: trimming walks every arena
+// and gives back pages the next small job faults in again.
+constexpr std::size_t kTrimAboveBytes = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -24,7 +29,7 @@ void KeepFreedMemory() {
 
 void ReturnFreedMemory() {
 #if defined(__GLIBC__)
-  malloc_trim(0);
+  if (mallinfo2().fordblks >= kTrimAboveBytes) malloc_trim(0);
 #endif
 }
 

@@ -15,8 +15,9 @@ namespace platform {
 // next allocation. Called once at start-up, before any thread starts.
 void KeepFreedMemory();
 
-// Returns the memory the heap holds free to the system (after a job, so an
-// idle engine does not keep a page's worth of buffers resident).
+// Returns the memory the heap holds free to the system when that is more
+// than a few megabytes (after a job, so an idle engine does not keep a
+// page's worth of buffers resident).
 void ReturnFreedMemory();
 
 }  // namespace platform
