@@ -7,7 +7,7 @@
 #   tools/ci/run-tidy.sh BUILD_DIR BASE      the .cpp files changed since the
 #       git revision BASE (e.g. origin/main), a quick check before pushing
 #   tools/ci/run-tidy.sh BUILD_DIR --product every .cpp of the product (engine/
-#       platform/ settingslink/ drivers/ plugins/ tools/): the full run, about
+#       platform/ settingslink/ drivers/ plugins/ tools/ studio/): the full run, about
 #       5 CPU-seconds a file, too long for every CI run on two cores
 #   tools/ci/run-tidy.sh BUILD_DIR --all     the product, tests and benchmarks
 #       (benchmarks only when the tree was configured with them)
@@ -31,7 +31,7 @@ if [ -z "$RUN_TIDY" ]; then
   exit 2
 fi
 
-product='engine|platform|settingslink|drivers|plugins|tools'
+product='engine|platform|settingslink|drivers|plugins|tools|studio'
 core='engine/core|engine/renderhost'
 changed_since() {  # revision: regex alternatives of the .cpp files changed since it
   (cd "$ROOT" && git diff --name-only --diff-filter=ACMR "$1" -- '*.cpp') |
