@@ -131,9 +131,10 @@ bool BuildHeader(const PrintPageSetup& s, cups_page_header2_t& h) {
           : static_cast<int32_t>(int64_t{s.heightPixels} * 2540 / s.resolutionY);
   pwg_media_t* media = pwgMediaForSize(widthHundredthMm, heightHundredthMm);
   if (!media) return false;
-  const char* space = s.colorSpace == PrintColorSpace::kSGray  ? "sgray"
-                      : s.colorSpace == PrintColorSpace::kSRGB ? "srgb"
-                                                               : "rgb";
+  const char* space = s.colorSpace == PrintColorSpace::kSGray      ? "sgray"
+                      : s.colorSpace == PrintColorSpace::kSRGB     ? "srgb"
+                      : s.colorSpace == PrintColorSpace::kAdobeRGB ? "adobe-rgb"
+                                                                   : "rgb";
   const std::string type = std::string(space) + (s.bitsPerColor == 16 ? "_16" : "_8");
   if (!cupsRasterInitPWGHeader(&h, media, type.c_str(), s.resolutionX, s.resolutionY, "one-sided",
                                nullptr)) {
@@ -149,7 +150,7 @@ bool BuildHeader(const PrintPageSetup& s, cups_page_header2_t& h) {
   h.PageSize[1] = static_cast<unsigned>((int64_t{heightHundredthMm} * 72 + 1270) / 2540);
   h.NumCopies = static_cast<unsigned>(std::max(1, s.copies));
   std::snprintf(h.MediaType, sizeof(h.MediaType), "%s", s.mediaType.c_str());
-  h.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = 1;
+  h.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(s.documentCopies);
   // libcups' PWG writer keeps no print-quality field; quality travels as a
   // job option of the spool job instead.
   return true;
@@ -164,7 +165,9 @@ bool PrintDevice::StartPage(const PrintPageSetup& setup) {
       setup.heightPixels > kMaxSide || setup.resolutionX <= 0 || setup.resolutionY <= 0 ||
       (setup.bitsPerColor != 8 && setup.bitsPerColor != 16) ||
       (setup.colorSpace != PrintColorSpace::kSGray && setup.colorSpace != PrintColorSpace::kSRGB &&
-       setup.colorSpace != PrintColorSpace::kDeviceRGB)) {
+       setup.colorSpace != PrintColorSpace::kDeviceRGB &&
+       setup.colorSpace != PrintColorSpace::kAdobeRGB) ||
+      setup.documentCopies < 1 || setup.documentCopies > kMaxDocumentCopies) {
     return false;
   }
   d.header = cups_page_header2_t{};
@@ -329,6 +332,20 @@ bool PrintDevice::EndPage(const std::function<bool()>& cancelled) {
   Impl& d = *impl_;
   if (!d.pageOpen) return false;
   d.pageOpen = false;
+  // Each copy is rendered again from the recorded operations: the page is
+  // never kept as a raster, not even to repeat it.
+  bool ok = true;
+  for (int32_t copy = 0; ok && copy < setup_.documentCopies; ++copy) ok = WritePage(cancelled);
+  d.ops.clear();
+  d.ops.shrink_to_fit();
+  if (d.spillFd >= 0 && ::ftruncate(d.spillFd, 0) != 0) ok = false;
+  d.spillSize = 0;
+  if (!ok) d.failed = true;
+  return ok;
+}
+
+bool PrintDevice::WritePage(const std::function<bool()>& cancelled) {
+  Impl& d = *impl_;
   bool ok = cupsRasterWriteHeader2(d.raster, &d.header) != 0;
   const size_t rowBytes = d.header.cupsBytesPerLine;
   // Two bands in flight: while the raster stream compresses and writes one,
@@ -385,11 +402,6 @@ bool PrintDevice::EndPage(const std::function<bool()>& cancelled) {
       rendered = ok && render(next, bands[current ^ 1]);
     }
   }
-  d.ops.clear();
-  d.ops.shrink_to_fit();
-  if (d.spillFd >= 0 && ::ftruncate(d.spillFd, 0) != 0) ok = false;
-  d.spillSize = 0;
-  if (!ok) d.failed = true;
   return ok;
 }
 

@@ -17,8 +17,8 @@
 // and everything outside the drawn parts stays white.
 //
 // Colours and samples: the raster type is the caller's choice, made in the
-// page set-up: one gray channel (sgray) or three (srgb, or rgb for a page
-// already in the printer's own colour space), 8 or 16 bits per colour.
+// page set-up: one gray channel (sgray) or three (srgb, adobe-rgb, or rgb for
+// a page already in the printer's own colour space), 8 or 16 bits per colour.
 // Every colour and image handed to the device is in that type: one sample
 // per pixel on a gray page, three on the others. 16-bit samples are
 // native-endian uint16_t (the raster stream stores them big-endian as PWG
@@ -45,9 +45,9 @@ class PrintByteSink {
   virtual bool Write(const void* data, size_t size) = 0;
 };
 
-// The raster's colour space: sgray (1 channel), srgb or the device's own rgb
-// (3 channels).
-enum class PrintColorSpace { kSGray, kSRGB, kDeviceRGB };
+// The raster's colour space: sgray (1 channel), srgb, adobe-rgb (Adobe RGB
+// (1998) numbers) or the device's own rgb (3 channels).
+enum class PrintColorSpace { kSGray, kSRGB, kDeviceRGB, kAdobeRGB };
 
 inline int32_t ColorChannels(PrintColorSpace space) {
   return space == PrintColorSpace::kSGray ? 1 : 3;
@@ -62,7 +62,11 @@ struct PrintPageSetup {
   int32_t originY = 0;
   int32_t bitsPerColor = 8;  // 8 or 16
   PrintColorSpace colorSpace = PrintColorSpace::kSRGB;
-  int32_t copies = 1;
+  int32_t copies = 1;  // the header's NumCopies
+  // Copies carried by the document itself, for a destination that prints
+  // one copy of whatever it receives: the page is written this many times,
+  // each time a page of its own (1..kMaxDocumentCopies).
+  int32_t documentCopies = 1;
   int32_t paperWidthTenthMm = 0;  // physical sheet, for the media size fields
   int32_t paperHeightTenthMm = 0;
   std::string mediaType;     // free text, at most 63 bytes are kept
@@ -100,8 +104,9 @@ class PrintDevice {
   bool DrawImage(const CVPI::Rect& destination, int32_t width, int32_t height, const void* pixels,
                  size_t stride);
 
-  // Renders the page and streams it. cancelled is asked before each band;
-  // when it answers true the page stops and EndPage fails.
+  // Renders the page and streams it (documentCopies times). cancelled is
+  // asked before each band; when it answers true the page stops and EndPage
+  // fails.
   bool EndPage(const std::function<bool()>& cancelled = {});
   bool EndDocument();
   void Abort();
@@ -116,6 +121,9 @@ class PrintDevice {
 
   // Band buffer size the device aims at.
   static constexpr size_t kBandBytes = 4u << 20;
+  // The most copies a document carries (a printer's copies-supported is
+  // commonly 1-99 or 1-999).
+  static constexpr int32_t kMaxDocumentCopies = 999;
 
  private:
   struct Impl;
@@ -123,6 +131,8 @@ class PrintDevice {
   PrintPageSetup setup_;
   int32_t bandRows_ = 0;
   size_t peakBandBytes_ = 0;
+
+  bool WritePage(const std::function<bool()>& cancelled);
 };
 
 }  // namespace platform

@@ -188,10 +188,11 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   EXPECT_EQ(info.bitsPerColor, static_cast<uint32_t>(bits));
   EXPECT_EQ(info.bitsPerPixel, static_cast<uint32_t>(ch * bits));
   EXPECT_EQ(info.numColors, static_cast<uint32_t>(ch));
-  // The raster colour-space codes: 18 sgray, 19 srgb, 1 rgb.
-  const uint32_t code = space == platform::PrintColorSpace::kSGray  ? 18u
-                        : space == platform::PrintColorSpace::kSRGB ? 19u
-                                                                    : 1u;
+  // The raster colour-space codes: 18 sgray, 19 srgb, 20 adobe-rgb, 1 rgb.
+  const uint32_t code = space == platform::PrintColorSpace::kSGray      ? 18u
+                        : space == platform::PrintColorSpace::kSRGB     ? 19u
+                        : space == platform::PrintColorSpace::kAdobeRGB ? 20u
+                                                                        : 1u;
   EXPECT_EQ(info.colorSpace, code);
   EXPECT_EQ(info.resolutionX, 72u);
   EXPECT_EQ(info.numCopies, 2u);
@@ -213,7 +214,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(8, 16),
                        ::testing::Values(platform::PrintColorSpace::kSGray,
                                          platform::PrintColorSpace::kSRGB,
-                                         platform::PrintColorSpace::kDeviceRGB)));
+                                         platform::PrintColorSpace::kDeviceRGB,
+                                         platform::PrintColorSpace::kAdobeRGB)));
+
+TEST(PrintDevice, DocumentCopiesRepeatThePageWithItsImages) {
+  testsupport::TempDir dir;
+  StringSink sink;
+  platform::PrintDevice device(sink, dir.path() + "/");
+  platform::PrintPageSetup setup = SmallSetup(8);
+  setup.copies = 1;
+  setup.documentCopies = 3;
+  ASSERT_TRUE(device.StartDocument());
+  ASSERT_TRUE(device.StartPage(setup));
+  ASSERT_TRUE(device.FillRect({0, 0, 10, 10}, 1, 2, 3));
+  std::vector<uint8_t> pixels(4 * 3 * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(40 + i);
+  ASSERT_TRUE(device.DrawImage({12, 20, 40, 50}, 4, 3, pixels.data(), 12));
+  ASSERT_TRUE(device.EndPage());
+  ASSERT_TRUE(device.EndDocument());
+  const std::string path = dir.file("copies.pwg");
+  testsupport::WriteFile(path, sink.bytes);
+  const auto pages = ReadDocument(path);
+  ASSERT_EQ(pages.size(), 3u);
+  for (const Page& page : pages) {
+    EXPECT_EQ(page.info.totalPageCount, 3u);
+    EXPECT_EQ(page.info.numCopies, 1u);
+    EXPECT_EQ(page.rows, pages[0].rows);
+  }
+  EXPECT_EQ(pages[2].rows[25][3 * 15], 40u);  // the image's first sample, at origin + (12, 20)
+}
 
 TEST(PrintDevice, SixteenBitSamplesAreStoredBigEndian) {
   StringSink sink;
@@ -278,7 +307,11 @@ TEST(PrintDevice, RefusesBadSetupsAndReportsSinkFailure) {
            [](platform::PrintPageSetup& s) { s.widthPixels = 0; },
            [](platform::PrintPageSetup& s) { s.heightPixels = -4; },
            [](platform::PrintPageSetup& s) { s.resolutionX = 0; },
-           [](platform::PrintPageSetup& s) { s.bitsPerColor = 12; }}) {
+           [](platform::PrintPageSetup& s) { s.bitsPerColor = 12; },
+           [](platform::PrintPageSetup& s) { s.documentCopies = 0; },
+           [](platform::PrintPageSetup& s) {
+             s.documentCopies = platform::PrintDevice::kMaxDocumentCopies + 1;
+           }}) {
     platform::PrintPageSetup s = SmallSetup(8);
     mutate(s);
     EXPECT_FALSE(device.StartPage(s));
