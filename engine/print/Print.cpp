@@ -1,5 +1,6 @@
 #include "engine/print/Print.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -214,7 +215,15 @@ class PagePrint {
     // a CUPS queue passes the PWG raster on).
     const bool grayRaster = tone_->GivesGray() && (fit_.space.empty() || fit_.space == "sgray");
     options_ = JobOptions(devMode, input_.documentName, grayRaster);
+    // A destination that prints what it receives once gets every copy in
+    // the document, and the job asks for one.
+    int32_t documentCopies = 1;
+    if (constraints_.copiesInDocument && options_.copies > 1) {
+      documentCopies = std::min(options_.copies, platform::PrintDevice::kMaxDocumentCopies);
+      options_.copies = 1;
+    }
     setup_ = PageSetup(devMode, printer_.PrintingInfo(), options_, fit_.bits);
+    setup_.documentCopies = documentCopies;
     setup_.colorSpace = RasterSpace(*page_.colorSettings, grayRaster, fit_);
     if (!constraints_.AcceptsResolution(setup_.resolutionX, setup_.resolutionY)) {
       RaiseErrorDetail(ErrorCode::kPrintJobFailed,

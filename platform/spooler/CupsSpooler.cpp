@@ -49,6 +49,8 @@ SpoolQueue QueueOf(const cups_dest_t& dest) {
   const char* uri = cupsGetOption("device-uri", dest.num_options, dest.options);
   q.port = uri ? uri : "";
   q.isDefault = dest.is_default != 0;
+  if (const char* type = cupsGetOption("printer-type", dest.num_options, dest.options))
+    q.printerMakesCopies = (std::strtoul(type, nullptr, 10) & CUPS_PRINTER_COPIES) != 0;
   if (std::optional<int64_t> t = ConfigChangeTime(q.name)) q.data[kCustomConfigTimeStamp] = *t;
   if (IsDriverlessModel(q.driverName) && IsIppUri(q.port)) {
     // The printer describes itself; the queue's PPD model name says
@@ -252,8 +254,15 @@ std::unique_ptr<SpoolJob> CupsSpooler::StartJob(const std::string& queueName,
 
 RasterConstraints CupsSpooler::RasterFor(const std::string& queueName) {
   std::optional<SpoolQueue> q = FindQueue(queueName);
-  if (q && q->driverless) return DriverlessRaster(q->printerUri);
-  return {};
+  if (!q || !q->driverless) return {};
+  RasterConstraints raster = DriverlessRaster(q->printerUri);
+  // A driverless queue passes the engine's raster through unchanged (its
+  // PPD's filter for image/pwg-raster is "-"). When its printer does not
+  // make copies, the PPD asks the filters for them (cupsManualCopies), and
+  // with no filter in the way the IPP back end sends the document once and
+  // no copies attribute: the copies must be in the document.
+  raster.copiesInDocument = !q->printerMakesCopies;
+  return raster;
 }
 
 // libcups keeps the server name it first read; take CUPS_SERVER as it is now.

@@ -36,6 +36,10 @@ struct SpoolQueue {
   // printer itself at printerUri, and jobs carry IPP job attributes.
   bool driverless = false;
   std::string printerUri;
+  // CUPS: whether the queue's printer makes the copies a job asks for
+  // (printer-type). When it does not, the queue's filters make them; a
+  // document the queue passes through unchanged is printed once.
+  bool printerMakesCopies = true;
 };
 
 // What a spool job's PWG raster must be, when the destination says so: the
@@ -44,6 +48,10 @@ struct SpoolQueue {
 struct RasterConstraints {
   std::vector<std::pair<int32_t, int32_t>> resolutions;
   std::vector<std::string> types;
+  // The destination prints one copy of the document it receives: a job's
+  // copies travel as repeated pages of the document, and the job asks for
+  // one copy.
+  bool copiesInDocument = false;
   bool Accepts(const std::string& type) const;
   bool AcceptsResolution(int32_t x, int32_t y) const;
 };

@@ -134,18 +134,27 @@ struct PrintCase {
   std::vector<std::string> mediaCol;  // members of IPP_MEDIA_COL
   const char* quality;
   const char* colorMode;
+  int copies = 1;
 };
+
+// Copies the printer makes of a job: the document's pages times the job's
+// copies attribute (absent: one).
+int PrintedCopies(const drivertest::JobRecord& job) {
+  const std::string copies = job.count("IPP_COPIES") ? job.at("IPP_COPIES") : "";
+  return std::stoi(job.at("pages")) * (copies.empty() ? 1 : std::stoi(copies));
+}
 
 // Printing goes through a queue: named by URI, or CUPS'.
 class DriverlessPrint : public Driverless {};
 
 TEST_P(DriverlessPrint, PrintsPagesThePrinterAccepts) {
   const PrintCase cases[] = {
-      {"borderless 4x6 in glossy colour",
+      {"borderless 4x6 in glossy colour, two copies",
        {{JKEY_PRINTER_PAPER_SIZE_ID, 13},
         {JKEY_PRINTER_MEDIA_ID, 1},
         {JKEY_PRINTER_BORDER_TYPE, 1},
-        {JKEY_PRINTER_QUALITY_ID, 4}},
+        {JKEY_PRINTER_QUALITY_ID, 4},
+        {JKEY_PRINTER_COPIES, 2}},
        3,
        8,
        "srgb_8",
@@ -153,7 +162,8 @@ TEST_P(DriverlessPrint, PrintsPagesThePrinterAccepts) {
        {"x-dimension=10160", "y-dimension=15240", "media-left-margin=0", "media-top-margin=0",
         "media-type=photographic-glossy", "media-source=photo"},
        "normal",
-       "color"},
+       "color",
+       2},
       {"gray A4 at 600 dpi",
        {{JKEY_PRINTER_PAPER_SIZE_ID, 1},
         {JKEY_PRINTER_MEDIA_ID, 3},
@@ -198,6 +208,10 @@ TEST_P(DriverlessPrint, PrintsPagesThePrinterAccepts) {
       EXPECT_NE(job.at("IPP_MEDIA_COL").find(member), std::string::npos) << job.at("IPP_MEDIA_COL");
     EXPECT_EQ(job.at("IPP_PRINT_QUALITY"), c.quality);
     EXPECT_EQ(job.at("IPP_PRINT_COLOR_MODE"), c.colorMode);
+    // As the job's copies, or, through a CUPS queue that passes the raster
+    // to a printer it does not trust with copies, as repeated pages.
+    EXPECT_EQ(PrintedCopies(job), c.copies)
+        << "pages " << job.at("pages") << ", copies " << job.at("IPP_COPIES");
     EXPECT_TRUE(dialog_->Session().EngineTemporaryFiles().empty());
   }
 }

@@ -7,7 +7,10 @@
 //
 // The printer passes its lists and the job's attributes in IPP_* variables.
 // RASTER_CHECK_DIR (from the test) receives <job id>.txt with what was
-// checked (key=value lines, "verdict=ok" or "verdict=<why>"). Files there
+// checked (key=value lines, "verdict=ok" or "verdict=<why>"; the page count;
+// the samples of four pixels of the last page, at the centres of its
+// quarters, "sample-1" to "sample-4", left to right and top to bottom,
+// 16-bit samples as numbers up to 65535). Files there
 // steer the printer for fault tests:
 //   stop  : its text is a printer-state-reason the printer reports (e.g.
 //           media-empty-error); the job then waits for cancellation
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -59,8 +63,19 @@ long Member(const std::string& col, const std::string& name) {
                                  : std::strtol(col.c_str() + at + name.size() + 1, nullptr, 10);
 }
 
+// A pixel the check reports: its position as fractions of the page.
+struct Probe {
+  double x, y;
+};
+constexpr Probe kProbes[] = {{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}};
+
 // Decodes one page's rows (PWG run-length): false when the data ends early.
-bool DecodeRows(std::FILE* f, uint32_t height, uint32_t bytesPerLine, uint32_t bytesPerPixel) {
+// samples[i] receives the samples of probe i ("r,g,b" or "v"), big-endian
+// 16-bit samples read as numbers.
+bool DecodeRows(std::FILE* f, uint32_t width, uint32_t height, uint32_t bytesPerLine,
+                uint32_t bytesPerPixel, uint32_t bits, std::vector<std::string>& samples) {
+  std::vector<unsigned char> line(bytesPerLine);
+  samples.assign(std::size(kProbes), "");
   uint32_t y = 0;
   while (y < height) {
     const int repeat = std::fgetc(f);
@@ -71,17 +86,33 @@ bool DecodeRows(std::FILE* f, uint32_t height, uint32_t bytesPerLine, uint32_t b
       if (code == EOF) return false;
       if (code < 128) {  // code + 1 repeated pixels
         unsigned char pixel[16];
-        if (std::fread(pixel, 1, bytesPerPixel, f) != bytesPerPixel) return false;
-        x += (code + 1) * bytesPerPixel;
+        const uint32_t n = (code + 1) * bytesPerPixel;
+        if (bytesPerPixel > sizeof(pixel) || x + n > bytesPerLine ||
+            std::fread(pixel, 1, bytesPerPixel, f) != bytesPerPixel)
+          return false;
+        for (const uint32_t end = x + n; x < end; x += bytesPerPixel)
+          std::memcpy(line.data() + x, pixel, bytesPerPixel);
       } else {  // 257 - code literal pixels
         const uint32_t n = (257 - code) * bytesPerPixel;
-        std::vector<unsigned char> bytes(n);
-        if (std::fread(bytes.data(), 1, n, f) != n) return false;
+        if (x + n > bytesPerLine || std::fread(line.data() + x, 1, n, f) != n) return false;
         x += n;
       }
     }
     if (x != bytesPerLine) return false;
-    y += static_cast<uint32_t>(repeat) + 1;
+    const uint32_t last = y + static_cast<uint32_t>(repeat);
+    for (std::size_t i = 0; i < std::size(kProbes); ++i) {
+      const auto py = static_cast<uint32_t>(kProbes[i].y * height);
+      if (py < y || py > last) continue;
+      const auto px = static_cast<uint32_t>(kProbes[i].x * width);
+      if ((std::size_t{px} + 1) * bytesPerPixel > bytesPerLine) continue;
+      const unsigned char* p = line.data() + std::size_t{px} * bytesPerPixel;
+      const uint32_t step = bits / 8;
+      for (uint32_t k = 0; k < bytesPerPixel / step; ++k) {
+        const uint32_t v = step == 2 ? (uint32_t(p[2 * k]) << 8) | p[2 * k + 1] : p[k];
+        samples[i] += (k ? "," : "") + std::to_string(v);
+      }
+    }
+    y = last + 1;
   }
   return y == height;
 }
@@ -145,10 +176,20 @@ std::string Check(const std::string& path, std::map<std::string, std::string>& r
     const std::string mode = Env("IPP_PRINT_COLOR_MODE");
     if ((mode == "monochrome") != (space == 18))
       fail("print-color-mode " + mode + " with a " + type + " raster");
-    if (!DecodeRows(f, height, bpl, bpp / 8)) fail("the page's rows are cut short or malformed");
+    std::vector<std::string> samples;
+    if (bits != 8 && bits != 16) {
+      fail("bits per colour " + std::to_string(bits));
+    } else if (!DecodeRows(f, width, height, bpl, bpp / 8, bits, samples)) {
+      fail("the page's rows are cut short or malformed");
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      record["sample-" + std::to_string(i + 1)] = samples[i];
   }
   std::fclose(f);
-  if (pages != 1) return verdict.empty() ? std::to_string(pages) + " pages instead of 1" : verdict;
+  // A job of several copies may carry them as pages (the document of a
+  // queue that prints once what it receives); every page is checked.
+  record["pages"] = std::to_string(pages);
+  if (pages == 0) return verdict.empty() ? "no page" : verdict;
   return verdict;
 }
 
