@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/print/PrintRules.h"
+#include "engine/print/SRGBToAdobeRGB.h"
 #include "platform/printdevice/PrintDevice.h"
 
 namespace {
@@ -68,6 +69,10 @@ CGDIPrintingDrawer::CGDIPrintingDrawer(platform::PrintDevice& device, const CVPI
 
 CGDIPrintingDrawer::~CGDIPrintingDrawer() = default;
 
+void CGDIPrintingDrawer::SetAdobeRGBConversion(std::unique_ptr<SRGBToAdobeRGB> conversion) {
+  adobe_ = std::move(conversion);
+}
+
 int32_t CGDIPrintingDrawer::ToDeviceX(double v) const {
   return shiftX_ + printrules::LayoutToDevice(offsetX_, dpiX_) +
          printrules::LayoutToDevice(v, dpiX_);
@@ -117,12 +122,14 @@ bool CGDIPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double g
   for (int k = 0; k < 3; ++k)
     rgb[k] = static_cast<uint8_t>(std::floor(std::clamp(fractions[k], 0.0, 1.0) * 255 + 0.5));
   ToDevice(rgb, 1);
-  const auto level = [this](uint8_t v8) {
-    return static_cast<uint16_t>(bitDepth_ == 16 ? v8 * 257 : v8);
-  };
+  if (adobe_ && bitDepth_ == 8 && !adobe_->Convert(rgb, 1, 1)) return false;
+  uint16_t levels[3];
+  for (int k = 0; k < 3; ++k)
+    levels[k] = static_cast<uint16_t>(bitDepth_ == 16 ? rgb[k] * 257 : rgb[k]);
+  if (adobe_ && bitDepth_ == 16 && !adobe_->Convert(levels, 1, 1)) return false;
   return device_.FillRect(
       {ToDeviceX(rect.left), ToDeviceY(rect.top), ToDeviceX(rect.right), ToDeviceY(rect.bottom)},
-      level(rgb[0]), level(rgb[1]), level(rgb[2]));
+      levels[0], levels[1], levels[2]);
 }
 
 bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
@@ -179,10 +186,12 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
     auto* out = reinterpret_cast<uint16_t*>(composite_.data());
     Composite<uint16_t>(pixels, stride, w, h, argb, s, background, out);
     ToDevice(out, count);
+    if (adobe_ && !adobe_->Convert(out, s.Width(), s.Height())) return false;
   } else {
     const uint8_t background[3] = {bg.Red(), bg.Green(), bg.Blue()};
     Composite<uint8_t>(pixels, stride, w, h, argb, s, background, composite_.data());
     ToDevice(composite_.data(), count);
+    if (adobe_ && !adobe_->Convert(composite_.data(), s.Width(), s.Height())) return false;
   }
   return device_.DrawImage(
       {v.left, v.top, v.right, v.bottom}, s.Width(), s.Height(), composite_.data(),

@@ -14,15 +14,18 @@
 // on every fill and every composited strip, so that everything drawn on the
 // page, flat colours and gallery-wrap sides included, is converted alike.
 // On a one-channel (sgray) device page the converted gray goes out as one
-// sample per pixel.
+// sample per pixel. A page drawn in sRGB for an Adobe RGB raster is
+// converted into Adobe RGB numbers after the tone map (SetAdobeRGBConversion).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/layout/IPrintingDrawer.h"
 #include "engine/layout/PageToneMap.h"
 
+class SRGBToAdobeRGB;
 namespace platform {
 class PrintDevice;
 }
@@ -46,6 +49,9 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
 
   // The page's conversion (none by default).
   void SetToneMap(const PageToneMap& map) { tone_ = map; }
+  // Everything drawn is converted from sRGB into Adobe RGB numbers, at the
+  // page's depth, after the tone map (none by default).
+  void SetAdobeRGBConversion(std::unique_ptr<SRGBToAdobeRGB> conversion);
 
   void SetOffset(int32_t x, int32_t y) {
     offsetX_ = x;
@@ -82,6 +88,7 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
   int32_t dpiX_;
   int32_t dpiY_;
   PageToneMap tone_ = PageToneMap::None();
+  std::unique_ptr<SRGBToAdobeRGB> adobe_;
   std::vector<uint8_t> turned_;     // landscape strips after the quarter turn
   std::vector<uint8_t> composite_;  // visible part over the background, RGB, then the device's
 };

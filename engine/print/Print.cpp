@@ -14,11 +14,13 @@
 #include "engine/layout/IPageLayouter.h"
 #include "engine/layout/PageInfo.h"
 #include "engine/layout/PageToneMap.h"
+#include "engine/print/AdobeRGBPage.h"
 #include "engine/print/CGDIPrintingDrawer.h"
 #include "engine/print/DriverSettings.h"
 #include "engine/print/PrintRules.h"
 #include "engine/print/Printer.h"
 #include "engine/print/RasterFit.h"
+#include "engine/print/SRGBToAdobeRGB.h"
 #include "engine/print/SpoolJobSink.h"
 #include "platform/printdevice/PrintDevice.h"
 #include "platform/spooler/Spooler.h"
@@ -113,10 +115,13 @@ platform::SpoolJobOptions JobOptions(const _devicemodeW& devMode, const std::str
 // sRGB pages sRGB; everything else is already in the printer's own colour
 // space, except on a driverless printer that takes sRGB (the page was
 // matched to its profile). An output that takes no gray raster gets sRGB
-// here; the drawer then writes the gray into three channels.
+// here; the drawer then writes the gray into three channels. A page for an
+// Adobe RGB raster was matched (or is converted by the drawer) into Adobe
+// RGB whatever its colour type.
 platform::PrintColorSpace RasterSpace(const ColorSettings& colors, bool grayRaster,
                                       const RasterFit& fit) {
   if (grayRaster) return platform::PrintColorSpace::kSGray;
+  if (fit.IsAdobeRGB()) return platform::PrintColorSpace::kAdobeRGB;
   if (colors.colorType == PageColorType::kTONR ||
       (colors.colorType == PageColorType::kDriverManaged && colors.driverColorMode == 0)) {
     return platform::PrintColorSpace::kSRGB;
@@ -188,15 +193,8 @@ class PagePrint {
       RaiseErrorDetail(ErrorCode::kColorModeNotApplied, "monochrome settings refused");
       return false;
     }
-    // A driverless printer says which raster it takes.
     spooler_ = platform::OpenSpooler();
     if (!spooler_) return Fail(ErrorCode::kPrintJobFailed);
-    constraints_ = spooler_->RasterFor(printer_.QueueName());
-    fit_ = FitRaster(constraints_, tone_->GivesGray(), input_.bitDepth);
-    if (!fit_.ok) {
-      RaiseErrorDetail(ErrorCode::kPrintJobFailed, printer_.QueueName() + ": " + fit_.reason);
-      return false;
-    }
     return true;
   }
 
@@ -256,6 +254,11 @@ class PagePrint {
         device, CVPI::GLRect(0, 0, layouter_->GetPageWidth(), layouter_->GetPageHeight()),
         setup_.resolutionX, setup_.resolutionY, fit_.bits);
     drawer.SetToneMap(*tone_);
+    if (fit_.IsAdobeRGB() && adobergbpage::DrawnInSRGB(*page_.colorSettings)) {
+      std::unique_ptr<SRGBToAdobeRGB> adobe = SRGBToAdobeRGB::Create(fit_.bits);
+      if (!adobe) return false;
+      drawer.SetAdobeRGBConversion(std::move(adobe));
+    }
     if (!PlaceDrawing(drawer)) return Fail(ErrorCode::kDrawing);
     if (!DrawPage(*layouter_, drawer, context_)) {
       if (!context_.IsCancelled()) RaiseErrorDetail(ErrorCode::kDrawing);
@@ -303,8 +306,8 @@ class PagePrint {
   const PrintInput& input_;
   std::optional<PageToneMap> tone_;
   std::unique_ptr<platform::Spooler> spooler_;
-  platform::RasterConstraints constraints_;
-  RasterFit fit_;
+  const platform::RasterConstraints& constraints_ = input_.raster;
+  const RasterFit& fit_ = input_.fit;
   std::unique_ptr<IPageLayouter> layouter_;
   platform::SpoolJobOptions options_;
   platform::PrintPageSetup setup_;

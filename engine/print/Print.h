@@ -1,5 +1,6 @@
 // Print: one print of one page. Applies the colour mode to the driver,
-// fits the raster to what the printer takes, reads the driver's DEVMODE,
+// takes the raster the job fitted to what the printer takes, reads the
+// driver's DEVMODE,
 // starts a spool job, opens the print device over it, runs the layouter's
 // printing sequence through the printing drawer and hands the document to
 // the spooler (EndDoc).
@@ -11,6 +12,9 @@
 
 #include <cstdint>
 #include <string>
+
+#include "engine/print/RasterFit.h"
+#include "platform/spooler/Spooler.h"
 
 class JobContext;
 class PageInfo;
@@ -27,6 +31,10 @@ struct PrintInput {
   double scale = 0;          // layout units per page unit
   int32_t bitDepth = 8;      // wanted bits per colour (8 or 16)
   std::string documentName;  // the job's title; empty: "Quillot page"
+  // What the queue's printer takes and the raster chosen for the page,
+  // chosen before the page's colours were matched for it.
+  platform::RasterConstraints raster;
+  RasterFit fit;
 };
 
 class Print {

@@ -16,6 +16,7 @@
 #include "engine/core/PathHelpers.h"
 #include "engine/core/ProgressRecord.h"
 #include "engine/image/IImageLoader.h"
+#include "engine/print/AdobeRGBPage.h"
 #include "engine/print/DriverSettings.h"
 #include "engine/print/Print.h"
 #include "engine/print/PrintRules.h"
@@ -169,8 +170,24 @@ int PrintProcessing::ReadPageDocument(const std::string& path, JsonParameter& do
   }
   // Of the photographs that can show on the page.
   SetBitDepth(PageBitDepth(document, [this] { return PreparationCancelled(); }));
-  if (PreparationCancelled() || !RewriteImageDocuments(document)) return -1;
+  if (PreparationCancelled() || !ChooseRaster() || !RewriteImageDocuments(document)) return -1;
   return 0;
+}
+
+bool PrintProcessing::ChooseRaster() {
+  // A driverless printer says which raster it takes; the page's colours
+  // are matched for it.
+  std::unique_ptr<platform::Spooler> spooler = platform::OpenSpooler();
+  if (!spooler || !page_ || !page_->colorSettings || !printer_)
+    return Fail(ErrorCode::kPrintJobFailed);
+  raster_ = spooler->RasterFor(printer_->QueueName());
+  const bool grayPage = page_->colorSettings->colorType == PageColorType::kGrayscale;
+  fit_ = FitRaster(raster_, grayPage, BitDepth());
+  if (!fit_.ok) {
+    RaiseErrorDetail(ErrorCode::kPrintJobFailed, printer_->QueueName() + ": " + fit_.reason);
+    return false;
+  }
+  return true;
 }
 
 bool PrintProcessing::RewriteImageDocuments(JsonParameter& document) {
@@ -179,6 +196,8 @@ bool PrintProcessing::RewriteImageDocuments(JsonParameter& document) {
   // The page model was made from this document's colour type.
   const bool profileManaged = page_ && page_->colorSettings &&
                               page_->colorSettings->colorType == PageColorType::kProfileManaged;
+  if (profileManaged && fit_.IsAdobeRGB() && !adobergbpage::UseAdobeRGBOutputProfile(document))
+    return false;
   std::vector<JsonParameter> images;
   for (JsonParameter& element : elements) {
     if (PreparationCancelled()) return false;
@@ -269,6 +288,8 @@ bool PrintProcessing::UpdateColorSettings(JsonParameter& document,
   ColorSettings& colors = *page_->colorSettings;
   colors.printerInAdobeRGB = wrapper_ && driversettings::PrinterInAdobeRGB(*wrapper_);
   const PageColorType colorType = colors.colorType;
+  const bool adobeDriverManaged = fit_.IsAdobeRGB() && colorType == PageColorType::kDriverManaged;
+  if (adobeDriverManaged) adobergbpage::PrinterInAdobeRGB(colors);
   if ((colorType == PageColorType::kDriverManaged || colorType == PageColorType::kProfileManaged) &&
       (!ConvertBackgroundColor(document) || !ConvertFrameLineColor(document) ||
        !ConvertWrapColor(document))) {
@@ -296,6 +317,7 @@ bool PrintProcessing::UpdateColorSettings(JsonParameter& document,
     mode = printrules::DriverColorMode(colorType, directIntent, d, colors.printerInAdobeRGB, mode);
   }
   colors.driverColorMode = mode;
+  if (adobeDriverManaged) adobergbpage::MatchEveryPhotographToAdobeRGB(colors);
   return true;
 }
 
@@ -397,6 +419,8 @@ bool PrintWithWrapper(CVEXPrinterSettingWrapper& wrapper, PrintProcessing& job) 
   input.scale = job.Scale();
   input.bitDepth = job.BitDepth();
   input.documentName = job.DocumentName();
+  input.raster = job.Raster();
+  input.fit = job.Fit();
   if (!Print(wrapper.Accessor()).Run(input)) return false;
   job.SetHandedOff();
   return true;

@@ -10,8 +10,9 @@
 //
 // Sequence: read the settings and the print depth (16 when a photograph's
 // EXIF document says 16 bits per colour), bind the printer and apply the
-// settings to its driver, prepare the page (full-size sources, disk check,
-// colour settings and driver colour mode), lay the page out in 1/360 inch
+// settings to its driver, prepare the page (the raster the printer takes,
+// full-size sources, disk check, colour settings and driver colour mode),
+// lay the page out in 1/360 inch
 // and print it through the printing drawer onto the print device, which
 // streams the PWG raster document into a spool job. Strip cache files and
 // temporary files are removed on every path.
@@ -27,6 +28,8 @@
 #include "engine/catalog/PrinterSettingRequest.h"
 #include "engine/core/JobContext.h"
 #include "engine/layout/PageDrawer.h"
+#include "engine/print/RasterFit.h"
+#include "platform/spooler/Spooler.h"
 
 class CVEXPrinterSettingWrapper;
 namespace CVPI {
@@ -56,11 +59,15 @@ class PrintProcessing : public PageDrawer {
   double Scale() const { return scale_; }
   const std::string& DocumentName() const { return documentName_; }
   bool HandedOff() const { return handedOff_; }
+  // What the queue's printer takes as raster, and the raster of the page.
+  const platform::RasterConstraints& Raster() const { return raster_; }
+  const RasterFit& Fit() const { return fit_; }
   void SetHandedOff() { handedOff_ = true; }
 
  private:
   bool SetUp(const JsonParameter& request);
   bool RewriteUserPaper(const std::string& pagePath);
+  bool ChooseRaster();
   bool RewriteImageDocuments(JsonParameter& document);
   bool CheckDiskSpace(const std::vector<JsonParameter>& images);
   bool UpdateColorSettings(JsonParameter& document, std::vector<JsonParameter>& images);
@@ -78,6 +85,8 @@ class PrintProcessing : public PageDrawer {
   std::string documentName_;
   std::vector<std::string> temporaryFiles_;  // exclusive names of full-size decodes
   bool handedOff_ = false;
+  platform::RasterConstraints raster_;
+  RasterFit fit_;
   uint64_t diskFullBefore_ = 0;  // platform::DiskFullCount() at the job's start
 };
 

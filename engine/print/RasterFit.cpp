@@ -7,12 +7,16 @@ RasterFit FitRaster(const platform::RasterConstraints& c, bool grayPage, int32_t
   auto lists = [&](const std::string& space) {
     return c.Accepts(space + "_8") || c.Accepts(space + "_16");
   };
-  if (grayPage && lists("sgray"))
+  if (grayPage && lists("sgray")) {
     fit.space = "sgray";
-  else if (lists("srgb"))
-    fit.space = "srgb";
-  else if (lists("adobe-rgb"))
+  } else if (lists("srgb")) {
+    // A 16-bit page keeps its depth in Adobe RGB when that is the only
+    // 16-bit colour type; srgb_16, when listed, is always preferred.
+    const bool adobe16 = wantedBits == 16 && !c.Accepts("srgb_16") && c.Accepts("adobe-rgb_16");
+    fit.space = adobe16 ? "adobe-rgb" : "srgb";
+  } else if (lists("adobe-rgb")) {
     fit.space = "adobe-rgb";
+  }
   if (fit.space.empty()) {
     fit.ok = false;
     fit.reason = "the printer takes no sRGB, Adobe RGB or sGray raster";

@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "tests/driverless/DriverlessSession.h"
 
@@ -19,13 +18,7 @@ using drivertest::Route;
 using drivertest::TestPrinter;
 using nlohmann::json;
 
-// The attributes file with one attribute line replaced (or removed when
-// `line` is empty).
-std::string ConfWith(const std::string& attribute, const std::string& line) {
-  std::string conf = TestPrinter::DefaultConf();
-  const std::regex pattern("ATTR [a-zA-Z]+ " + attribute + " [^\\n]*(\\n  [^\\n]*)*\\n");
-  return std::regex_replace(conf, pattern, line.empty() ? std::string() : line + "\n");
-}
+constexpr auto ConfWith = &TestPrinter::DefaultConfWith;
 
 std::string Sizes(int count, int margin) {
   std::string out = "ATTR collection media-col-database ";

@@ -4,6 +4,7 @@
 // paper with one photograph, as the front end does.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -70,12 +71,31 @@ class DriverlessSession {
     return reply.result.is_null() ? nlohmann::json() : reply.result[JKEY_PRINTER_CURRENTSET];
   }
 
-  // A page filling the paper of the last answer with one photograph.
+  // An untagged photograph of four flat quarters (colour of quarter 0 to 3,
+  // left to right and top to bottom, as 8- or 16-bit samples), decoded.
+  printtest::Photo MakeQuarters(const std::string& name, int bits,
+                                const std::array<std::array<int, 3>, 4>& colors) {
+    loadertest::TiffRecipe recipe;
+    recipe.width = 320;  // photographs are 200 pixels or more a side
+    recipe.height = 240;
+    recipe.bits = static_cast<uint16_t>(bits);
+    recipe.samplesFn = [colors](int x, int y, int c) {
+      return colors[static_cast<size_t>((x >= 160 ? 1 : 0) + (y >= 120 ? 2 : 0))]
+                   [static_cast<size_t>(c)];
+    };
+    const std::string source = session_->Work(name + ".tif");
+    EXPECT_TRUE(loadertest::WriteTiff(source, recipe));
+    return session_->DecodeFile(name, source);
+  }
+
+  // A page filling the paper of the last answer with one photograph (the
+  // engine's quadrant photograph when none is given).
   printtest::PrintResult PrintPage(const nlohmann::json& set, int colorType, int bits,
-                                   const std::function<bool(int, int)>& cancelWhen = {}) {
+                                   const std::function<bool(int, int)>& cancelWhen = {},
+                                   const printtest::Photo* given = nullptr) {
     using nlohmann::json;
     const json paper = lastResult_[JKEY_PRINTER_PAPERINFO];
-    const printtest::Photo photo = session_->MakePhoto("quads", 320, 240, bits);
+    const printtest::Photo photo = given ? *given : session_->MakePhoto("quads", 320, 240, bits);
     const json image = {{JKEY_EXIF_JSON_PATH, photo.exif},
                         {JKEY_DST_RAW_IMAGE_PATH, photo.raw},
                         {JKEY_ORIGINAL_IMAGE_PATH, photo.source},

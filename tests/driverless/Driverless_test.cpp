@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+
+#include <lcms2.h>
 
 #include "tests/driverless/DriverlessSession.h"
 #include "tests/spooler/PrivateCups.h"
@@ -237,6 +240,85 @@ TEST_P(DriverlessStraight, CancelMidJobCancelsThePrintersJob) {
   for (int i = 0; i < 500 && (state = shared->printer.JobStates()[job]) != "canceled"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(state, "canceled");
+}
+
+// Samples of an sRGB colour (16 bits) in Adobe RGB (1998), by Little CMS
+// from its own sRGB and an Adobe RGB profile made here from the colour
+// space's definition (white point D65, its primaries, gamma 563/256).
+std::array<int, 3> AdobeRGBOf(const std::array<int, 3>& srgb) {
+  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE adobe = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsHPROFILE source = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(source, TYPE_RGB_16, adobe, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                                       cmsFLAGS_BLACKPOINTCOMPENSATION);
+  const uint16_t in[3] = {static_cast<uint16_t>(srgb[0]), static_cast<uint16_t>(srgb[1]),
+                          static_cast<uint16_t>(srgb[2])};
+  uint16_t out[3] = {0, 0, 0};
+  if (t) cmsDoTransform(t, in, out, 1);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(source);
+  cmsCloseProfile(adobe);
+  cmsFreeToneCurve(gamma);
+  return {out[0], out[1], out[2]};
+}
+
+std::array<int, 3> SamplesOf(const std::string& text) {
+  std::array<int, 3> v{-1, -1, -1};
+  std::sscanf(text.c_str(), "%d,%d,%d", &v[0], &v[1], &v[2]);
+  return v;
+}
+
+// A printer whose only 16-bit colour raster is Adobe RGB: a 16-bit colour
+// page goes there with Adobe RGB numbers, profile-managed or driver-managed;
+// the same page at 8 bits goes as sRGB.
+TEST(DriverlessAdobeRGB, SixteenBitColourPageIsAdobeRGBAndEightBitPageSRGB) {
+  TestPrinter printer(TestPrinter::DefaultConfWith(
+      "pwg-raster-document-type-supported",
+      "ATTR keyword pwg-raster-document-type-supported srgb_8,sgray_8,adobe-rgb_16"));
+  if (!printer.Ready()) GTEST_SKIP() << printer.Reason();
+  DriverlessSession dialog(Route::kQueueUri, printer.Uri());
+  const json set = dialog.Settings({{JKEY_PRINTER_PAPER_SIZE_ID, 13},
+                                    {JKEY_PRINTER_MEDIA_ID, 1},
+                                    {JKEY_PRINTER_BORDER_TYPE, 1}});
+  ASSERT_FALSE(set.is_null());
+  // Pure sRGB red, green and blue, and a mid gray, in the four quarters.
+  const std::array<std::array<int, 3>, 4> quarters = {
+      {{65535, 0, 0}, {0, 65535, 0}, {0, 0, 65535}, {32768, 32768, 32768}}};
+  const struct { int colorType, bits; } pages[] = {{3, 16}, {0, 16}, {3, 8}};
+  for (const auto& [colorType, bits] : pages) {
+    SCOPED_TRACE("colour type " + std::to_string(colorType) + ", " + std::to_string(bits) +
+                 " bits");
+    std::array<std::array<int, 3>, 4> colors = quarters;
+    if (bits == 8) {
+      for (auto& color : colors)
+        for (int& v : color) v /= 257;
+    }
+    const printtest::Photo photo =
+        dialog.MakeQuarters("primaries" + std::to_string(bits), bits, colors);
+    const int before = drivertest::LastJob(printer);
+    ASSERT_EQ(dialog.PrintPage(set, colorType, bits, {}, &photo).code, 0);
+    const drivertest::JobRecord job = drivertest::NextCheckedJob(printer, before);
+    ASSERT_FALSE(job.empty());
+    EXPECT_EQ(job.at("verdict"), "ok");
+    EXPECT_EQ(job.at("type"), bits == 16 ? "adobe-rgb_16" : "srgb_8");
+    // Within 1 % at 16 bits: the engine's profiles are ICC files with
+    // fixed-point matrices, whose rounding shows most next to 0 on the
+    // gamma curve (pure red gets a trace of green there).
+    for (size_t q = 0; q < colors.size(); ++q) {
+      const std::string key = "sample-" + std::to_string(q + 1);
+      const std::array<int, 3> got = SamplesOf(job.at(key));
+      const std::array<int, 3> want = bits == 16 ? AdobeRGBOf(colors[q]) : colors[q];
+      for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[k], want[k], bits == 16 ? 655 : 0) << key << " " << job.at(key);
+    }
+    // Pure sRGB green is well inside Adobe RGB's gamut, not on its edge.
+    if (bits == 16) {
+      EXPECT_GT(SamplesOf(job.at("sample-2"))[0], 30000);
+    }
+  }
 }
 
 auto Name = [](const auto& info) { return RouteName(info.param); };

@@ -119,6 +119,13 @@ class TestPrinter {
     return testsupport::ReadFile(testsupport::SourceDir() + "/tests/driverless/photo-printer.conf");
   }
 
+  // The attributes file with one attribute's line replaced (or removed when
+  // `line` is empty): a variant of the photo printer.
+  static std::string DefaultConfWith(const std::string& attribute, const std::string& line) {
+    const std::regex pattern("ATTR [a-zA-Z]+ " + attribute + " [^\\n]*(\\n  [^\\n]*)*\\n");
+    return std::regex_replace(DefaultConf(), pattern, line.empty() ? std::string() : line + "\n");
+  }
+
  private:
   static void Kill(pid_t pid) {
     if (pid <= 0) return;
