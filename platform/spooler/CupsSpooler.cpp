@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/spooler/IppClient.h"
+#include "platform/spooler/IppConnection.h"
 #include "platform/spooler/IppSpooler.h"
 
 namespace platform {
@@ -15,20 +16,20 @@ namespace {
 // printer-config-change-time of one queue (Unix seconds), absent when the
 // scheduler does not report it.
 std::optional<int64_t> ConfigChangeTime(const std::string& name) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ipp::Message request(ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES));
   char uri[1024];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0,
                    "/printers/%s", name.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                "printer-config-change-time");
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  // cupsDoRequest frees the request.
+  const ipp::Message response(cupsDoRequest(CUPS_HTTP_DEFAULT, request.release(), "/"));
   std::optional<int64_t> value;
   if (response) {
     if (ipp_attribute_t* a =
-            ippFindAttribute(response, "printer-config-change-time", IPP_TAG_INTEGER))
+            ippFindAttribute(response.get(), "printer-config-change-time", IPP_TAG_INTEGER))
       value = ippGetInteger(a, 0);
-    ippDelete(response);
   }
   return value;
 }

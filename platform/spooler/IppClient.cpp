@@ -212,21 +212,20 @@ std::optional<DriverlessPrinter> Query(const std::string& uri, const char* const
     failure = connection.Failure();
     return std::nullopt;
   }
-  ipp_t* request = connection.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+  ipp::Message request = connection.NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(N), nullptr, names);
-  ipp_t* response = connection.Do(request, "Get-Printer-Attributes");
+  const ipp::Message response = connection.Do(std::move(request), "Get-Printer-Attributes");
   if (!response) {
     failure = connection.Failure();
     return std::nullopt;
   }
-  const std::unique_ptr<ipp_t, decltype(&ippDelete)> owned(response, &ippDelete);
   DriverlessPrinter p;
   p.uri = uri;
   if (full)
-    ReadDescription(response, p);
+    ReadDescription(response.get(), p);
   else
-    ReadState(response, p);
+    ReadState(response.get(), p);
   return p;
 }
 

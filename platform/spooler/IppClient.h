@@ -13,15 +13,10 @@
 #include <string>
 
 #include "platform/spooler/DriverlessPrinter.h"
+#include "platform/spooler/IppUri.h"
 #include "platform/spooler/Spooler.h"
 
 namespace platform {
-
-// The wait bound of every IPP exchange, in milliseconds.
-int IppTimeoutMs();
-
-// Whether uri is an ipp:// or ipps:// URI with a host (bounded length).
-bool IsIppUri(const std::string& uri);
 
 // The printer's description (Get-Printer-Attributes), read and bounded;
 // not yet checked (CheckDriverlessPrinter).

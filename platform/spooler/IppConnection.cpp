@@ -2,33 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/spooler/IppClient.h"
+#include "platform/spooler/IppUri.h"
 
-namespace platform {
-
-int IppTimeoutMs() {
-  if (const char* text = std::getenv("QUILLOT_IPP_TIMEOUT_MS"); text && *text) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end && *end == 0 && value >= 50 && value <= 600000) return static_cast<int>(value);
-  }
-  return 10000;
-}
-
-bool IsIppUri(const std::string& uri) {
-  if (uri.empty() || uri.size() > 1023) return false;
-  char scheme[32], user[256], host[256], resource[1024];
-  int port = 0;
-  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), scheme, sizeof(scheme), user, sizeof(user),
-                      host, sizeof(host), &port, resource, sizeof(resource)) < HTTP_URI_STATUS_OK)
-    return false;
-  return (std::strcmp(scheme, "ipp") == 0 || std::strcmp(scheme, "ipps") == 0) && host[0] != 0;
-}
-
-namespace ipp {
+namespace platform::ipp {
 namespace {
 
 // Gives up a request that has waited the bound.
@@ -70,10 +48,10 @@ Connection::~Connection() {
   if (http_) httpClose(http_);
 }
 
-ipp_t* Connection::NewRequest(ipp_op_t op) const {
-  ipp_t* request = ippNewRequest(op);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+Message Connection::NewRequest(ipp_op_t op) const {
+  Message request(ippNewRequest(op));
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_.c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                UserName().c_str());
   return request;
 }
@@ -90,16 +68,13 @@ void Connection::RecordLastError(const char* what) {
               connection};
 }
 
-ipp_t* Connection::Do(ipp_t* request, const char* what) {
-  if (!http_) {
-    ippDelete(request);
-    return nullptr;
-  }
-  ipp_t* response = cupsDoRequest(http_, request, resource_.c_str());
-  if (!response || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+Message Connection::Do(Message request, const char* what) {
+  if (!http_) return nullptr;
+  // cupsDoRequest frees the request, answered or not.
+  Message response(cupsDoRequest(http_, request.release(), resource_.c_str()));
+  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
     RecordLastError(what);
     if (!response) failure_.connection = true;
-    ippDelete(response);
     return nullptr;
   }
   return response;
@@ -120,5 +95,4 @@ std::string StringValue(ipp_attribute_t* attribute, int index, std::size_t maxBy
   return value;
 }
 
-}  // namespace ipp
-}  // namespace platform
+}  // namespace platform::ipp

@@ -5,11 +5,18 @@
 
 #include <cups/cups.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/spooler/Spooler.h"
 
 namespace platform::ipp {
+
+// An IPP message (request, response or collection) and its owner.
+struct MessageDelete {
+  void operator()(ipp_t* message) const { ippDelete(message); }
+};
+using Message = std::unique_ptr<ipp_t, MessageDelete>;
 
 class Connection {
  public:
@@ -29,11 +36,11 @@ class Connection {
 
   // A new request of operation op for this printer (printer-uri and
   // requesting-user-name set).
-  ipp_t* NewRequest(ipp_op_t op) const;
-  // Sends request (consumed) and returns the response, or null with the
-  // failure recorded (no answer: a connection failure; an IPP error status:
-  // its message).
-  ipp_t* Do(ipp_t* request, const char* what);
+  Message NewRequest(ipp_op_t op) const;
+  // Sends request and returns the response, or null with the failure
+  // recorded (no answer: a connection failure; an IPP error status: its
+  // message).
+  Message Do(Message request, const char* what);
 
   // Records a failure from libcups' last error.
   void RecordLastError(const char* what);

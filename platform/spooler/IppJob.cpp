@@ -15,12 +15,13 @@ constexpr int kJobPending = 3, kJobCanceled = 7, kJobAborted = 8, kJobCompleted 
 constexpr std::chrono::milliseconds kPollInterval(100);
 
 void AddJobAttributes(ipp_t* request, const DriverlessJobAttributes& a) {
-  ipp_t* col = ippNew();
-  ipp_t* size = ippNew();
-  ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "x-dimension", a.media.width);
-  ippAddInteger(size, IPP_TAG_ZERO, IPP_TAG_INTEGER, "y-dimension", a.media.height);
-  ippAddCollection(col, IPP_TAG_ZERO, "media-size", size);
-  ippDelete(size);
+  const ipp::Message owned(ippNew());
+  ipp_t* col = owned.get();
+  const ipp::Message size(ippNew());
+  ippAddInteger(size.get(), IPP_TAG_ZERO, IPP_TAG_INTEGER, "x-dimension", a.media.width);
+  ippAddInteger(size.get(), IPP_TAG_ZERO, IPP_TAG_INTEGER, "y-dimension", a.media.height);
+  // Collections are added as copies.
+  ippAddCollection(col, IPP_TAG_ZERO, "media-size", size.get());
   ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "media-bottom-margin", a.media.bottom);
   ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "media-left-margin", a.media.left);
   ippAddInteger(col, IPP_TAG_ZERO, IPP_TAG_INTEGER, "media-right-margin", a.media.right);
@@ -31,7 +32,6 @@ void AddJobAttributes(ipp_t* request, const DriverlessJobAttributes& a) {
   if (!a.mediaType.empty())
     ippAddString(col, IPP_TAG_ZERO, IPP_TAG_KEYWORD, "media-type", nullptr, a.mediaType.c_str());
   ippAddCollection(request, IPP_TAG_JOB, "media-col", col);
-  ippDelete(col);
   if (a.quality != 0) ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, "print-quality", a.quality);
   ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "print-color-mode", nullptr,
                a.colorMode.c_str());
@@ -50,9 +50,9 @@ void CancelAtPrinter(const std::string& uri, int jobId) {
   if (jobId <= 0) return;
   ipp::Connection connection(uri);
   if (!connection.Ok()) return;
-  ipp_t* request = connection.NewRequest(IPP_OP_CANCEL_JOB);
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-  ippDelete(connection.Do(request, "Cancel-Job"));
+  ipp::Message request = connection.NewRequest(IPP_OP_CANCEL_JOB);
+  ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+  connection.Do(std::move(request), "Cancel-Job");
 }
 
 class IppSpoolJob final : public SpoolJob {
@@ -80,9 +80,9 @@ class IppSpoolJob final : public SpoolJob {
 
   bool Finish() override {
     if (state_ != kOpen) return false;
-    ipp_t* response = cupsGetResponse(connection_->Http(), connection_->Resource().c_str());
-    const bool sent = response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-    ippDelete(response);
+    const ipp::Message response(
+        cupsGetResponse(connection_->Http(), connection_->Resource().c_str()));
+    const bool sent = response && ippGetStatusCode(response.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
     if (!sent) {
       failure_ = {
           "the printer at " + connection_->Uri() + " did not take the document: " + LastError(),
@@ -129,14 +129,14 @@ class IppSpoolJob final : public SpoolJob {
         failure_ = {"cancelled", false};
         return false;
       }
-      ipp_t* request = poll.NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-      ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId_);
+      ipp::Message request = poll.NewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+      ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId_);
       static const char* const kNames[] = {"job-state", "job-state-message",
                                            "job-impressions-completed", "job-impressions"};
-      ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
-                    kNames);
-      ipp_t* response =
-          poll.Ok() ? poll.Do(request, "Get-Job-Attributes") : (ippDelete(request), nullptr);
+      ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4,
+                    nullptr, kNames);
+      const ipp::Message response =
+          poll.Ok() ? poll.Do(std::move(request), "Get-Job-Attributes") : nullptr;
       if (!response) {
         failure_ = poll.Ok()
                        ? poll.Failure()
@@ -145,16 +145,15 @@ class IppSpoolJob final : public SpoolJob {
         state_ = kDone;
         return false;
       }
-      ipp_attribute_t* stateAttr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+      ipp_attribute_t* stateAttr = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
       const int state = stateAttr ? ippGetInteger(stateAttr, 0) : kJobPending;
       const std::string message = ipp::StringValue(
-          ippFindAttribute(response, "job-state-message", IPP_TAG_ZERO), 0, kMaxNameBytes);
+          ippFindAttribute(response.get(), "job-state-message", IPP_TAG_ZERO), 0, kMaxNameBytes);
       ipp_attribute_t* done =
-          ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER);
-      ipp_attribute_t* total = ippFindAttribute(response, "job-impressions", IPP_TAG_INTEGER);
+          ippFindAttribute(response.get(), "job-impressions-completed", IPP_TAG_INTEGER);
+      ipp_attribute_t* total = ippFindAttribute(response.get(), "job-impressions", IPP_TAG_INTEGER);
       const int completed = done ? ippGetInteger(done, 0) : 0;
       const int pages = total && ippGetInteger(total, 0) > 0 ? ippGetInteger(total, 0) : 1;
-      ippDelete(response);
       if (options_.progress)
         options_.progress(state == kJobCompleted ? 100 : std::min(99, 100 * completed / pages));
       if (state == kJobCompleted) {
@@ -245,41 +244,42 @@ std::unique_ptr<SpoolJob> StartIppJob(const std::string& uri, const SpoolJobOpti
     const char* format =
         options.documentFormat.empty() ? "image/pwg-raster" : options.documentFormat.c_str();
 
-    ipp_t* validate = connection->NewRequest(IPP_OP_VALIDATE_JOB);
-    ippAddString(validate, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
-    ippAddString(validate, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
-    AddJobAttributes(validate, attributes);
-    ipp_t* response = connection->Do(validate, "Validate-Job");
-    if (!response) {
+    ipp::Message validate = connection->NewRequest(IPP_OP_VALIDATE_JOB);
+    ippAddString(validate.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr,
+                 title.c_str());
+    ippAddString(validate.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 format);
+    AddJobAttributes(validate.get(), attributes);
+    if (!connection->Do(std::move(validate), "Validate-Job")) {
       failure = connection->Failure();
       return nullptr;
     }
-    ippDelete(response);
 
-    ipp_t* create = connection->NewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
-    AddJobAttributes(create, attributes);
-    response = connection->Do(create, "Create-Job");
-    if (!response) {
+    ipp::Message create = connection->NewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(create.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    AddJobAttributes(create.get(), attributes);
+    const ipp::Message created = connection->Do(std::move(create), "Create-Job");
+    if (!created) {
       failure = connection->Failure();
       return nullptr;
     }
-    ipp_attribute_t* idAttr = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+    ipp_attribute_t* idAttr = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER);
     const int jobId = idAttr ? ippGetInteger(idAttr, 0) : 0;
-    ippDelete(response);
     if (jobId <= 0) {
       failure = {"the printer at " + uri + " answered Create-Job without a job id", false};
       return nullptr;
     }
 
-    ipp_t* send = connection->NewRequest(IPP_OP_SEND_DOCUMENT);
-    ippAddInteger(send, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
-    ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.c_str());
-    ippAddString(send, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
-    ippAddBoolean(send, IPP_TAG_OPERATION, "last-document", 1);
+    const ipp::Message send = connection->NewRequest(IPP_OP_SEND_DOCUMENT);
+    ippAddInteger(send.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                 title.c_str());
+    ippAddString(send.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 format);
+    ippAddBoolean(send.get(), IPP_TAG_OPERATION, "last-document", 1);
+    // cupsSendRequest only writes the request; it stays ours.
     const http_status_t status = cupsSendRequest(
-        connection->Http(), send, connection->Resource().c_str(), CUPS_LENGTH_VARIABLE);
-    ippDelete(send);
+        connection->Http(), send.get(), connection->Resource().c_str(), CUPS_LENGTH_VARIABLE);
     if (status != HTTP_STATUS_CONTINUE) {
       connection->RecordLastError("Send-Document");
       failure = connection->Failure();

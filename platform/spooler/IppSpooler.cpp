@@ -1,7 +1,5 @@
 #include "platform/spooler/IppSpooler.h"
 
-#include <algorithm>
-
 #include "platform/spooler/IppClient.h"
 #include "platform/spooler/IppJob.h"
 
@@ -16,17 +14,6 @@ void MarkDriverless(SpoolQueue& q) {
 }
 
 }  // namespace
-
-bool RasterConstraints::Accepts(const std::string& type) const {
-  return types.empty() || std::find(types.begin(), types.end(), type) != types.end();
-}
-
-bool RasterConstraints::AcceptsResolution(int32_t x, int32_t y) const {
-  return resolutions.empty() || std::find(resolutions.begin(), resolutions.end(),
-                                          std::make_pair(x, y)) != resolutions.end();
-}
-
-RasterConstraints Spooler::RasterFor(const std::string&) { return {}; }
 
 std::string DriverlessModelName(const std::string& uri) {
   SpoolFailure failure;
