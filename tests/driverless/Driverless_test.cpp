@@ -13,11 +13,13 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <lcms2.h>
 
 #include "tests/driverless/DriverlessSession.h"
 #include "tests/spooler/PrivateCups.h"
+#include "tests/support/IccProfiles.h"
 
 namespace {
 
@@ -243,14 +245,12 @@ TEST_P(DriverlessStraight, CancelMidJobCancelsThePrintersJob) {
 }
 
 // Samples of an sRGB colour (16 bits) in Adobe RGB (1998), by Little CMS
-// from its own sRGB and an Adobe RGB profile made here from the colour
-// space's definition (white point D65, its primaries, gamma 563/256).
+// from its own sRGB and an Adobe RGB profile made from the colour space's
+// definition.
 std::array<int, 3> AdobeRGBOf(const std::array<int, 3>& srgb) {
-  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE adobe = cmsCreateRGBProfile(&white, &primaries, curves);
+  const std::vector<uint8_t> bytes = testsupport::icc::AdobeRGB1998Profile();
+  cmsHPROFILE adobe =
+      cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
   cmsHPROFILE source = cmsCreate_sRGBProfile();
   cmsHTRANSFORM t = cmsCreateTransform(source, TYPE_RGB_16, adobe, TYPE_RGB_16, INTENT_PERCEPTUAL,
                                        cmsFLAGS_BLACKPOINTCOMPENSATION);
@@ -261,7 +261,6 @@ std::array<int, 3> AdobeRGBOf(const std::array<int, 3>& srgb) {
   cmsDeleteTransform(t);
   cmsCloseProfile(source);
   cmsCloseProfile(adobe);
-  cmsFreeToneCurve(gamma);
   return {out[0], out[1], out[2]};
 }
 

@@ -19,6 +19,7 @@
 #include "engine/print/SRGBToAdobeRGB.h"
 #include "platform/printdevice/PrintDevice.h"
 #include "platform/printdevice/PwgRasterReader.h"
+#include "tests/support/IccProfiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -34,11 +35,9 @@ class StringSink : public platform::PrintByteSink {
 
 // An sRGB gray level in Adobe RGB, at 8 or 16 bits.
 std::array<int, 3> AdobeRGBOfGray(int level, int bits) {
-  const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE adobe = cmsCreateRGBProfile(&white, &primaries, curves);
+  const std::vector<uint8_t> bytes = testsupport::icc::AdobeRGB1998Profile();
+  cmsHPROFILE adobe =
+      cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHTRANSFORM t =
       cmsCreateTransform(srgb, TYPE_RGB_16, adobe, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
@@ -49,7 +48,6 @@ std::array<int, 3> AdobeRGBOfGray(int level, int bits) {
   cmsDeleteTransform(t);
   cmsCloseProfile(srgb);
   cmsCloseProfile(adobe);
-  cmsFreeToneCurve(gamma);
   std::array<int, 3> result{};
   for (int k = 0; k < 3; ++k) result[k] = bits == 16 ? out[k] : (out[k] + 128) / 257;
   return result;

@@ -159,6 +159,12 @@ std::vector<uint8_t> WideRGBProfile(const std::string& description) {
                       {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}}, 2.2, description);
 }
 
+std::vector<uint8_t> AdobeRGB1998Profile(const std::string& description) {
+  return MatrixShaper({0.3127, 0.3290, 1.0},
+                      {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}}, 563.0 / 256.0,
+                      description);
+}
+
 std::vector<uint8_t> WideGamutProfile(const std::string& description) {
   return MatrixShaper({0.3127, 0.3290, 1.0},
                       {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}}, 1.8,

@@ -66,6 +66,10 @@ std::vector<uint8_t> SRGBProfile(const std::string& description = "test sRGB");
 // A working matrix-shaper profile with Adobe RGB (1998) primaries, gamma 2.2.
 std::vector<uint8_t> WideRGBProfile(const std::string& description = "test wide RGB");
 
+// Adobe RGB (1998) from the colour space's definition: D65 white, its
+// primaries, gamma 563/256.
+std::vector<uint8_t> AdobeRGB1998Profile(const std::string& description = "test Adobe RGB");
+
 // A much wider matrix-shaper profile (primaries on the spectral locus,
 // gamma 1.8), far from sRGB.
 std::vector<uint8_t> WideGamutProfile(const std::string& description = "Test Wide RGB");
