@@ -20,7 +20,8 @@ constexpr std::size_t kDitherGroupBytes = std::size_t(1) << 19;
 // Calls work(firstPixel, count) over up to 16 contiguous ranges in parallel.
 template <typename Work>
 void RunPixelRanges(std::size_t pixelCount, Work&& work) {
-  const int parts = pixelCount < kParallelPixels ? 1 : kMaxTransformBands;
+  const int parts =
+      pixelCount < kParallelPixels || SerialBandsOnThisThread() ? 1 : kMaxTransformBands;
 #pragma omp parallel for schedule(static, 1) if (parts > 1)
   for (int i = 0; i < parts; ++i) {
     const std::size_t first = pixelCount * i / parts;
@@ -113,6 +114,16 @@ uint32_t AdvanceDither(uint32_t state, std::size_t steps) {
 }
 
 }  // namespace
+
+namespace {
+thread_local bool serialBands = false;
+}  // namespace
+
+bool SerialBandsOnThisThread() { return serialBands; }
+
+ScopedSerialBands::ScopedSerialBands() : previous_(serialBands) { serialBands = true; }
+
+ScopedSerialBands::~ScopedSerialBands() { serialBands = previous_; }
 
 int ChannelCount(int pixelType) {
   switch (pixelType) {

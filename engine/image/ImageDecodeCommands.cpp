@@ -1,24 +1,20 @@
 #include "engine/image/ImageDecodeCommands.h"
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "engine/color/ICMProfile.h"
-#include "engine/color/OSDependColorTransformer.h"
-#include "engine/color/TransformerCache.h"
 #include "engine/core/CommandTable.h"
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
 #include "engine/core/UtilPosix.h"
 #include "engine/image/CVTanuFile.h"
+#include "engine/image/GrayCopy.h"
 #include "engine/image/IImageLoader.h"
 #include "engine/image/ImageRep.h"
 #include "engine/image/LibraryLogSetup.h"
-#include "engine/image/PixelFilters.h"
-#include "engine/image/PixelOpsScratch.h"
 #include "platform/codec/TiffFile.h"
 
 namespace {
@@ -53,56 +49,37 @@ bool WriteBytes(const std::string& path, const uint8_t* data, uint32_t length) {
 }
 
 // The gray raw file: the pixels converted from the written profile to sRGB
-// (a plain copy when no profile was written), then to gray. The working copy
-// lives in a reused scratch buffer.
-bool WriteGrayFile(const CI::ImageRep& image, const std::string& writtenProfilePath,
-                   const std::string& grayPath, std::string& failure) {
+// (a plain copy when no profile was written), then to gray. The copy built
+// while decoding converted from the photograph's profile, the bytes that
+// were written; it is made again here only when it is not complete or no
+// profile was written.
+bool WriteGrayFile(const CI::ImageRep& image, CI::GrayCopy& gray,
+                   const std::string& writtenProfilePath, const std::string& grayPath,
+                   std::string& failure) {
   const CI::TImageInfo& info = *image.GetInfo();
   const CI::CImageData& pixels = *image.GetPixels();
   const uint64_t size = info.ImageBytes();
   failure = "the gray copy cannot be made";
   if (size == 0 || size > pixels.Length()) return false;
-
-  CI::ScratchBuffer working = CI::ScratchBuffer::Lease(pixels.Length());
-  if (working.Empty()) return false;
-  if (!writtenProfilePath.empty()) {
-    const CI::CImageData source = CI::CImageData::FromFile(writtenProfilePath);
-    std::string srgbPath;
-    if (source.Empty() || !ICMProfile().GetStandardProfilePath(kStandardProfileSRGB, srgbPath)) {
-      failure = "the gray copy needs the profile " + writtenProfilePath +
-                " and the standard sRGB profile; one cannot be read";
-      return false;
-    }
-    const CI::CImageData srgb = CI::CImageData::FromFile(srgbPath);
-    if (srgb.Empty()) {
-      failure = "the standard sRGB profile " + srgbPath + " cannot be read";
-      return false;
-    }
-    // The same camera or phone profile comes back decode after decode: its
-    // transform is built once and kept.
-    std::string key =
-        TransformerCache::Key("system", PixelType::kARGB, PixelType::kARGB, 8, 0, false,
-                              source.Data(), source.Length(), srgb.Data(), srgb.Length());
-    std::unique_ptr<ColorTransformer> transformer = TransformerCache::Instance().Take(key);
-    if (!transformer) {
-      transformer = std::make_unique<OSDependColorTransformer>();
-      if (!transformer->SetPixelTypes(PixelType::kARGB, PixelType::kARGB) ||
-          !transformer->SetProfiles(source.Data(), source.Length(), srgb.Data(), srgb.Length(), 0,
-                                    false)) {
-        failure = "no colour transform from the photograph's profile to sRGB for the gray copy";
+  if (writtenProfilePath.empty() || !gray.Complete() || gray.Bytes() != size) {
+    CI::CImageData source;
+    if (!writtenProfilePath.empty()) {
+      source = CI::CImageData::FromFile(writtenProfilePath);
+      if (source.Empty()) {
+        failure =
+            "the gray copy needs the profile " + writtenProfilePath + ", which cannot be read";
         return false;
       }
     }
-    if (!transformer->Transform(pixels.Data(), size, info.width, info.height, working.Data())) {
+    if (!gray.Prepare(source.Data(), source.Length(), info.width, info.height, failure)) {
+      return false;
+    }
+    if (!gray.Convert(pixels.Data(), 0, info.height)) {
       failure = "the colour transform to sRGB for the gray copy failed";
       return false;
     }
-    TransformerCache::Instance().Give(std::move(key), std::move(transformer));
-  } else {
-    std::memcpy(working.Data(), pixels.Data(), pixels.Length());
   }
-  CI::PixelFilters(false).GrayScale(working.Data(), info.width, info.height);
-  if (!WriteBytes(grayPath, working.Data(), pixels.Length())) {
+  if (!WriteBytes(grayPath, gray.Pixels(), static_cast<uint32_t>(size))) {
     failure = WriteFailure("gray raw file", grayPath);
     return false;
   }
@@ -168,8 +145,10 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   }
 
   CI::ImageRep image;
+  // The gray copy is made while the photograph is decoded.
+  CI::GrayCopy gray;
   // LoadImage raises its own code with its reason.
-  if (!image.LoadImage(sourcePath, maxSize)) return -1;
+  if (!image.LoadImage(sourcePath, maxSize, &gray)) return -1;
   CI::TImageInfo* info = image.GetInfo();
   CI::CImageData* pixels = image.GetPixels();
   CI::CImageData* profile = image.GetProfile();
@@ -201,7 +180,7 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
 
   outputs.Add(grayPath);
   std::string grayFailure;
-  if (!WriteGrayFile(image, writtenProfilePath, grayPath, grayFailure)) {
+  if (!WriteGrayFile(image, gray, writtenProfilePath, grayPath, grayFailure)) {
     return FailDecode(grayFailure);
   }
 
