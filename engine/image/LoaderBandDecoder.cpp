@@ -17,19 +17,16 @@ namespace {
 
 constexpr int32_t kRowsPerBand = 100;
 
-// The plain 8-bit repacking a transformer without a colour transform does,
-// for the layouts the loaders produce most: RGB, RGBA and gray into ARGB or
-// RGBA with alpha at its maximum for sources without one. Done here so that
-// each band is packed in one pass on the calling thread. False for any other
-// combination, which then goes through the transformer.
-bool PackPlain8(const ColorTransformer& transformer, const uint8_t* source, size_t pixels,
-                uint8_t* destination) {
-  if (transformer.HasTransform() || transformer.InputDepth() != 8 ||
-      transformer.OutputDepth() != 8) {
-    return false;
-  }
-  const int in = transformer.InputType();
-  const int out = transformer.OutputType();
+// The plain repacking a transformer without a colour transform does when
+// input and output have the same depth, for the layouts the loaders produce
+// most: RGB, RGBA and gray into ARGB or RGBA, alpha at its maximum for
+// sources without one. Done here so that each band is packed in one pass on
+// the thread that processes it. False for any other combination, which then
+// goes through the transformer.
+template <typename Sample>
+bool PackPlain(int in, int out, const uint8_t* sourceBytes, size_t pixels,
+               uint8_t* destinationBytes) {
+  constexpr Sample kOpaque = static_cast<Sample>(~Sample{0});
   if (out != PixelType::kARGB && out != PixelType::kRGBA) return false;
   const bool argb = out == PixelType::kARGB;
   // Offsets of R, G, B and A within an output pixel.
@@ -37,31 +34,59 @@ bool PackPlain8(const ColorTransformer& transformer, const uint8_t* source, size
   const int g = r + 1;
   const int b = r + 2;
   const int a = argb ? 0 : 3;
+  // 16-bit samples are copied through memcpy: the buffers need not be aligned.
+  const auto load = [sourceBytes](size_t i) {
+    Sample v;
+    std::memcpy(&v, sourceBytes + i * sizeof(Sample), sizeof(Sample));
+    return v;
+  };
+  const auto store = [destinationBytes](size_t i, Sample v) {
+    std::memcpy(destinationBytes + i * sizeof(Sample), &v, sizeof(Sample));
+  };
   switch (in) {
     case PixelType::kRGB:
-      for (size_t i = 0; i < pixels; ++i, source += 3, destination += 4) {
-        destination[r] = source[0];
-        destination[g] = source[1];
-        destination[b] = source[2];
-        destination[a] = 255;
+      for (size_t i = 0, s = 0, d = 0; i < pixels; ++i, s += 3, d += 4) {
+        store(d + r, load(s));
+        store(d + g, load(s + 1));
+        store(d + b, load(s + 2));
+        store(d + a, kOpaque);
       }
       return true;
     case PixelType::kRGBA:
-      for (size_t i = 0; i < pixels; ++i, source += 4, destination += 4) {
-        destination[r] = source[0];
-        destination[g] = source[1];
-        destination[b] = source[2];
-        destination[a] = source[3];
+      for (size_t i = 0, s = 0, d = 0; i < pixels; ++i, s += 4, d += 4) {
+        store(d + r, load(s));
+        store(d + g, load(s + 1));
+        store(d + b, load(s + 2));
+        store(d + a, load(s + 3));
       }
       return true;
     case PixelType::kGray:
-      for (size_t i = 0; i < pixels; ++i, ++source, destination += 4) {
-        destination[r] = destination[g] = destination[b] = source[0];
-        destination[a] = 255;
+      for (size_t i = 0, d = 0; i < pixels; ++i, d += 4) {
+        const Sample v = load(i);
+        store(d + r, v);
+        store(d + g, v);
+        store(d + b, v);
+        store(d + a, kOpaque);
       }
       return true;
     default: return false;
   }
+}
+
+bool PackPlain(const ColorTransformer& transformer, const uint8_t* source, size_t pixels,
+               uint8_t* destination) {
+  if (transformer.HasTransform() || transformer.InputDepth() != transformer.OutputDepth()) {
+    return false;
+  }
+  const int in = transformer.InputType();
+  const int out = transformer.OutputType();
+  if (transformer.InputDepth() == 8) {
+    return PackPlain<uint8_t>(in, out, source, pixels, destination);
+  }
+  if (transformer.InputDepth() == 16) {
+    return PackPlain<uint16_t>(in, out, source, pixels, destination);
+  }
+  return false;
 }
 
 // Composites straight-alpha RGBA rows over white in place and leaves alpha at
@@ -305,7 +330,7 @@ bool LoaderBandDecoder::ProcessBand(const Plan& plan, uint8_t* band, int32_t n, 
   uint8_t* destination = sink.Reserve(outBytes);
   if (destination == nullptr) return false;
   const size_t inBytes = static_cast<size_t>(plan.outputWidth) * plan.pixelBytes * t;
-  if (!PackPlain8(transformer, pixels, static_cast<size_t>(plan.outputWidth) * t, destination) &&
+  if (!PackPlain(transformer, pixels, static_cast<size_t>(plan.outputWidth) * t, destination) &&
       !transformer.Transform(pixels, inBytes, plan.outputWidth, t, destination)) {
     return false;
   }
