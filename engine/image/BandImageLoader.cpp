@@ -34,7 +34,7 @@ bool BandImageLoader::DecodeToRawFile(const std::string& path) {
   if (!PlanDecode(outWidth, outHeight, factor)) return false;
   std::unique_ptr<CI::CVTanuFileOut> file = OpenLoaderRawFile(path);
   if (!file) return false;
-  LoaderFileSink sink(*file);
+  LoaderFileSink sink(*file, WidenTo16Bits() && OutputBytesPerPixel() == 4);
   const bool decoded = Decode(sink, outWidth, outHeight, factor);
   const bool closed = file->Close();
   return decoded && closed;

@@ -60,16 +60,20 @@ class LoaderMemorySink : public LoaderPixelSink {
   size_t position_ = 0;
 };
 
-// Streams the output rows into an open raw image file.
+// Streams the output rows into an open raw image file; with widen, every
+// 8-bit sample v is written as the 16-bit little-endian sample v x 257.
 class LoaderFileSink : public LoaderPixelSink {
  public:
-  explicit LoaderFileSink(CI::CVTanuFileOut& file) : file_(file) {}
+  explicit LoaderFileSink(CI::CVTanuFileOut& file, bool widen = false)
+      : file_(file), widen_(widen) {}
   uint8_t* Reserve(size_t bytes) override;
   bool Commit(size_t bytes) override;
 
  private:
   CI::CVTanuFileOut& file_;
+  bool widen_;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> wide_;
 };
 
 struct LoaderBandSetup {
