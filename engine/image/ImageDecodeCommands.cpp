@@ -1,6 +1,8 @@
 #include "engine/image/ImageDecodeCommands.h"
 
 #include <filesystem>
+#include <future>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -86,6 +88,57 @@ bool WriteGrayFile(const CI::ImageRep& image, CI::GrayCopy& gray,
   return true;
 }
 
+// Writes the colour raw file on a thread of its own while the command goes
+// on with the other outputs, when no other output is the same file (or
+// when no thread can be had, at once on the calling thread). Written()
+// waits for it.
+class ColorFileWriter {
+ public:
+  ColorFileWriter(const CI::CImageData& pixels, const std::string& path,
+                  std::initializer_list<const std::string*> others) {
+    if (IsFileOfItsOwn(path, others)) {
+      try {
+        pending_ =
+            std::async(std::launch::async, [&pixels, &path] { return pixels.WriteToFile(path); });
+        started_ = true;
+        return;
+      } catch (const std::system_error&) {
+        // written here and now instead
+      }
+    }
+    written_ = pixels.WriteToFile(path);
+  }
+  ColorFileWriter(const ColorFileWriter&) = delete;
+  ColorFileWriter& operator=(const ColorFileWriter&) = delete;
+  ~ColorFileWriter() { (void)Written(); }
+
+  // Whether the write runs on its own thread.
+  bool Started() const { return started_; }
+  bool Written() {
+    if (pending_.valid()) written_ = pending_.get();
+    return written_;
+  }
+
+ private:
+  // No other path names the same file, by name or (for files that exist
+  // already) as a link.
+  static bool IsFileOfItsOwn(const std::string& path,
+                             std::initializer_list<const std::string*> others) {
+    std::error_code ec;
+    const std::filesystem::path own = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return false;
+    for (const std::string* other : others) {
+      const std::filesystem::path theirs = std::filesystem::weakly_canonical(*other, ec);
+      if (ec || theirs == own || SameFile(path, *other)) return false;
+    }
+    return true;
+  }
+
+  std::future<bool> pending_;
+  bool started_ = false;
+  bool written_ = false;
+};
+
 // The files one decode writes. Unless the decode completes, every one of
 // them is removed again, so a failed decode leaves no outputs behind.
 class DecodeOutputs {
@@ -156,8 +209,16 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
 
   DecodeOutputs outputs;
   outputs.Add(colorPath);
-  if (!pixels->WriteToFile(colorPath))
-    return FailDecode(WriteFailure("colour raw file", colorPath));
+  // The colour raw file is written beside the other outputs when it is a
+  // file of its own, which is the usual case; a failure is reported first,
+  // as when it was written first.
+  ColorFileWriter colorFile(
+      *pixels, colorPath, {&exifPath, &grayPath, &profilePath, &previewExifPath, &previewRawPath});
+  // Fails the command, with the colour file's failure when it has one.
+  const auto fail = [&colorFile, &colorPath](const std::string& reason) {
+    return FailDecode(colorFile.Written() ? reason : WriteFailure("colour raw file", colorPath));
+  };
+  if (!colorFile.Started() && !colorFile.Written()) return fail("");
 
   std::string writtenProfilePath;
   const bool hasProfile = profile != nullptr && !profile->Empty();
@@ -181,8 +242,10 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   outputs.Add(grayPath);
   std::string grayFailure;
   if (!WriteGrayFile(image, gray, writtenProfilePath, grayPath, grayFailure)) {
-    return FailDecode(grayFailure);
+    return fail(grayFailure);
   }
+  // Nothing is reported before the colour file is known to be written.
+  if (!colorFile.Written()) return fail("");
 
   doc.AddNumber(JKEY_RAW_IMAGE_WIDTH, info->width);
   doc.AddNumber(JKEY_RAW_IMAGE_HEIGHT, info->height);

@@ -203,6 +203,22 @@ TEST_F(DecodeCommands, GrayOfAProfiledPhotographIsItsSRGBConversionWeighted) {
   cmsCloseProfile(out);
 }
 
+// The colour file is written beside the other outputs only when it is a
+// file of its own: named twice, as colour and as gray, the one file ends as
+// the gray copy, written after the colour pixels, as the steps come.
+TEST_F(DecodeCommands, ColourAndGrayNamingOneFileLeaveTheGrayCopy) {
+  const std::string photo = in_.file("colours.jpg");
+  ASSERT_TRUE(imagetest::WriteJpeg(photo, 640, 480, 92));
+  testsupport::DecodeOutputs outputs = testsupport::DecodeOutputsIn(out_.path(), "out");
+  outputs.gray = outputs.color;
+  ASSERT_EQ(Result(Call("DecodeImage", testsupport::DecodeRequest(photo, 0, outputs))), 0u);
+  const std::string both = ReadFile(outputs.color);
+  ASSERT_EQ(both.size(), 640u * 480u * 4u);
+  for (size_t i = 0; i < both.size(); i += 4) {
+    ASSERT_TRUE(both[i + 1] == both[i + 2] && both[i + 2] == both[i + 3]) << "pixel " << i / 4;
+  }
+}
+
 // Every raw file is opaque and complete: transparent sources are composited
 // over white, reduced heights that round up get their last row, and a
 // profile that cannot describe RGB pixels is ignored instead of failing.
