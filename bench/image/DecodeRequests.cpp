@@ -6,7 +6,12 @@
 //   bench_decode_requests make-jpeg OUT.jpg WIDTH HEIGHT QUALITY [PROFILE.icc]
 //   bench_decode_requests make-p3-profile OUT.icc
 //   bench_decode_requests requests [--renderhost PATH] [--rounds N] [--max SIZE]
-//                                  [--workdir DIR] PHOTO.jpg...
+//                                  [--workdir DIR] [--vips] PHOTO.jpg...
+//
+// With --vips every request is followed by libvips' own thumbnail of the same
+// photograph to the same size in this process (what vipsthumbnail -s SIZE
+// does for each file of its batch, start-up paid once), timed the same way,
+// so that each pair runs under the same load of the machine.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +23,8 @@
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE
 #include <lcms2.h>
+#include <sys/resource.h>
+#include <vips/vips.h>
 
 #include "bench/support/EngineSession.h"
 
@@ -109,6 +116,31 @@ bool MakeP3Profile(const std::string& path) {
 // The file name of a path.
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+// User plus system CPU time of this process (all its threads), in ms.
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// libvips' thumbnail of photo, its longer side size, written as a .v file
+// as vipsthumbnail -s size -o out.v does; wall and CPU milliseconds.
+bool VipsThumbnail(const std::string& photo, int size, const std::string& out, double& wallMs,
+                   double& cpuMs) {
+  const double cpu0 = ProcessCpuMs();
+  const auto t0 = std::chrono::steady_clock::now();
+  VipsImage* thumbnail = nullptr;
+  bool ok = vips_thumbnail(photo.c_str(), &thumbnail, size, "height", size, nullptr) == 0 &&
+            vips_image_write_to_file(thumbnail, out.c_str(), nullptr) == 0;
+  if (thumbnail != nullptr) g_object_unref(thumbnail);
+  wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  cpuMs = ProcessCpuMs() - cpu0;
+  if (!ok)
+    std::fprintf(stderr, "vips_thumbnail failed for %s: %s\n", photo.c_str(), vips_error_buffer());
+  return ok;
+}
+
 // One warm-up request per photograph, then `rounds` rounds that each decode
 // every photograph once, in the order given, so that the photographs
 // alternate and a change of load on the machine touches all of them alike.
@@ -118,6 +150,7 @@ int Requests(int argc, char** argv) {
   std::string workdir = "/tmp";
   int rounds = 10;
   int maxSize = 2000;
+  bool withVips = false;
   std::vector<std::string> photos;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
@@ -129,6 +162,8 @@ int Requests(int argc, char** argv) {
       maxSize = std::atoi(argv[++i]);
     } else if (a == "--workdir" && i + 1 < argc) {
       workdir = argv[++i];
+    } else if (a == "--vips") {
+      withVips = true;
     } else {
       photos.push_back(a);
     }
@@ -162,9 +197,24 @@ int Requests(int argc, char** argv) {
   };
   double wallMs = 0;
   double cpuMs = 0;
+  if (withVips) {
+    if (VIPS_INIT(argv[0]) != 0) return 1;
+    // Every thumbnail is made afresh, never taken from the operation cache.
+    vips_cache_set_max(0);
+  }
+  const std::string thumbnail = workdir + "/thumb.v";
+  const auto vips = [&](int round, const std::string& photo) {
+    if (!withVips) return true;
+    double ms = 0;
+    double cpu = 0;
+    if (!VipsThumbnail(photo, maxSize, thumbnail, ms, cpu)) return false;
+    std::printf("vips %d %s: %.1f ms, cpu %.1f ms\n", round, BaseName(photo).c_str(), ms, cpu);
+    return true;
+  };
   for (const std::string& photo : photos) {
     if (!decode(photo, wallMs, cpuMs)) return 1;
     std::printf("warm-up %s: %.1f ms, cpu %.1f ms\n", BaseName(photo).c_str(), wallMs, cpuMs);
+    if (!vips(0, photo)) return 1;
   }
   std::vector<std::vector<double>> wall(photos.size());
   std::vector<double> cpu(photos.size(), 0.0);
@@ -175,6 +225,7 @@ int Requests(int argc, char** argv) {
       cpu[p] += cpuMs;
       std::printf("round %d %s: %.1f ms, cpu %.1f ms\n", r, BaseName(photos[p]).c_str(), wallMs,
                   cpuMs);
+      if (!vips(r, photos[p])) return 1;
     }
   }
   for (size_t p = 0; p < photos.size(); ++p) {

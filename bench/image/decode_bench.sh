@@ -42,8 +42,9 @@ set -- "$PHONE" "$SYNTH"
 [ -f "$CAMERA" ] && set -- "$CAMERA" "$@"
 
 echo "== DecodeImage through one renderhost (max size 2000, $ROUNDS rounds)"
-"$BENCH_DIR/bench_decode_requests" requests --rounds "$ROUNDS" --max 2000 --workdir "$WORK" "$@" \
-  >"$WORK/requests.txt"
+# QUILLOT_BENCH_RENDERHOST runs another engine binary (an earlier build, to compare).
+"$BENCH_DIR/bench_decode_requests" requests ${QUILLOT_BENCH_RENDERHOST:+--renderhost "$QUILLOT_BENCH_RENDERHOST"} \
+  --rounds "$ROUNDS" --max 2000 --workdir "$WORK" "$@" >"$WORK/requests.txt"
 grep -v -e '^round ' -e '^warm-up ' "$WORK/requests.txt"
 
 # One vipsthumbnail for the whole batch: a warm-up pass, then the rounds.
