@@ -1,10 +1,12 @@
 #include "engine/image/GrayCopy.h"
 
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "engine/color/ICMProfile.h"
 #include "engine/color/OSDependColorTransformer.h"
+#include "engine/color/RowBands.h"
 #include "engine/color/TransformerCache.h"
 #include "engine/image/CImageData.h"
 #include "engine/image/PixelFilters.h"
@@ -20,6 +22,7 @@ constexpr size_t kBytesPerPixel = 4;
 GrayCopy::~GrayCopy() { Release(); }
 
 void GrayCopy::Release() {
+  Finish();
   // Only a transformer that did its work is kept.
   if (transformer_ && !failed_) {
     TransformerCache::Instance().Give(std::move(cacheKey_), std::move(transformer_));
@@ -36,6 +39,7 @@ size_t GrayCopy::Bytes() const {
 bool GrayCopy::Prepare(const uint8_t* profile, size_t profileLength, int32_t width, int32_t height,
                        std::string& failure) {
   Release();
+  runs_.clear();
   width_ = width;
   height_ = height;
   rowsDone_ = 0;
@@ -100,11 +104,53 @@ bool GrayCopy::Convert(const uint8_t* pixels, int32_t firstRow, int32_t rows) {
 
 bool GrayCopy::Start(const CImageData& profile, int32_t width, int32_t height) {
   std::string failure;
-  return Prepare(profile.Data(), profile.Length(), width, height, failure);
+  if (!Prepare(profile.Data(), profile.Length(), width, height, failure)) return false;
+  closed_ = false;
+  try {
+    converter_ = std::thread([this] { ConvertQueued(); });
+  } catch (const std::system_error&) {
+    // Rows converts on the decoding thread instead.
+  }
+  return true;
 }
 
 void GrayCopy::Rows(const uint8_t* pixels, int32_t firstRow, int32_t rows) {
-  (void)Convert(pixels, firstRow, rows);
+  if (!converter_.joinable()) {
+    (void)Convert(pixels, firstRow, rows);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    runs_.push_back(Run{pixels, firstRow, rows});
+  }
+  queued_.notify_one();
+}
+
+void GrayCopy::ConvertQueued() {
+  // The decode's own threads fill the processor: this one's conversions
+  // keep to it.
+  ScopedSerialBands serial;
+  for (;;) {
+    Run run{};
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      queued_.wait(lock, [this] { return !runs_.empty() || closed_; });
+      if (runs_.empty()) return;
+      run = runs_.front();
+      runs_.pop_front();
+    }
+    (void)Convert(run.pixels, run.firstRow, run.rows);
+  }
+}
+
+void GrayCopy::Finish() {
+  if (!converter_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+  queued_.notify_one();
+  converter_.join();
 }
 
 bool GrayCopy::Complete() const { return !failed_ && buffer_ && rowsDone_ == height_; }

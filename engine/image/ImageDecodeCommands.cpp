@@ -63,6 +63,7 @@ bool WriteGrayFile(const CI::ImageRep& image, CI::GrayCopy& gray,
   const uint64_t size = info.ImageBytes();
   failure = "the gray copy cannot be made";
   if (size == 0 || size > pixels.Length()) return false;
+  gray.Finish();
   if (writtenProfilePath.empty() || !gray.Complete() || gray.Bytes() != size) {
     CI::CImageData source;
     if (!writtenProfilePath.empty()) {
