@@ -8,7 +8,12 @@
 # one process (its start-up paid once, as the engine's is). Both take the
 # photographs in turn over several rounds, and the ratio is taken per round
 # and photograph; vipsthumbnail's time per photograph is its own report
-# (--vips-progress "done in"). Also the peak RSS of the renderhost,
+# (--vips-progress "done in"). The batches run one after the other, so a
+# change of load between them moves the ratios; the same comparison is
+# therefore also made pairwise: each request is followed at once by
+# libvips' thumbnail of the same photograph in the bench's own process
+# (vips_thumbnail and a .v file, what vipsthumbnail does per file), with the
+# CPU time of both. Also the peak RSS of the renderhost,
 # libjpeg's own 1/2-scale decode of the same files and GaussianBlur radius
 # 10 against libvips' gaussblur on 2000x1333 pixels.
 # The photographs: a generated 12 MP phone photograph (4032x3024, 4:2:0,
@@ -44,8 +49,8 @@ set -- "$PHONE" "$SYNTH"
 echo "== DecodeImage through one renderhost (max size 2000, $ROUNDS rounds)"
 # QUILLOT_BENCH_RENDERHOST runs another engine binary (an earlier build, to compare).
 "$BENCH_DIR/bench_decode_requests" requests ${QUILLOT_BENCH_RENDERHOST:+--renderhost "$QUILLOT_BENCH_RENDERHOST"} \
-  --rounds "$ROUNDS" --max 2000 --workdir "$WORK" "$@" >"$WORK/requests.txt"
-grep -v -e '^round ' -e '^warm-up ' "$WORK/requests.txt"
+  --rounds "$ROUNDS" --max 2000 --workdir "$WORK" --vips "$@" >"$WORK/requests.txt"
+grep -v -e '^round ' -e '^warm-up ' -e '^vips ' "$WORK/requests.txt"
 
 # One vipsthumbnail for the whole batch: a warm-up pass, then the rounds.
 # Every entry is a link of its own, so no result comes from libvips'
@@ -82,18 +87,30 @@ for photo in "$@"; do JPEG_ARGS="$JPEG_ARGS --jpeg=$photo"; done
 "$BENCH_DIR/bench_image" $JPEG_ARGS --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true | tee "$WORK/inproc.txt"
 
-echo "== DecodeImage / vipsthumbnail per round, wall [goal <= 0.6]"
-for photo in "$@"; do
-  name=$(basename "$photo")
-  sed -n "s/^round \([0-9]*\) $name: \([0-9.]*\) ms.*/\1 \2/p" "$WORK/requests.txt" >"$WORK/e.txt"
-  awk -v n="$name" '$2 == n {print $1, $3}' "$WORK/vips.txt" >"$WORK/v.txt"
-  join "$WORK/e.txt" "$WORK/v.txt" | awk -v n="$name" '
+# ratios NAME FILE: per-round ratios of the "round R NAME: X ms" lines of
+# requests.txt to the "R NAME X" lines of FILE, with median and range.
+ratios() {
+  sed -n "s/^round \([0-9]*\) $1: \([0-9.]*\) ms.*/\1 \2/p" "$WORK/requests.txt" >"$WORK/e.txt"
+  awk -v n="$1" '$2 == n {print $1, $3}' "$2" >"$WORK/v.txt"
+  join "$WORK/e.txt" "$WORK/v.txt" | awk -v n="$1" '
     { r[NR] = $2 / $3; line = line sprintf(" %.2f", r[NR]); if (r[NR] <= 0.6) met++ }
     END {
       for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
       printf "%s: median %.2f (%.2f-%.2f), %d of %d rounds <= 0.6; per round:%s\n",
         n, r[int((NR + 1) / 2)], r[1], r[NR], met, NR, line }'
+}
+sed -n 's/^vips \([0-9]*\) \(.*\): \([0-9.]*\) ms, cpu \([0-9.]*\) ms$/\1 \2 \3 \4/p' \
+  "$WORK/requests.txt" | awk '$1 > 0' >"$WORK/paired.txt"
+echo "== DecodeImage / vips_thumbnail, paired request by request, wall [goal <= 0.6]"
+for photo in "$@"; do ratios "$(basename "$photo")" "$WORK/paired.txt"; done
+for photo in "$@"; do
+  name=$(basename "$photo")
+  sed -n "s/^round [0-9]* $name: .* cpu \([0-9.]*\) ms$/\1/p" "$WORK/requests.txt" |
+    awk -v n="$name" -v v="$(awk -v n="$name" '$2 == n {s += $4} END {print s}' "$WORK/paired.txt")" \
+      '{s += $1} END {printf "%s CPU: DecodeImage %.0f ms, vips_thumbnail %.0f ms over the rounds: %.2f\n", n, s, v, s / v}'
 done
+echo "== DecodeImage / vipsthumbnail (one process, the whole batch), wall [goal <= 0.6]"
+for photo in "$@"; do ratios "$(basename "$photo")" "$WORK/vips.txt"; done
 awk -v e="$engine_cpu" -v v="$vips_cpu" 'BEGIN {
   printf "CPU of the whole batch with its warm-up pass: DecodeImage %.0f ms, vipsthumbnail %.0f ms (with its start-up): %.2f\n", e, v, e / v }'
 

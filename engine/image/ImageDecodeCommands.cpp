@@ -89,6 +89,26 @@ bool WriteGrayFile(const CI::ImageRep& image, CI::GrayCopy& gray,
   return true;
 }
 
+// The profile file and the EXIF document that names it (and, when it has
+// none, the profile's description); the profile path when it was written,
+// else empty. A failed save of the EXIF document is ignored.
+std::string WriteProfileAndExif(const CI::CImageData& profile, const std::string& profilePath,
+                                JsonParameter& exif, const std::string& exifPath) {
+  std::string written;
+  if (profile.WriteToFile(profilePath)) {
+    exif.AddString(JKEY_EXIF_PROFILE_PATH, profilePath);
+    written = profilePath;
+    std::string description;
+    if (exif.GetString(JKEY_EXIF_PROFILE_NAME).empty() &&
+        ICMProfile().GetProfileDescriptionFromMemory(profile.Data(), profile.Length(),
+                                                     description)) {
+      exif.AddString(JKEY_EXIF_PROFILE_NAME, description);
+    }
+  }
+  (void)exif.SaveFile(exifPath);
+  return written;
+}
+
 // Writes the colour raw file on a thread of its own while the command goes
 // on with the other outputs, when no other output is the same file (or
 // when no thread can be had, at once on the calling thread). Written()
@@ -221,23 +241,12 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   };
   if (!colorFile.Started() && !colorFile.Written()) return fail("");
 
-  std::string writtenProfilePath;
   const bool hasProfile = profile != nullptr && !profile->Empty();
+  std::string writtenProfilePath;
   if (info->exif && hasProfile) {
-    JsonParameter& exif = *info->exif;
     outputs.Add(profilePath);
-    if (profile->WriteToFile(profilePath)) {
-      exif.AddString(JKEY_EXIF_PROFILE_PATH, profilePath);
-      writtenProfilePath = profilePath;
-      std::string description;
-      if (exif.GetString(JKEY_EXIF_PROFILE_NAME).empty() &&
-          ICMProfile().GetProfileDescriptionFromMemory(profile->Data(), profile->Length(),
-                                                       description)) {
-        exif.AddString(JKEY_EXIF_PROFILE_NAME, description);
-      }
-    }
     outputs.Add(exifPath);
-    (void)exif.SaveFile(exifPath);
+    writtenProfilePath = WriteProfileAndExif(*profile, profilePath, *info->exif, exifPath);
   }
 
   outputs.Add(grayPath);
