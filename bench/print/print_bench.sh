@@ -22,7 +22,8 @@ CLI="$BUILD/tools/cli/quillot-cli"
 WORK="$(mktemp -d)"
 trap 'rm -rf -- "$WORK"' EXIT
 export QUILLOT_SPOOLER="folder:$WORK/spooler" TMPDIR="$WORK/tmp" QUILLOT_DATA_DIR="$BUILD/share/quillot"
-export QUILLOT_RENDERHOST="$BUILD/engine/renderhost/renderhost"
+# QUILLOT_BENCH_RENDERHOST runs another engine binary (an earlier build, to compare).
+export QUILLOT_RENDERHOST="${QUILLOT_BENCH_RENDERHOST:-$BUILD/engine/renderhost/renderhost}"
 mkdir -p "$WORK/spooler" "$WORK/tmp" "$WORK/vex"
 printf '{"queues":[{"name":"Bench","driver":"Pellion PX-820 Series","default":true,"output":"out"}]}\n' \
   >"$WORK/spooler/queues.json"
