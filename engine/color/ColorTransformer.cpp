@@ -1,6 +1,7 @@
 #include "engine/color/ColorTransformer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -67,6 +68,21 @@ inline uint32_t ChangeDepth(uint32_t value, int inDepth, int outDepth) {
   if (inDepth == outDepth) return std::min<uint32_t>(value, outDepth == 8 ? 255u : 65535u);
   if (inDepth == 8) return value * 257u;
   return value >> 8;
+}
+
+// Samples [first, end) from 16 to 8 bits (the high byte) or from 8 to 16
+// bits (v x 257), as ChangeDepth does one by one.
+void ChangeSampleDepths(const uint8_t* source, int inDepth, std::size_t first, std::size_t end,
+                        uint8_t* destination) {
+  // 16-bit samples are little-endian words: the high byte comes second.
+  static_assert(std::endian::native == std::endian::little);
+  if (inDepth == 16) {
+    for (std::size_t i = first; i < end; ++i) destination[i] = source[2 * i + 1];
+    return;
+  }
+  for (std::size_t i = first; i < end; ++i) {
+    destination[2 * i] = destination[2 * i + 1] = source[i];
+  }
 }
 
 // Unpacks one pixel into R, G, B and alpha at the input scale.
@@ -163,10 +179,10 @@ bool ConvertPixelLayout(const uint8_t* source, int inType, int inDepth, std::siz
   }
   const uint32_t outMax = outDepth == 8 ? 255u : 65535u;
   RunPixelRanges(pixelCount, [&](std::size_t first, std::size_t count) {
-    if (outType == PixelType::kCMYK) {  // CMYK at another depth
-      for (std::size_t i = first * 4; i < (first + count) * 4; ++i)
-        StoreSample(destination, outDepth, i,
-                    ChangeDepth(LoadSample(source, inDepth, i), inDepth, outDepth));
+    if (inType == outType) {  // the same layout at another depth: sample by sample
+      const std::size_t channels = static_cast<std::size_t>(ChannelCount(inType));
+      ChangeSampleDepths(source, inDepth, first * channels, (first + count) * channels,
+                         destination);
       return;
     }
     const RgbOrder o = OrderOf(outType);
