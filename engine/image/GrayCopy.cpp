@@ -1,6 +1,7 @@
 #include "engine/image/GrayCopy.h"
 
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -139,7 +140,11 @@ void GrayCopy::ConvertQueued() {
       run = runs_.front();
       runs_.pop_front();
     }
-    (void)Convert(run.pixels, run.firstRow, run.rows);
+    try {
+      (void)Convert(run.pixels, run.firstRow, run.rows);
+    } catch (const std::exception&) {
+      failed_ = true;  // the copy is made again from the finished pixels
+    }
   }
 }
 

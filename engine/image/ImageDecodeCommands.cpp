@@ -1,5 +1,6 @@
 #include "engine/image/ImageDecodeCommands.h"
 
+#include <exception>
 #include <filesystem>
 #include <future>
 #include <initializer_list>
@@ -136,7 +137,13 @@ class ColorFileWriter {
   // Whether the write runs on its own thread.
   bool Started() const { return started_; }
   bool Written() {
-    if (pending_.valid()) written_ = pending_.get();
+    if (pending_.valid()) {
+      try {
+        written_ = pending_.get();
+      } catch (const std::exception&) {
+        written_ = false;  // out of memory on the writing thread
+      }
+    }
     return written_;
   }
 

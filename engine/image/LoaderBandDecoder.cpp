@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -274,13 +275,18 @@ bool LoaderBandDecoder::DecodeOverlapped(const Plan& plan, int32_t rows, LoaderR
   const auto process = [&] {
     ScopedSerialBands serial;
     BandHandOff::Band band;
-    while (handOff.Pop(band)) {
-      if (!ProcessBand(plan, bands_[static_cast<size_t>(band.slot)].data(), band.sourceRows,
-                       band.outputRows, transformer, sink)) {
-        handOff.Fail();
-        return;
+    try {
+      while (handOff.Pop(band)) {
+        if (!ProcessBand(plan, bands_[static_cast<size_t>(band.slot)].data(), band.sourceRows,
+                         band.outputRows, transformer, sink)) {
+          handOff.Fail();
+          return;
+        }
+        handOff.Release(band.slot);
       }
-      handOff.Release(band.slot);
+    } catch (const std::exception&) {
+      // Out of memory on this thread fails the decode, as on the caller's.
+      handOff.Fail();
     }
   };
   std::thread processor;
