@@ -1,6 +1,7 @@
 #include "engine/color/ColorTransformer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,7 +21,8 @@ constexpr std::size_t kDitherGroupBytes = std::size_t(1) << 19;
 // Calls work(firstPixel, count) over up to 16 contiguous ranges in parallel.
 template <typename Work>
 void RunPixelRanges(std::size_t pixelCount, Work&& work) {
-  const int parts = pixelCount < kParallelPixels ? 1 : kMaxTransformBands;
+  const int parts =
+      pixelCount < kParallelPixels || SerialBandsOnThisThread() ? 1 : kMaxTransformBands;
 #pragma omp parallel for schedule(static, 1) if (parts > 1)
   for (int i = 0; i < parts; ++i) {
     const std::size_t first = pixelCount * i / parts;
@@ -66,6 +68,21 @@ inline uint32_t ChangeDepth(uint32_t value, int inDepth, int outDepth) {
   if (inDepth == outDepth) return std::min<uint32_t>(value, outDepth == 8 ? 255u : 65535u);
   if (inDepth == 8) return value * 257u;
   return value >> 8;
+}
+
+// Samples [first, end) from 16 to 8 bits (the high byte) or from 8 to 16
+// bits (v x 257), as ChangeDepth does one by one.
+void ChangeSampleDepths(const uint8_t* source, int inDepth, std::size_t first, std::size_t end,
+                        uint8_t* destination) {
+  // 16-bit samples are little-endian words: the high byte comes second.
+  static_assert(std::endian::native == std::endian::little);
+  if (inDepth == 16) {
+    for (std::size_t i = first; i < end; ++i) destination[i] = source[2 * i + 1];
+    return;
+  }
+  for (std::size_t i = first; i < end; ++i) {
+    destination[2 * i] = destination[2 * i + 1] = source[i];
+  }
 }
 
 // Unpacks one pixel into R, G, B and alpha at the input scale.
@@ -114,6 +131,16 @@ uint32_t AdvanceDither(uint32_t state, std::size_t steps) {
 
 }  // namespace
 
+namespace {
+thread_local bool serialBands = false;
+}  // namespace
+
+bool SerialBandsOnThisThread() { return serialBands; }
+
+ScopedSerialBands::ScopedSerialBands() : previous_(serialBands) { serialBands = true; }
+
+ScopedSerialBands::~ScopedSerialBands() { serialBands = previous_; }
+
 int ChannelCount(int pixelType) {
   switch (pixelType) {
     case PixelType::kRGB: return 3;
@@ -152,10 +179,10 @@ bool ConvertPixelLayout(const uint8_t* source, int inType, int inDepth, std::siz
   }
   const uint32_t outMax = outDepth == 8 ? 255u : 65535u;
   RunPixelRanges(pixelCount, [&](std::size_t first, std::size_t count) {
-    if (outType == PixelType::kCMYK) {  // CMYK at another depth
-      for (std::size_t i = first * 4; i < (first + count) * 4; ++i)
-        StoreSample(destination, outDepth, i,
-                    ChangeDepth(LoadSample(source, inDepth, i), inDepth, outDepth));
+    if (inType == outType) {  // the same layout at another depth: sample by sample
+      const std::size_t channels = static_cast<std::size_t>(ChannelCount(inType));
+      ChangeSampleDepths(source, inDepth, first * channels, (first + count) * channels,
+                         destination);
       return;
     }
     const RgbOrder o = OrderOf(outType);

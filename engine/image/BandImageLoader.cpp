@@ -20,7 +20,8 @@ bool BandImageLoader::DecodeToMemory(std::unique_ptr<CI::CImageData>& pixels) {
   if (bytes > UINT32_MAX) return false;
   auto buffer = std::make_unique<CI::CImageData>(static_cast<uint32_t>(bytes));
   if (buffer->Data() == nullptr) return false;
-  LoaderMemorySink sink(*buffer);
+  LoaderMemorySink sink(*buffer, RowObserver(),
+                        static_cast<size_t>(outWidth) * static_cast<size_t>(OutputBytesPerPixel()));
   if (!Decode(sink, outWidth, outHeight, factor)) return false;
   sink.ZeroRemainder();
   pixels = std::move(buffer);
@@ -33,7 +34,7 @@ bool BandImageLoader::DecodeToRawFile(const std::string& path) {
   if (!PlanDecode(outWidth, outHeight, factor)) return false;
   std::unique_ptr<CI::CVTanuFileOut> file = OpenLoaderRawFile(path);
   if (!file) return false;
-  LoaderFileSink sink(*file);
+  LoaderFileSink sink(*file, WidenTo16Bits() && OutputBytesPerPixel() == 4);
   const bool decoded = Decode(sink, outWidth, outHeight, factor);
   const bool closed = file->Close();
   return decoded && closed;

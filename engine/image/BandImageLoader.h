@@ -14,6 +14,7 @@ class BandImageLoader : public IImageLoader {
  public:
   bool DecodeToMemory(std::unique_ptr<CI::CImageData>& pixels) override;
   bool DecodeToRawFile(const std::string& path) override;
+  bool CanWidenTo16Bits() const override { return true; }
 
  protected:
   // Makes the open file ready for a decode (its header read); false when it cannot be.

@@ -1,24 +1,23 @@
 #include "engine/image/ImageDecodeCommands.h"
 
-#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <future>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "engine/color/ICMProfile.h"
-#include "engine/color/OSDependColorTransformer.h"
-#include "engine/color/TransformerCache.h"
 #include "engine/core/CommandTable.h"
 #include "engine/core/ErrorDetail.h"
 #include "engine/core/JsonKeys.h"
 #include "engine/core/UtilPosix.h"
 #include "engine/image/CVTanuFile.h"
+#include "engine/image/GrayCopy.h"
 #include "engine/image/IImageLoader.h"
 #include "engine/image/ImageRep.h"
 #include "engine/image/LibraryLogSetup.h"
-#include "engine/image/PixelFilters.h"
-#include "engine/image/PixelOpsScratch.h"
 #include "platform/codec/TiffFile.h"
 
 namespace {
@@ -53,61 +52,120 @@ bool WriteBytes(const std::string& path, const uint8_t* data, uint32_t length) {
 }
 
 // The gray raw file: the pixels converted from the written profile to sRGB
-// (a plain copy when no profile was written), then to gray. The working copy
-// lives in a reused scratch buffer.
-bool WriteGrayFile(const CI::ImageRep& image, const std::string& writtenProfilePath,
-                   const std::string& grayPath, std::string& failure) {
+// (a plain copy when no profile was written), then to gray. The copy built
+// while decoding converted from the photograph's profile, the bytes that
+// were written; it is made again here only when it is not complete or no
+// profile was written.
+bool WriteGrayFile(const CI::ImageRep& image, CI::GrayCopy& gray,
+                   const std::string& writtenProfilePath, const std::string& grayPath,
+                   std::string& failure) {
   const CI::TImageInfo& info = *image.GetInfo();
   const CI::CImageData& pixels = *image.GetPixels();
   const uint64_t size = info.ImageBytes();
   failure = "the gray copy cannot be made";
   if (size == 0 || size > pixels.Length()) return false;
-
-  CI::ScratchBuffer working = CI::ScratchBuffer::Lease(pixels.Length());
-  if (working.Empty()) return false;
-  if (!writtenProfilePath.empty()) {
-    const CI::CImageData source = CI::CImageData::FromFile(writtenProfilePath);
-    std::string srgbPath;
-    if (source.Empty() || !ICMProfile().GetStandardProfilePath(kStandardProfileSRGB, srgbPath)) {
-      failure = "the gray copy needs the profile " + writtenProfilePath +
-                " and the standard sRGB profile; one cannot be read";
-      return false;
-    }
-    const CI::CImageData srgb = CI::CImageData::FromFile(srgbPath);
-    if (srgb.Empty()) {
-      failure = "the standard sRGB profile " + srgbPath + " cannot be read";
-      return false;
-    }
-    // The same camera or phone profile comes back decode after decode: its
-    // transform is built once and kept.
-    std::string key =
-        TransformerCache::Key("system", PixelType::kARGB, PixelType::kARGB, 8, 0, false,
-                              source.Data(), source.Length(), srgb.Data(), srgb.Length());
-    std::unique_ptr<ColorTransformer> transformer = TransformerCache::Instance().Take(key);
-    if (!transformer) {
-      transformer = std::make_unique<OSDependColorTransformer>();
-      if (!transformer->SetPixelTypes(PixelType::kARGB, PixelType::kARGB) ||
-          !transformer->SetProfiles(source.Data(), source.Length(), srgb.Data(), srgb.Length(), 0,
-                                    false)) {
-        failure = "no colour transform from the photograph's profile to sRGB for the gray copy";
+  gray.Finish();
+  if (writtenProfilePath.empty() || !gray.Complete() || gray.Bytes() != size) {
+    CI::CImageData source;
+    if (!writtenProfilePath.empty()) {
+      source = CI::CImageData::FromFile(writtenProfilePath);
+      if (source.Empty()) {
+        failure =
+            "the gray copy needs the profile " + writtenProfilePath + ", which cannot be read";
         return false;
       }
     }
-    if (!transformer->Transform(pixels.Data(), size, info.width, info.height, working.Data())) {
+    if (!gray.Prepare(source.Data(), source.Length(), info.width, info.height, failure)) {
+      return false;
+    }
+    if (!gray.Convert(pixels.Data(), 0, info.height)) {
       failure = "the colour transform to sRGB for the gray copy failed";
       return false;
     }
-    TransformerCache::Instance().Give(std::move(key), std::move(transformer));
-  } else {
-    std::memcpy(working.Data(), pixels.Data(), pixels.Length());
   }
-  CI::PixelFilters(false).GrayScale(working.Data(), info.width, info.height);
-  if (!WriteBytes(grayPath, working.Data(), pixels.Length())) {
+  if (!WriteBytes(grayPath, gray.Pixels(), static_cast<uint32_t>(size))) {
     failure = WriteFailure("gray raw file", grayPath);
     return false;
   }
   return true;
 }
+
+// The profile file and the EXIF document that names it (and, when it has
+// none, the profile's description); the profile path when it was written,
+// else empty. A failed save of the EXIF document is ignored.
+std::string WriteProfileAndExif(const CI::CImageData& profile, const std::string& profilePath,
+                                JsonParameter& exif, const std::string& exifPath) {
+  std::string written;
+  if (profile.WriteToFile(profilePath)) {
+    exif.AddString(JKEY_EXIF_PROFILE_PATH, profilePath);
+    written = profilePath;
+    std::string description;
+    if (exif.GetString(JKEY_EXIF_PROFILE_NAME).empty() &&
+        ICMProfile().GetProfileDescriptionFromMemory(profile.Data(), profile.Length(),
+                                                     description)) {
+      exif.AddString(JKEY_EXIF_PROFILE_NAME, description);
+    }
+  }
+  (void)exif.SaveFile(exifPath);
+  return written;
+}
+
+// Writes the colour raw file on a thread of its own while the command goes
+// on with the other outputs, when no other output is the same file (or
+// when no thread can be had, at once on the calling thread). Written()
+// waits for it.
+class ColorFileWriter {
+ public:
+  ColorFileWriter(const CI::CImageData& pixels, const std::string& path,
+                  std::initializer_list<const std::string*> others) {
+    if (IsFileOfItsOwn(path, others)) {
+      try {
+        pending_ =
+            std::async(std::launch::async, [&pixels, &path] { return pixels.WriteToFile(path); });
+        started_ = true;
+        return;
+      } catch (const std::system_error&) {
+        // written here and now instead
+      }
+    }
+    written_ = pixels.WriteToFile(path);
+  }
+  ColorFileWriter(const ColorFileWriter&) = delete;
+  ColorFileWriter& operator=(const ColorFileWriter&) = delete;
+  ~ColorFileWriter() { (void)Written(); }
+
+  // Whether the write runs on its own thread.
+  bool Started() const { return started_; }
+  bool Written() {
+    if (pending_.valid()) {
+      try {
+        written_ = pending_.get();
+      } catch (const std::exception&) {
+        written_ = false;  // out of memory on the writing thread
+      }
+    }
+    return written_;
+  }
+
+ private:
+  // No other path names the same file, by name or (for files that exist
+  // already) as a link.
+  static bool IsFileOfItsOwn(const std::string& path,
+                             std::initializer_list<const std::string*> others) {
+    std::error_code ec;
+    const std::filesystem::path own = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return false;
+    for (const std::string* other : others) {
+      const std::filesystem::path theirs = std::filesystem::weakly_canonical(*other, ec);
+      if (ec || theirs == own || SameFile(path, *other)) return false;
+    }
+    return true;
+  }
+
+  std::future<bool> pending_;
+  bool started_ = false;
+  bool written_ = false;
+};
 
 // The files one decode writes. Unless the decode completes, every one of
 // them is removed again, so a failed decode leaves no outputs behind.
@@ -168,8 +226,10 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
   }
 
   CI::ImageRep image;
+  // The gray copy is made while the photograph is decoded.
+  CI::GrayCopy gray;
   // LoadImage raises its own code with its reason.
-  if (!image.LoadImage(sourcePath, maxSize)) return -1;
+  if (!image.LoadImage(sourcePath, maxSize, &gray)) return -1;
   CI::TImageInfo* info = image.GetInfo();
   CI::CImageData* pixels = image.GetPixels();
   CI::CImageData* profile = image.GetProfile();
@@ -177,33 +237,32 @@ int32_t DecodeImageCallback(IPublicFunction& /*command*/, JsonParameter& doc) {
 
   DecodeOutputs outputs;
   outputs.Add(colorPath);
-  if (!pixels->WriteToFile(colorPath))
-    return FailDecode(WriteFailure("colour raw file", colorPath));
+  // The colour raw file is written beside the other outputs when it is a
+  // file of its own, which is the usual case; a failure is reported first,
+  // as when it was written first.
+  ColorFileWriter colorFile(
+      *pixels, colorPath, {&exifPath, &grayPath, &profilePath, &previewExifPath, &previewRawPath});
+  // Fails the command, with the colour file's failure when it has one.
+  const auto fail = [&colorFile, &colorPath](const std::string& reason) {
+    return FailDecode(colorFile.Written() ? reason : WriteFailure("colour raw file", colorPath));
+  };
+  if (!colorFile.Started() && !colorFile.Written()) return fail("");
 
-  std::string writtenProfilePath;
   const bool hasProfile = profile != nullptr && !profile->Empty();
+  std::string writtenProfilePath;
   if (info->exif && hasProfile) {
-    JsonParameter& exif = *info->exif;
     outputs.Add(profilePath);
-    if (profile->WriteToFile(profilePath)) {
-      exif.AddString(JKEY_EXIF_PROFILE_PATH, profilePath);
-      writtenProfilePath = profilePath;
-      std::string description;
-      if (exif.GetString(JKEY_EXIF_PROFILE_NAME).empty() &&
-          ICMProfile().GetProfileDescriptionFromMemory(profile->Data(), profile->Length(),
-                                                       description)) {
-        exif.AddString(JKEY_EXIF_PROFILE_NAME, description);
-      }
-    }
     outputs.Add(exifPath);
-    (void)exif.SaveFile(exifPath);
+    writtenProfilePath = WriteProfileAndExif(*profile, profilePath, *info->exif, exifPath);
   }
 
   outputs.Add(grayPath);
   std::string grayFailure;
-  if (!WriteGrayFile(image, writtenProfilePath, grayPath, grayFailure)) {
-    return FailDecode(grayFailure);
+  if (!WriteGrayFile(image, gray, writtenProfilePath, grayPath, grayFailure)) {
+    return fail(grayFailure);
   }
+  // Nothing is reported before the colour file is known to be written.
+  if (!colorFile.Written()) return fail("");
 
   doc.AddNumber(JKEY_RAW_IMAGE_WIDTH, info->width);
   doc.AddNumber(JKEY_RAW_IMAGE_HEIGHT, info->height);

@@ -50,13 +50,18 @@ bool ImageRegionDecoder::Prepare(int32_t bitsPerChannel) {
     const std::string unreadable = UnreadableFileReason(sourcePath_);
     Refuse(!unreadable.empty() ? unreadable : "cannot be opened: " + loader->FailureReason());
   } else {
-    // A 16-bit request keeps a 16-bit source's own samples; 8-bit sources
-    // are widened later.
+    // A 16-bit request keeps a 16-bit source's own samples.
     loader->SetKeep16Bit(bitsPerChannel == 16 ? 1 : 0);
     loader->SetPixelLayout(TImageInfo::kLayoutRGBA);
     ok = loader->GetInfo(false, info_) && info_ && info_->width > 0 && info_->height > 0 &&
-         info_->channels > 0 && (info_->bitsPerChannel == 8 || info_->bitsPerChannel == 16) &&
-         loader->DecodeToRawFile(tempPath_);
+         info_->channels > 0 && (info_->bitsPerChannel == 8 || info_->bitsPerChannel == 16);
+    // A 16-bit request of an 8-bit photograph: decoded straight into 16-bit
+    // samples where the loader can, instead of widening a narrow file.
+    const bool widen =
+        ok && bitsPerChannel == 16 && info_->bitsPerChannel == 8 && loader->CanWidenTo16Bits();
+    loader->SetWidenTo16Bits(widen);
+    ok = ok && loader->DecodeToRawFile(tempPath_);
+    if (ok && widen) info_->bitsPerChannel = 16;
     if (!ok) Refuse("its pixels cannot be decoded to " + tempPath_);
     loader->Close();
   }

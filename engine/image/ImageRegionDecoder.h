@@ -1,9 +1,10 @@
 // Serves rectangles of a photograph at full resolution. The photograph is
 // decoded once, on first use, into a temporary raw file (RGBA) at the depth
 // of that first request: a 16-bit request keeps a 16-bit source's samples,
-// an 8-bit source is widened; every
-// rectangle is then read from that file, so only one rectangle is held in
-// memory at a time. The temporary file is deleted with the decoder.
+// an 8-bit source is widened (as it is decoded where its loader can, else
+// from the 8-bit file, as after an 8-bit first request); every rectangle is
+// then read from that file, so only one rectangle is held in memory at a
+// time. The temporary file is deleted with the decoder.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/core/ErrorDetail.h"
+#include "engine/image/DecodedRowObserver.h"
 #include "engine/image/IImageLoader.h"
 #include "engine/image/PixelFilters.h"
 #include "engine/image/PixelOps.h"
@@ -62,7 +63,7 @@ void ImageRep::Clear() {
   previewPixels_.reset();
 }
 
-bool ImageRep::LoadImage(const std::string& path, int32_t maxSize) {
+bool ImageRep::LoadImage(const std::string& path, int32_t maxSize, DecodedRowObserver* observer) {
   Clear();
   const auto fail = [&path](uint32_t code, const std::string& what) {
     RaiseErrorDetail(code, "photograph " + path + ": " + what);
@@ -81,6 +82,12 @@ bool ImageRep::LoadImage(const std::string& path, int32_t maxSize) {
                 "no colour profile: none embedded and the standard sRGB profile cannot be read");
   }
   loader->SetMaxSize(maxSize);
+  int32_t outWidth = 0;
+  int32_t outHeight = 0;
+  if (observer != nullptr && loader->ComputeScale(outWidth, outHeight) != 0 &&
+      observer->Start(*profile_, outWidth, outHeight)) {
+    loader->SetRowObserver(observer);
+  }
   if (!loader->DecodeToMemory(pixels_) || !pixels_) {
     return fail(ErrorCode::kImageDecode, "its pixels cannot be decoded (damaged or cut short)");
   }

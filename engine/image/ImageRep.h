@@ -12,6 +12,8 @@
 
 namespace CI {
 
+class DecodedRowObserver;
+
 class ImageRep {
  public:
   // Longer side of the preview in pixels.
@@ -28,8 +30,10 @@ class ImageRep {
   // (0 = full size), with its profile, EXIF document and preview. On
   // failure raises error detail 0x2000000 for an image that cannot be
   // found, validated or decoded and 0x8000000 when no profile can be had,
-  // with the reason.
-  bool LoadImage(const std::string& path, int32_t maxSize);
+  // with the reason. An observer, when given, is started with the profile
+  // and the output size and then sees the rows as the decode finishes them
+  // (DecodedRowObserver.h).
+  bool LoadImage(const std::string& path, int32_t maxSize, DecodedRowObserver* observer = nullptr);
   // Takes a whole raw image file described by info. Only on an empty
   // representation; true when the file gave a non-empty buffer.
   virtual bool LoadRaw(const std::string& path, const TImageInfo& info);

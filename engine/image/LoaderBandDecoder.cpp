@@ -3,28 +3,31 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "engine/color/ColorTransformer.h"
+#include "engine/color/RowBands.h"
+#include "engine/image/BandHandOff.h"
 #include "engine/image/CImageData.h"
 #include "engine/image/CVTanuFile.h"
+#include "engine/image/DecodedRowObserver.h"
 
 namespace {
 
 constexpr int32_t kRowsPerBand = 100;
 
-// The plain 8-bit repacking a transformer without a colour transform does,
-// for the layouts the loaders produce most: RGB, RGBA and gray into ARGB or
-// RGBA with alpha at its maximum for sources without one. Done here so that
-// each band is packed in one pass on the calling thread. False for any other
-// combination, which then goes through the transformer.
-bool PackPlain8(const ColorTransformer& transformer, const uint8_t* source, size_t pixels,
-                uint8_t* destination) {
-  if (transformer.HasTransform() || transformer.InputDepth() != 8 ||
-      transformer.OutputDepth() != 8) {
-    return false;
-  }
-  const int in = transformer.InputType();
-  const int out = transformer.OutputType();
+// The plain repacking a transformer without a colour transform does when
+// input and output have the same depth, for the layouts the loaders produce
+// most: RGB, RGBA and gray into ARGB or RGBA, alpha at its maximum for
+// sources without one. Done here so that each band is packed in one pass on
+// the thread that processes it. False for any other combination, which then
+// goes through the transformer.
+template <typename Sample>
+bool PackPlain(int in, int out, const uint8_t* sourceBytes, size_t pixels,
+               uint8_t* destinationBytes) {
+  constexpr Sample kOpaque = static_cast<Sample>(~Sample{0});
   if (out != PixelType::kARGB && out != PixelType::kRGBA) return false;
   const bool argb = out == PixelType::kARGB;
   // Offsets of R, G, B and A within an output pixel.
@@ -32,31 +35,59 @@ bool PackPlain8(const ColorTransformer& transformer, const uint8_t* source, size
   const int g = r + 1;
   const int b = r + 2;
   const int a = argb ? 0 : 3;
+  // 16-bit samples are copied through memcpy: the buffers need not be aligned.
+  const auto load = [sourceBytes](size_t i) {
+    Sample v;
+    std::memcpy(&v, sourceBytes + i * sizeof(Sample), sizeof(Sample));
+    return v;
+  };
+  const auto store = [destinationBytes](size_t i, Sample v) {
+    std::memcpy(destinationBytes + i * sizeof(Sample), &v, sizeof(Sample));
+  };
   switch (in) {
     case PixelType::kRGB:
-      for (size_t i = 0; i < pixels; ++i, source += 3, destination += 4) {
-        destination[r] = source[0];
-        destination[g] = source[1];
-        destination[b] = source[2];
-        destination[a] = 255;
+      for (size_t i = 0, s = 0, d = 0; i < pixels; ++i, s += 3, d += 4) {
+        store(d + r, load(s));
+        store(d + g, load(s + 1));
+        store(d + b, load(s + 2));
+        store(d + a, kOpaque);
       }
       return true;
     case PixelType::kRGBA:
-      for (size_t i = 0; i < pixels; ++i, source += 4, destination += 4) {
-        destination[r] = source[0];
-        destination[g] = source[1];
-        destination[b] = source[2];
-        destination[a] = source[3];
+      for (size_t i = 0, s = 0, d = 0; i < pixels; ++i, s += 4, d += 4) {
+        store(d + r, load(s));
+        store(d + g, load(s + 1));
+        store(d + b, load(s + 2));
+        store(d + a, load(s + 3));
       }
       return true;
     case PixelType::kGray:
-      for (size_t i = 0; i < pixels; ++i, ++source, destination += 4) {
-        destination[r] = destination[g] = destination[b] = source[0];
-        destination[a] = 255;
+      for (size_t i = 0, d = 0; i < pixels; ++i, d += 4) {
+        const Sample v = load(i);
+        store(d + r, v);
+        store(d + g, v);
+        store(d + b, v);
+        store(d + a, kOpaque);
       }
       return true;
     default: return false;
   }
+}
+
+bool PackPlain(const ColorTransformer& transformer, const uint8_t* source, size_t pixels,
+               uint8_t* destination) {
+  if (transformer.HasTransform() || transformer.InputDepth() != transformer.OutputDepth()) {
+    return false;
+  }
+  const int in = transformer.InputType();
+  const int out = transformer.OutputType();
+  if (transformer.InputDepth() == 8) {
+    return PackPlain<uint8_t>(in, out, source, pixels, destination);
+  }
+  if (transformer.InputDepth() == 16) {
+    return PackPlain<uint16_t>(in, out, source, pixels, destination);
+  }
+  return false;
 }
 
 // Composites straight-alpha RGBA rows over white in place and leaves alpha at
@@ -93,6 +124,11 @@ uint8_t* LoaderMemorySink::Reserve(size_t bytes) {
 
 bool LoaderMemorySink::Commit(size_t bytes) {
   if (bytes > buffer_.Length() - position_) return false;
+  if (observer_ != nullptr && rowBytes_ != 0 && position_ % rowBytes_ == 0 &&
+      bytes % rowBytes_ == 0) {
+    observer_->Rows(buffer_.Data() + position_, static_cast<int32_t>(position_ / rowBytes_),
+                    static_cast<int32_t>(bytes / rowBytes_));
+  }
   position_ += bytes;
   return true;
 }
@@ -108,8 +144,12 @@ uint8_t* LoaderFileSink::Reserve(size_t bytes) {
 }
 
 bool LoaderFileSink::Commit(size_t bytes) {
-  if (bytes > buffer_.size() || bytes > UINT32_MAX) return false;
-  return file_.Write(buffer_.data(), static_cast<uint32_t>(bytes));
+  if (bytes > buffer_.size() || bytes > UINT32_MAX / (widen_ ? 2 : 1)) return false;
+  if (!widen_) return file_.Write(buffer_.data(), static_cast<uint32_t>(bytes));
+  // v x 257 is the byte v twice.
+  if (wide_.size() < bytes * 2) wide_.resize(bytes * 2);
+  for (size_t i = 0; i < bytes; ++i) wide_[2 * i] = wide_[2 * i + 1] = buffer_[i];
+  return file_.Write(wide_.data(), static_cast<uint32_t>(bytes * 2));
 }
 
 int32_t LoaderBandDecoder::BandRows(double factor) {
@@ -129,99 +169,185 @@ bool LoaderBandDecoder::Decode(const LoaderBandSetup& setup, LoaderRowReader& re
       setup.outputWidth <= 0 || setup.outputHeight <= 0 || !(setup.factor >= 1)) {
     return false;
   }
-  int32_t left = 0;
+  Plan plan;
   int32_t top = 0;
-  int32_t right = setup.sourceWidth;
   int32_t bottom = setup.sourceRows;
+  plan.left = 0;
+  int32_t right = setup.sourceWidth;
   if (setup.region) {
-    left = std::clamp(setup.region->left, 0, setup.sourceWidth);
-    right = std::clamp(setup.region->right, left, setup.sourceWidth);
+    plan.left = std::clamp(setup.region->left, 0, setup.sourceWidth);
+    right = std::clamp(setup.region->right, plan.left, setup.sourceWidth);
     top = std::clamp(setup.region->top, 0, setup.sourceRows);
     bottom = std::clamp(setup.region->bottom, top, setup.sourceRows);
   }
-  const int32_t cropWidth = right - left;
+  plan.cropWidth = right - plan.left;
   const int32_t rows = bottom - top;
-  if (cropWidth <= 0 || rows <= 0) return false;
+  if (plan.cropWidth <= 0 || rows <= 0) return false;
 
-  const double factor = setup.factor;
-  const bool resample = factor > 1;
+  plan.factor = setup.factor;
+  plan.resample = plan.factor > 1;
   // Without reduction every band passes through at its own size.
-  if (!resample && cropWidth != setup.outputWidth) return false;
+  if (!plan.resample && plan.cropWidth != setup.outputWidth) return false;
 
-  const size_t pixelBytes = static_cast<size_t>(setup.channels) * setup.bytesPerSample;
-  const size_t sourceRowBytes = static_cast<size_t>(setup.sourceWidth) * pixelBytes;
-  const size_t cropRowBytes = static_cast<size_t>(cropWidth) * pixelBytes;
-  const size_t outputRowBytes = static_cast<size_t>(setup.outputWidth) * setup.outputBytesPerPixel;
-  const int32_t bandRows = BandRows(factor);
-  const bool hasAlpha = setup.channels == 4 && transformer.InputType() == PixelType::kRGBA;
+  plan.sourceWidth = setup.sourceWidth;
+  plan.outputWidth = setup.outputWidth;
+  plan.outputHeight = setup.outputHeight;
+  plan.bytesPerSample = setup.bytesPerSample;
+  plan.pixelBytes = static_cast<size_t>(setup.channels) * setup.bytesPerSample;
+  plan.sourceRowBytes = static_cast<size_t>(setup.sourceWidth) * plan.pixelBytes;
+  plan.outputRowBytes = static_cast<size_t>(setup.outputWidth) * setup.outputBytesPerPixel;
+  plan.bandRows = BandRows(plan.factor);
+  plan.hasAlpha = setup.channels == 4 && transformer.InputType() == PixelType::kRGBA;
 
-  band_.resize(sourceRowBytes * bandRows);
-  if (resample) {
-    if (!resampler_.Prepare(cropWidth, setup.outputWidth, setup.channels, setup.bytesPerSample)) {
+  const size_t bandBytes = plan.sourceRowBytes * static_cast<size_t>(plan.bandRows);
+  // A second band buffer only when there is more than one band to overlap.
+  const bool pipelined = rows > plan.bandRows;
+  bands_.resize(pipelined ? 2 : 1);
+  for (std::vector<uint8_t>& band : bands_) band.resize(bandBytes);
+  if (plan.resample) {
+    if (!resampler_.Prepare(plan.cropWidth, setup.outputWidth, setup.channels,
+                            setup.bytesPerSample)) {
       return false;
     }
-    resampled_.resize(static_cast<size_t>(setup.outputWidth) * pixelBytes * bandRows);
+    resampled_.resize(static_cast<size_t>(setup.outputWidth) * plan.pixelBytes * plan.bandRows);
   }
+  lastRow_.clear();
 
   // Rows above the region are read and dropped.
   for (int32_t skipped = 0; skipped < top;) {
-    const int32_t n = std::min(bandRows, top - skipped);
-    if (!reader.ReadRows(band_.data(), n)) return false;
+    const int32_t n = std::min(plan.bandRows, top - skipped);
+    if (!reader.ReadRows(bands_[0].data(), n)) return false;
     skipped += n;
   }
 
-  int64_t consumed = 0;
   int64_t produced = 0;
-  while (consumed < rows) {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(bandRows, rows - consumed));
-    int32_t t = BandOutputRows(factor, consumed, n, produced);
-    // The rounding of the output size can make the bands produce one row
-    // fewer than the buffer holds, never more.
-    t = static_cast<int32_t>(std::min<int64_t>(t, setup.outputHeight - produced));
-    if (t <= 0) break;
-    if (!reader.ReadRows(band_.data(), n)) return false;
+  bool overlapped = false;
+  bool decoded =
+      pipelined && DecodeOverlapped(plan, rows, reader, transformer, sink, produced, overlapped);
+  // Without a thread to spare the bands are read and processed in turn.
+  if (!overlapped) decoded = DecodeInTurn(plan, rows, reader, transformer, sink, produced);
+  if (!decoded) return false;
 
-    if (left != 0 || cropWidth != setup.sourceWidth) {
-      for (int32_t r = 0; r < n; ++r) {
-        std::memmove(band_.data() + r * cropRowBytes,
-                     band_.data() + r * sourceRowBytes + left * pixelBytes, cropRowBytes);
-      }
-    }
-    if (hasAlpha) {
-      FlattenOverWhite(band_.data(), static_cast<size_t>(cropWidth) * n, setup.bytesPerSample);
-    }
-    const uint8_t* pixels = band_.data();
-    if (resample) {
-      if (!resampler_.Resample(band_.data(), n, resampled_.data(), t)) return false;
-      pixels = resampled_.data();
-    }
-
-    const size_t outBytes = outputRowBytes * t;
-    uint8_t* destination = sink.Reserve(outBytes);
-    if (destination == nullptr) return false;
-    const size_t inBytes = static_cast<size_t>(setup.outputWidth) * pixelBytes * t;
-    if (!PackPlain8(transformer, pixels, static_cast<size_t>(setup.outputWidth) * t, destination) &&
-        !transformer.Transform(pixels, inBytes, setup.outputWidth, t, destination)) {
-      return false;
-    }
-    // The last row is kept: the rounding of the output size can leave the
-    // bottom row to be filled after the last band.
-    lastRow_.assign(destination + outBytes - outputRowBytes, destination + outBytes);
-    if (!sink.Commit(outBytes)) return false;
-
-    consumed += n;
-    produced += t;
-  }
   // When the reduced height rounded up, the bands stop a row short: repeat
   // the last row produced instead of leaving it empty.
-  while (produced > 0 && produced < setup.outputHeight && lastRow_.size() == outputRowBytes) {
-    uint8_t* destination = sink.Reserve(outputRowBytes);
+  while (produced > 0 && produced < setup.outputHeight && lastRow_.size() == plan.outputRowBytes) {
+    uint8_t* destination = sink.Reserve(plan.outputRowBytes);
     if (destination == nullptr) return false;
-    std::memcpy(destination, lastRow_.data(), outputRowBytes);
-    if (!sink.Commit(outputRowBytes)) return false;
+    std::memcpy(destination, lastRow_.data(), plan.outputRowBytes);
+    if (!sink.Commit(plan.outputRowBytes)) return false;
     ++produced;
   }
   return true;
+}
+
+int32_t LoaderBandDecoder::NextBand(const Plan& plan, int32_t rows, int64_t consumed,
+                                    int64_t produced, int32_t& n) {
+  n = static_cast<int32_t>(std::min<int64_t>(plan.bandRows, rows - consumed));
+  const int32_t t = BandOutputRows(plan.factor, consumed, n, produced);
+  // The rounding of the output size can make the bands produce one row
+  // fewer than the buffer holds, never more.
+  return static_cast<int32_t>(std::min<int64_t>(t, plan.outputHeight - produced));
+}
+
+bool LoaderBandDecoder::DecodeInTurn(const Plan& plan, int32_t rows, LoaderRowReader& reader,
+                                     ColorTransformer& transformer, LoaderPixelSink& sink,
+                                     int64_t& produced) {
+  int64_t consumed = 0;
+  while (consumed < rows) {
+    int32_t n = 0;
+    const int32_t t = NextBand(plan, rows, consumed, produced, n);
+    if (t <= 0) break;
+    if (!reader.ReadRows(bands_[0].data(), n)) return false;
+    if (!ProcessBand(plan, bands_[0].data(), n, t, transformer, sink)) return false;
+    consumed += n;
+    produced += t;
+  }
+  return true;
+}
+
+bool LoaderBandDecoder::DecodeOverlapped(const Plan& plan, int32_t rows, LoaderRowReader& reader,
+                                         ColorTransformer& transformer, LoaderPixelSink& sink,
+                                         int64_t& produced, bool& started) {
+  BandHandOff handOff(static_cast<int>(bands_.size()));
+  // The processing thread resamples, converts and stores each band while
+  // this thread reads the next one from the file's decoder. Its colour
+  // conversions keep to it: the two threads already fill the processor.
+  const auto process = [&] {
+    ScopedSerialBands serial;
+    BandHandOff::Band band;
+    try {
+      while (handOff.Pop(band)) {
+        if (!ProcessBand(plan, bands_[static_cast<size_t>(band.slot)].data(), band.sourceRows,
+                         band.outputRows, transformer, sink)) {
+          handOff.Fail();
+          return;
+        }
+        handOff.Release(band.slot);
+      }
+    } catch (const std::exception&) {
+      // Out of memory on this thread fails the decode, as on the caller's.
+      handOff.Fail();
+    }
+  };
+  std::thread processor;
+  try {
+    processor = std::thread(process);
+  } catch (const std::system_error&) {
+    started = false;
+    return false;
+  }
+  started = true;
+  bool read = true;
+  int64_t consumed = 0;
+  while (consumed < rows) {
+    int32_t n = 0;
+    const int32_t t = NextBand(plan, rows, consumed, produced, n);
+    if (t <= 0) break;
+    const int slot = handOff.AcquireFree();
+    if (slot < 0) break;  // processing failed
+    if (!reader.ReadRows(bands_[static_cast<size_t>(slot)].data(), n)) {
+      read = false;
+      break;
+    }
+    handOff.Push(BandHandOff::Band{slot, n, t});
+    consumed += n;
+    produced += t;
+  }
+  handOff.Close();
+  processor.join();
+  return read && !handOff.Failed();
+}
+
+bool LoaderBandDecoder::ProcessBand(const Plan& plan, uint8_t* band, int32_t n, int32_t t,
+                                    ColorTransformer& transformer, LoaderPixelSink& sink) {
+  const size_t cropRowBytes = static_cast<size_t>(plan.cropWidth) * plan.pixelBytes;
+  if (plan.left != 0 || plan.cropWidth != plan.sourceWidth) {
+    for (int32_t r = 0; r < n; ++r) {
+      std::memmove(band + r * cropRowBytes,
+                   band + r * plan.sourceRowBytes + plan.left * plan.pixelBytes, cropRowBytes);
+    }
+  }
+  if (plan.hasAlpha) {
+    FlattenOverWhite(band, static_cast<size_t>(plan.cropWidth) * n, plan.bytesPerSample);
+  }
+  const uint8_t* pixels = band;
+  if (plan.resample) {
+    if (!resampler_.Resample(band, n, resampled_.data(), t)) return false;
+    pixels = resampled_.data();
+  }
+
+  const size_t outBytes = plan.outputRowBytes * t;
+  uint8_t* destination = sink.Reserve(outBytes);
+  if (destination == nullptr) return false;
+  const size_t inBytes = static_cast<size_t>(plan.outputWidth) * plan.pixelBytes * t;
+  if (!PackPlain(transformer, pixels, static_cast<size_t>(plan.outputWidth) * t, destination) &&
+      !transformer.Transform(pixels, inBytes, plan.outputWidth, t, destination)) {
+    return false;
+  }
+  // The last row is kept: the rounding of the output size can leave the
+  // bottom row to be filled after the last band.
+  lastRow_.assign(destination + outBytes - plan.outputRowBytes, destination + outBytes);
+  return sink.Commit(outBytes);
 }
 
 std::unique_ptr<CI::CVTanuFileOut> OpenLoaderRawFile(const std::string& path) {

@@ -18,6 +18,7 @@
 namespace CI {
 class CImageData;
 class CVTanuFileOut;
+class DecodedRowObserver;
 }  // namespace CI
 
 // Delivers the source rows, top to bottom.
@@ -40,10 +41,13 @@ class LoaderPixelSink {
 };
 
 // Writes straight into a zero-initialised-on-demand memory buffer of the
-// full output size; rows never written are zero.
+// full output size; rows never written are zero. With an observer, each
+// committed run of whole rows of rowBytes bytes is also shown to it.
 class LoaderMemorySink : public LoaderPixelSink {
  public:
-  explicit LoaderMemorySink(CI::CImageData& buffer) : buffer_(buffer) {}
+  explicit LoaderMemorySink(CI::CImageData& buffer, CI::DecodedRowObserver* observer = nullptr,
+                            size_t rowBytes = 0)
+      : buffer_(buffer), observer_(observer), rowBytes_(rowBytes) {}
   uint8_t* Reserve(size_t bytes) override;
   bool Commit(size_t bytes) override;
   // Zero-fills whatever the bands did not reach.
@@ -51,19 +55,25 @@ class LoaderMemorySink : public LoaderPixelSink {
 
  private:
   CI::CImageData& buffer_;
+  CI::DecodedRowObserver* observer_;
+  size_t rowBytes_;
   size_t position_ = 0;
 };
 
-// Streams the output rows into an open raw image file.
+// Streams the output rows into an open raw image file; with widen, every
+// 8-bit sample v is written as the 16-bit little-endian sample v x 257.
 class LoaderFileSink : public LoaderPixelSink {
  public:
-  explicit LoaderFileSink(CI::CVTanuFileOut& file) : file_(file) {}
+  explicit LoaderFileSink(CI::CVTanuFileOut& file, bool widen = false)
+      : file_(file), widen_(widen) {}
   uint8_t* Reserve(size_t bytes) override;
   bool Commit(size_t bytes) override;
 
  private:
   CI::CVTanuFileOut& file_;
+  bool widen_;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> wide_;
 };
 
 struct LoaderBandSetup {
@@ -87,11 +97,49 @@ class LoaderBandDecoder {
   // rows and `produced` output rows.
   static int32_t BandOutputRows(double factor, int64_t consumed, int32_t n, int64_t produced);
 
+  // Decodes the (region of the) image band by band into sink. With more
+  // than one band, the reader runs on the calling thread while a second
+  // thread processes the band read before; the sink, the transformer and
+  // the reader are each used by one thread at a time.
   bool Decode(const LoaderBandSetup& setup, LoaderRowReader& reader, ColorTransformer& transformer,
               LoaderPixelSink& sink);
 
  private:
-  std::vector<uint8_t> band_;
+  // The geometry of one decode.
+  struct Plan {
+    int32_t left = 0;       // first column of the region
+    int32_t cropWidth = 0;  // columns of the region
+    int32_t sourceWidth = 0;
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+    int32_t bandRows = 0;
+    int32_t bytesPerSample = 1;
+    size_t pixelBytes = 0;
+    size_t sourceRowBytes = 0;
+    size_t outputRowBytes = 0;
+    double factor = 1;
+    bool resample = false;
+    bool hasAlpha = false;
+  };
+
+  // Source rows n of the next band and the output rows t it makes (t <= 0:
+  // no more).
+  static int32_t NextBand(const Plan& plan, int32_t rows, int64_t consumed, int64_t produced,
+                          int32_t& n);
+  // Reads and processes the bands one after the other on this thread.
+  bool DecodeInTurn(const Plan& plan, int32_t rows, LoaderRowReader& reader,
+                    ColorTransformer& transformer, LoaderPixelSink& sink, int64_t& produced);
+  // Reads on this thread while a second thread processes; started is false
+  // (and nothing read) when that thread cannot be started.
+  bool DecodeOverlapped(const Plan& plan, int32_t rows, LoaderRowReader& reader,
+                        ColorTransformer& transformer, LoaderPixelSink& sink, int64_t& produced,
+                        bool& started);
+  // Crops, flattens, resamples, converts and stores one band of n source
+  // rows making t output rows.
+  bool ProcessBand(const Plan& plan, uint8_t* band, int32_t n, int32_t t,
+                   ColorTransformer& transformer, LoaderPixelSink& sink);
+
+  std::vector<std::vector<uint8_t>> bands_;
   std::vector<uint8_t> resampled_;
   std::vector<uint8_t> lastRow_;
   LoaderBandResampler resampler_;

@@ -84,8 +84,10 @@ void LoaderBandResampler::ResampleRows(const Sample* source, int32_t sourceRows,
     const float fy = static_cast<float>(v - std::floor(v));
     const Sample* top = source + static_cast<size_t>(y0) * sourceStride;
     const Sample* bottom = source + static_cast<size_t>(y1) * sourceStride;
-    // Vertical blend of the two source rows (contiguous, vectorised), then
-    // the horizontal interpolation of the blend.
+    // Vertical blend of the two source rows (contiguous, vectorised: each
+    // element's arithmetic is the same as one at a time), then the
+    // horizontal interpolation of the blend.
+#pragma omp simd
     for (size_t i = 0; i < sourceStride; ++i) {
       const float a = top[i];
       blend[i] = a + (static_cast<float>(bottom[i]) - a) * fy;

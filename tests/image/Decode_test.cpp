@@ -1,5 +1,6 @@
 // The decode commands through the real renderhost, as the front end drives them.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <vips/vips.h>
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "engine/color/ICMProfile.h"
 #include "engine/core/JsonKeys.h"
 #include "engine/core/JsonParameter.h"
 #include "tests/image/BmpIcoImages.h"
@@ -152,6 +154,69 @@ TEST_F(DecodeCommands, EmbeddedProfileIsExtractedAndGrayGoesThroughSRGB) {
     converted += g[1] != (30 * c[1] + 59 * c[2] + 11 * c[3]) / 100;
   }
   EXPECT_GT(converted, gray.size() / 8) << "the wide-gamut pixels were not converted to sRGB";
+}
+
+// The gray file of a photograph with its own profile is Little CMS's
+// conversion of the colour file to sRGB (perceptual, alpha left at its
+// maximum), then weighted. The gray copy is built band by band while the
+// photograph is decoded: sizes with several bands, a reduction whose height
+// rounds up (the last row is repeated) and a full-size decode.
+TEST_F(DecodeCommands, GrayOfAProfiledPhotographIsItsSRGBConversionWeighted) {
+  std::string srgbPath;
+  ASSERT_TRUE(ICMProfile().GetStandardProfilePath(kStandardProfileSRGB, srgbPath));
+  const std::string srgb = ReadFile(srgbPath);
+  const std::vector<uint8_t> icc = imagetest::WideGamutProfile("Studio Wide RGB");
+  cmsHPROFILE wide = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+  cmsHPROFILE out = cmsOpenProfileFromMem(srgb.data(), static_cast<cmsUInt32Number>(srgb.size()));
+  ASSERT_TRUE(wide != nullptr && out != nullptr);
+  cmsHTRANSFORM toSrgb =
+      cmsCreateTransform(wide, TYPE_ARGB_8, out, TYPE_ARGB_8, INTENT_PERCEPTUAL, 0);
+  ASSERT_NE(toSrgb, nullptr);
+
+  struct Case {
+    int width, height, maxSize, outWidth, outHeight;
+  };
+  for (const Case& c : {Case{1200, 900, 800, 800, 600}, Case{1200, 901, 800, 800, 601},
+                        Case{640, 430, 0, 640, 430}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::string photo = in_.file("wide.jpg");
+    ASSERT_TRUE(imagetest::WriteJpeg(photo, c.width, c.height, 92, imagetest::Gradient, icc));
+    ASSERT_EQ(Result(Call("DecodeImage", DecodeDoc(photo, c.maxSize))), 0u);
+    const std::string color = ReadFile(out_.file("out_color.raw"));
+    const std::string gray = ReadFile(out_.file("out_gray.raw"));
+    const size_t bytes = static_cast<size_t>(c.outWidth) * c.outHeight * 4;
+    ASSERT_EQ(color.size(), bytes);
+    ASSERT_EQ(gray.size(), bytes);
+    std::vector<uint8_t> expected(bytes, 0xFF);
+    cmsDoTransform(toSrgb, color.data(), expected.data(), static_cast<cmsUInt32Number>(bytes / 4));
+    for (size_t i = 0; i < bytes; i += 4) {
+      const uint8_t v = static_cast<uint8_t>(
+          (30 * expected[i + 1] + 59 * expected[i + 2] + 11 * expected[i + 3]) / 100);
+      ASSERT_EQ(static_cast<uint8_t>(gray[i]), 255) << "pixel " << i / 4;
+      ASSERT_EQ(static_cast<uint8_t>(gray[i + 1]), v) << "pixel " << i / 4;
+      ASSERT_EQ(static_cast<uint8_t>(gray[i + 2]), v) << "pixel " << i / 4;
+      ASSERT_EQ(static_cast<uint8_t>(gray[i + 3]), v) << "pixel " << i / 4;
+    }
+  }
+  cmsDeleteTransform(toSrgb);
+  cmsCloseProfile(wide);
+  cmsCloseProfile(out);
+}
+
+// The colour file is written beside the other outputs only when it is a
+// file of its own: named twice, as colour and as gray, the one file ends as
+// the gray copy, written after the colour pixels, as the steps come.
+TEST_F(DecodeCommands, ColourAndGrayNamingOneFileLeaveTheGrayCopy) {
+  const std::string photo = in_.file("colours.jpg");
+  ASSERT_TRUE(imagetest::WriteJpeg(photo, 640, 480, 92));
+  testsupport::DecodeOutputs outputs = testsupport::DecodeOutputsIn(out_.path(), "out");
+  outputs.gray = outputs.color;
+  ASSERT_EQ(Result(Call("DecodeImage", testsupport::DecodeRequest(photo, 0, outputs))), 0u);
+  const std::string both = ReadFile(outputs.color);
+  ASSERT_EQ(both.size(), 640u * 480u * 4u);
+  for (size_t i = 0; i < both.size(); i += 4) {
+    ASSERT_TRUE(both[i + 1] == both[i + 2] && both[i + 2] == both[i + 3]) << "pixel " << i / 4;
+  }
 }
 
 // Every raw file is opaque and complete: transparent sources are composited

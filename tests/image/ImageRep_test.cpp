@@ -324,6 +324,34 @@ TEST_F(RegionDecoder, WideningBandsCoverEveryRowOnce) {
   EXPECT_EQ(0, std::memcmp(again->Data(), narrow->Data() + (200 * kW + 5) * 4, 20));
 }
 
+// A 16-bit print of an 8-bit photograph asks for 16 bits first: the
+// photograph is decoded straight into one file of 16-bit samples, v x 257
+// of the 8-bit decode, and 8-bit requests still get the 8-bit samples.
+TEST_F(RegionDecoder, SixteenBitFirstRequestDecodesStraightToSixteenBits) {
+  CI::ImageRegionDecoder decoder(photo_);
+  std::unique_ptr<CImageData> wide;
+  ASSERT_TRUE(decoder.GetRegion({0, 0, kW, kH}, 16, wide));
+  EXPECT_EQ(decoder.Info()->bitsPerChannel, 16);
+  EXPECT_EQ(FilesIn(tmp_.path()).size(), 1u);
+  EXPECT_EQ(testsupport::ReadFile(decoder.TemporaryPath()).size(),
+            static_cast<size_t>(kW) * kH * 8);
+  ASSERT_EQ(wide->Length(), static_cast<uint32_t>(kW) * kH * 8);
+  for (int i = 0; i < kW * kH; ++i) {
+    const uint8_t* a = argb_.Data() + i * 4;  // ARGB
+    uint16_t rgba[4];
+    std::memcpy(rgba, wide->Data() + i * 8, 8);
+    ASSERT_TRUE(rgba[0] == a[1] * 257 && rgba[1] == a[2] * 257 && rgba[2] == a[3] * 257 &&
+                rgba[3] == 65535)
+        << "pixel " << i;
+  }
+  std::unique_ptr<CImageData> narrow;
+  ASSERT_TRUE(decoder.GetRegion({7, 100, 9, 101}, 8, narrow));
+  const uint8_t* a = argb_.Data() + (100 * kW + 7) * 4;
+  EXPECT_EQ(narrow->Data()[0], a[1]);
+  EXPECT_EQ(narrow->Data()[6], a[7]);
+  EXPECT_EQ(FilesIn(tmp_.path()).size(), 1u);
+}
+
 TEST_F(RegionDecoder, TemporaryFilesDieWithTheDecoder) {
   {
     CI::ImageRegionDecoder decoder(photo_);
