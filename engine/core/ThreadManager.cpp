@@ -74,6 +74,10 @@ void ThreadManager::RunJob() {
     startSignal_.wait(guard, [this] { return released_; });
     if (abandoned_) return;
   }
+  // What the synchronous commands before the job freed (a decode's buffers)
+  // sits in the main thread's heap, which this thread does not allocate
+  // from: it is given back first so that it does not add to the job's peak.
+  platform::ReturnFreedMemory();
   try {
     JobErrorScope jobCodes;
     if (!commandName_.empty() && !documentText_.empty()) {

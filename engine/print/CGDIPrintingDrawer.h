@@ -4,9 +4,11 @@
 // floor(v x dpi / 360 + 0.5).
 //
 // DrawStrip composites only the visible part of a strip over the page's
-// background colour at the strip's own resolution and at the print depth
-// (8 or 16 bits per colour, no 8-bit detour) and hands it to the device,
-// which stretches it onto the page with nearest sampling. Strips arrive as
+// background colour at the print depth (8 or 16 bits per colour, no 8-bit
+// detour) and hands it to the device, which stretches it onto the page
+// with nearest sampling. Where the device would shrink the strip, only the
+// strip pixels it would sample are composited (one per device pixel), so
+// the page comes out the same while less is composited and recorded. Strips arrive as
 // R, G, B, A (or A, R, G, B) samples; the device takes opaque pixels of its
 // page's colour space.
 //
@@ -91,4 +93,6 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
   std::unique_ptr<SRGBToAdobeRGB> adobe_;
   std::vector<uint8_t> turned_;     // landscape strips after the quarter turn
   std::vector<uint8_t> composite_;  // visible part over the background, RGB, then the device's
+  std::vector<int32_t> columns_;    // strip columns and rows composited
+  std::vector<int32_t> rows_;
 };
