@@ -1,9 +1,10 @@
 // Serves rectangles of a photograph at full resolution. The photograph is
 // decoded once, on first use, into a temporary raw file (RGBA) at the depth
 // of that first request: a 16-bit request keeps a 16-bit source's samples,
-// an 8-bit source is widened; every
-// rectangle is then read from that file, so only one rectangle is held in
-// memory at a time. The temporary file is deleted with the decoder.
+// an 8-bit source stays 8-bit in the file and its rectangles are widened
+// as they are read; every rectangle is read from that file, so only one
+// rectangle is held in memory at a time. The temporary file is deleted
+// with the decoder.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,7 @@ namespace CI {
 
 class ImageRegionDecoder {
  public:
-  // Rows widened to 16 bits per band, in 8-bit samples (32 MiB).
-  static constexpr uint32_t kWidenBandSamples = 33554432u;
-
-  // widenBandSamples: band size of the 16-bit widening, in 8-bit samples.
-  explicit ImageRegionDecoder(std::string sourcePath,
-                              uint32_t widenBandSamples = kWidenBandSamples);
+  explicit ImageRegionDecoder(std::string sourcePath);
   ImageRegionDecoder(const ImageRegionDecoder&) = delete;
   ImageRegionDecoder& operator=(const ImageRegionDecoder&) = delete;
   virtual ~ImageRegionDecoder();
@@ -35,6 +31,9 @@ class ImageRegionDecoder {
   // starts outside the image, or a file operation fails.
   bool GetRegion(const CVPI::Rect& rect, int32_t bitsPerChannel,
                  std::unique_ptr<CImageData>& region);
+  // Decodes the photograph into the temporary file now, as the first
+  // GetRegion at that depth would; true when it already is.
+  bool Open(int32_t bitsPerChannel);
 
   // Description of the temporary file's pixels; none before the first use.
   const TImageInfo* Info() const { return info_.get(); }
@@ -48,12 +47,12 @@ class ImageRegionDecoder {
  private:
   bool Prepare(int32_t bitsPerChannel);
   bool Refuse(const std::string& what);
-  bool WidenTo16Bits();
+  // The file's samples of rect, rows packed; rows of the whole width in one
+  // read.
   bool ReadRect(const CVPI::Rect& rect, uint8_t* out) const;
   void DiscardTemporaryFile();
 
   std::string sourcePath_;
-  uint32_t widenBandSamples_;
   std::string tempPath_;
   std::unique_ptr<TImageInfo> info_;
   std::string failure_;
