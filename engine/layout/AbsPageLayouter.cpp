@@ -203,6 +203,8 @@ bool AbsPageLayouter::PreparePrint() {
   const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_),
                               static_cast<double>(pageHeight_)};
   const int count = static_cast<int>(page_->images.size());
+  streams_.clear();
+  streams_.resize(page_->images.size());
   for (int i = 0; i < count; ++i) {
     LayoutInfo& image = page_->images[static_cast<size_t>(i)];
     Context().SetPagePosition(i, count);
@@ -215,9 +217,21 @@ bool AbsPageLayouter::PreparePrint() {
       continue;
     }
     if (image.texturesPrepared) continue;
+    const bool enhanced = page_->colorSettings && IsEnhanced(page_->colorSettings->colorType);
+    if (streamStrips_ && !enhanced && !DrawsStripsAgain()) {
+      // Only the photograph is decoded now; PrintImages makes the strips.
+      Context().ReportPageStage(0, 1, 1);
+      auto stream =
+          std::make_unique<StripStream>(*page_, image, SourcePath(), StripFormat(), Context());
+      if (Context().IsCancelled() ||
+          !stream->Open(image.textures, info.source.top, info.source.bottom)) {
+        return false;
+      }
+      streams_[static_cast<size_t>(i)] = std::move(stream);
+      continue;
+    }
     info.textures = std::move(image.textures);
     StripPipeline pipeline(*page_, image, SourcePath(), StripFormat(), Context());
-    const bool enhanced = page_->colorSettings && IsEnhanced(page_->colorSettings->colorType);
     const bool ok =
         enhanced ? EnhancedTextures(pipeline, image, page_->colorSettings->colorType)
                        .Prepare(info.textures, info.source.top, info.source.bottom)
@@ -278,6 +292,13 @@ bool AbsPageLayouter::PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& i
   if (bytes == 0 || !StripCache::HasSize(strip.cachePath, bytes)) return true;
   std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
   if (!pixels || !StripCache::Read(strip.cachePath, pixels.get(), bytes)) return false;
+  return PrintStripPixels(drawer, info, strip, pixels.get(), dest, pageRect, landscape);
+}
+
+bool AbsPageLayouter::PrintStripPixels(IPrintingDrawer& drawer, const DrawImageInfo& info,
+                                       const CVPI::TextureBox& strip, uint8_t* pixels,
+                                       const CVPI::GLRect& dest, const CVPI::GLRect& pageRect,
+                                       bool landscape) {
   const int32_t w = static_cast<int32_t>(strip.textureRect.Width());
   const int32_t h = static_cast<int32_t>(strip.textureRect.Height());
   // The part holding photograph pixels, in display orientation.
@@ -285,7 +306,7 @@ bool AbsPageLayouter::PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& i
   int32_t usedH = static_cast<int32_t>(strip.sourceRect.Height());
   if (LayoutInfo::IsTurned(strip.rotation)) std::swap(usedW, usedH);
   const uint32_t bpp = 4u * static_cast<uint32_t>(bitDepth_ / 8);
-  ExtendStripEdges(pixels.get(), w, h, usedW, usedH, bpp);
+  ExtendStripEdges(pixels, w, h, usedW, usedH, bpp);
   // Texture rows and columns interpolated into the photograph's frame.
   const double kx = dest.Width() / static_cast<double>(info.source.Width());
   const double ky = dest.Height() / static_cast<double>(info.source.Height());
@@ -299,7 +320,7 @@ bool AbsPageLayouter::PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& i
     stripRect = {0, 0, h, w};
   }
   StripPixels sp;
-  sp.data = pixels.get();
+  sp.data = pixels;
   sp.width = w;
   sp.height = h;
   sp.bytesPerChannel = bitDepth_ / 8;
@@ -324,6 +345,8 @@ bool AbsPageLayouter::PrintImages(IPrintingDrawer& drawer) {
     const CVPI::GLRect clip = landscape_ ? RotateForLandscape(dest) : dest;
     if (!drawer.SetClip(clip)) return false;
     const size_t n = image.textures.size();
+    StripStream* stream =
+        static_cast<size_t>(i) < streams_.size() ? streams_[static_cast<size_t>(i)].get() : nullptr;
     bool ok = true;
     for (size_t k = 0; k < n && ok; ++k) {
       Context().ReportPageStage(static_cast<double>(k), static_cast<double>(n), 2);
@@ -331,8 +354,18 @@ bool AbsPageLayouter::PrintImages(IPrintingDrawer& drawer) {
         ok = false;
         break;
       }
-      ok = PrintStrip(drawer, info, image.textures[k], dest, pageArea, landscape_);
+      const CVPI::TextureBox& strip = image.textures[k];
+      if (stream != nullptr && stream->Makes(k)) {
+        std::unique_ptr<uint8_t[]> pixels;
+        ok = stream->Take(k, strip, pixels) &&
+             (!pixels ||
+              PrintStripPixels(drawer, info, strip, pixels.get(), dest, pageArea, landscape_));
+      } else {
+        ok = PrintStrip(drawer, info, strip, dest, pageArea, landscape_);
+      }
     }
+    // The photograph's decoded file goes as soon as its strips are drawn.
+    if (stream != nullptr) streams_[static_cast<size_t>(i)].reset();
     if (!drawer.ClearClip() || !ok) return false;
   }
   SetCurrentImage(nullptr);

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <future>
 #include <new>
 #include <utility>
 
+#include "engine/core/ErrorDetail.h"
 #include "engine/image/ImageRegionDecoder.h"
 #include "engine/image/ImageRep.h"
 #include "engine/layout/PageInfo.h"
 #include "engine/layout/PrintColorSteps.h"
+#include "engine/layout/StripReadAhead.h"
 
 namespace {
 
@@ -64,11 +64,8 @@ bool StripPipeline::LoadCached(CVPI::TextureBox& strip, int32_t bitDepth) {
   return true;
 }
 
-bool StripPipeline::PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_t cropTop,
-                                   int32_t cropBottom) {
-  CI::ImageRegionDecoder decoder(sourcePath_);
-  // The strips to load, in order: the rows each strip covers against the
-  // crop's rows.
+std::vector<size_t> StripPipeline::StripsToPrepare(const std::vector<CVPI::TextureBox>& strips,
+                                                   int32_t cropTop, int32_t cropBottom) {
   std::vector<size_t> pending;
   for (size_t i = 0; i < strips.size(); ++i) {
     const CVPI::TextureBox& strip = strips[i];
@@ -77,40 +74,29 @@ bool StripPipeline::PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_
       pending.push_back(i);
     }
   }
+  return pending;
+}
+
+bool StripPipeline::PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_t cropTop,
+                                   int32_t cropBottom) {
+  CI::ImageRegionDecoder decoder(sourcePath_);
+  const std::vector<size_t> pending = StripsToPrepare(strips, cropTop, cropBottom);
+  std::vector<CVPI::TextureBox> list;
+  for (const size_t i : pending) list.push_back(strips[i]);
   const auto n = static_cast<double>(strips.size());
-  // The first read decodes the photograph into the decoder's temporary
-  // file, so it runs alone. The read ahead fills next; next is declared
-  // before the future so that the read is joined before next goes away on
-  // every path.
-  Region next;
-  std::future<bool> ahead;
-  for (size_t k = 0; k < pending.size(); ++k) {
-    context_.ReportPageStage(static_cast<double>(pending[k]), n, 1);
+  if (context_.IsCancelled()) return false;
+  // The reader is declared after the decoder: a read in flight ends before
+  // the decoder goes away.
+  StripReadAhead reader(*this, decoder, std::move(list));
+  for (const size_t i : pending) {
+    context_.ReportPageStage(static_cast<double>(i), n, 1);
     Region region;
-    bool read = false;
-    if (ahead.valid()) {
-      read = ahead.get();
-      region = std::move(next);
-    } else {
-      if (context_.IsCancelled()) return false;
-      read = ReadRegion(decoder, strips[pending[k]], region);
-    }
-    if (!read || context_.IsCancelled()) return false;
-    next = Region();
-    if (k + 1 < pending.size()) {
-      const CVPI::TextureBox& following = strips[pending[k + 1]];
-      try {
-        ahead = std::async(std::launch::async, [this, &decoder, &following, &next] {
-          return ReadRegion(decoder, following, next);
-        });
-      } catch (const std::exception&) {
-        // No thread to spare: the next strip is read after this one.
-      }
-    }
-    if (!Finish(strips[pending[k]], region, true)) {
-      if (ahead.valid()) ahead.wait();
+    if (!reader.Next(region)) {
+      if (!decoder.FailureReason().empty())
+        LogErrorReason(ErrorCode::kDrawing, decoder.FailureReason());
       return false;
     }
+    if (context_.IsCancelled() || !Finish(strips[i], region, true)) return false;
   }
   return true;  // the decoder removes its temporary file
 }
@@ -137,16 +123,22 @@ bool StripPipeline::ReadRegion(CI::ImageRegionDecoder& decoder, const CVPI::Text
   return true;
 }
 
-bool StripPipeline::Finish(CVPI::TextureBox& strip, Region& region, bool match) {
-  if (!region.pixels) return true;  // nothing to load
+std::unique_ptr<uint8_t[]> StripPipeline::Build(const CVPI::TextureBox& strip, Region& region,
+                                                bool match) {
+  if (!region.pixels) return nullptr;
   const int32_t rw = region.rect.right - region.rect.left;
   const int32_t rh = region.rect.bottom - region.rect.top;
   const uint32_t bpp = format_.bitDepth == 16 ? 8u : 4u;
   if (format_.argbOrder) {
     MoveAlphaFirst(region.pixels->Data(), static_cast<uint64_t>(rw) * rh, bpp);
   }
-  if (match && !MatchColors(region.pixels, rw, rh)) return false;
-  const std::unique_ptr<uint8_t[]> out = TurnIntoStrip(strip, region);
+  if (match && !MatchColors(region.pixels, rw, rh)) return nullptr;
+  return TurnIntoStrip(strip, region);
+}
+
+bool StripPipeline::Finish(CVPI::TextureBox& strip, Region& region, bool match) {
+  if (!region.pixels) return true;  // nothing to load
+  const std::unique_ptr<uint8_t[]> out = Build(strip, region, match);
   if (!out) return false;
   if (strip.cachePath.empty()) strip.cachePath = page_.Cache().CreateFile();
   if (strip.cachePath.empty()) return false;

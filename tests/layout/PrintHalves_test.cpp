@@ -156,6 +156,105 @@ TEST_F(PrintHalves, StripsAreCachedDrawnTurnedAndRemoved) {
   }
 }
 
+// A print that streams its strips decodes the photograph in PreparePrint
+// and makes each strip as PrintImages draws it: no cache file at any
+// time, the same pixels as strips drawn from their cache files (turned,
+// matched to a profile, at 8 or 16 bits), and nothing left once drawn.
+TEST_F(PrintHalves, StreamedStripsDrawTheSamePageWithoutCacheFiles) {
+  const std::string srgb =
+      testsupport::icc::WriteProfile(work_, "srgb.icc", testsupport::icc::SRGBProfile());
+  for (int bits : {8, 16}) {
+    for (int rotation : {0, 90, 180, 270}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, rotation " << rotation);
+      std::vector<uint8_t> printed[2];
+      for (int streamed = 0; streamed < 2; ++streamed) {
+        QuietJobContext quiet;
+        auto page = Page(rotation, bits, PageColorType::kGrayscale, srgb);
+        page->images[0].trimming = {30, 20, 50, 10};
+        StandardPageLayouter layouter(quiet);
+        ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+        layouter.UseRGBAOrder();
+        if (streamed) layouter.StreamStrips();
+        ASSERT_TRUE(layouter.PreparePrint());
+        if (streamed) {
+          EXPECT_EQ(page->Cache().Count(), 0u);
+          EXPECT_EQ(CountFiles(tmp_.path()), 1u);  // the decoded photograph
+        }
+        MemoryPrintingDrawer drawer(700, 700);
+        ASSERT_TRUE(drawer.Ok());
+        ASSERT_TRUE(layouter.PrintBackground(drawer) && layouter.PrintFrameLines(drawer) &&
+                    layouter.PrintImages(drawer) && layouter.PrintExtras(drawer));
+        if (streamed) {
+          EXPECT_EQ(CountFiles(tmp_.path()), 0u);
+        }
+        printed[streamed].assign(drawer.Pixels(), drawer.Pixels() + 700 * 700 * 4);
+        page.reset();
+        EXPECT_EQ(CountFiles(tmp_.path()), 0u);
+      }
+      EXPECT_TRUE(printed[0] == printed[1]);
+      // And the photograph is on it: most of the frame is not white.
+      size_t white = 0;
+      for (size_t y = 20; y < 500; ++y)
+        for (size_t x = 10; x < 490; ++x) white += printed[1][(y * 700 + x) * 4] == 0xFF;
+      EXPECT_LT(white, 480u * 480u / 10);
+    }
+  }
+}
+
+// Streaming leaves the strips that are read more than once in the cache:
+// the enhanced colour types' three passes and the gallery-wrap sides.
+// Cancelled while the photograph is decoded, it leaves nothing.
+TEST_F(PrintHalves, StreamingKeepsTheCacheWhereStripsAreReadAgain) {
+  const std::string srgb =
+      testsupport::icc::WriteProfile(work_, "srgb.icc", testsupport::icc::SRGBProfile());
+  {
+    QuietJobContext quiet;
+    auto page = Page(90, 8, PageColorType::kEnhancedFirst, srgb);
+    StandardPageLayouter layouter(quiet);
+    ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+    layouter.UseRGBAOrder();
+    layouter.StreamStrips();
+    ASSERT_TRUE(layouter.PreparePrint());
+    EXPECT_EQ(page->Cache().Count(), 3u);  // 640 display rows
+  }
+  {
+    QuietJobContext quiet;
+    auto page = std::make_unique<PageInfo>(2, PageColorType::kGrayscale);
+    page->paper = {0, 0, 1400, 1100};
+    page->devicePaper = {0, 0, 1400, 1100};
+    page->galleryWrap->canvas = {0, 0, 640, 480};
+    page->galleryWrap->thickness = 100;
+    page->galleryWrap->wrapType = 2;
+    LayoutInfo image;
+    image.location = {210, 210, 850, 690};
+    JsonParameter doc;
+    doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
+    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
+    doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
+    doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
+    image.imageDocument = doc.Serialize();
+    page->images.push_back(std::move(image));
+    GalleryWrapImageInfoGetter getter(true);
+    ASSERT_EQ(getter.ReadImages(JsonParameter(), page.get(), 8), 0);
+    GalleryWrapLayouter layouter(quiet);
+    ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+    layouter.StreamStrips();
+    ASSERT_TRUE(layouter.PreparePrint());
+    EXPECT_EQ(page->Cache().Count(), 2u);
+  }
+  struct Cancelled : JobContext {
+    bool IsCancelled() const override { return true; }
+    void ReportPageStage(double, double, int) override {}
+    void ReportItemProgress(uint32_t, double, double) override {}
+  } cancelled;
+  auto page = Page(0, 8);
+  StandardPageLayouter stopped(cancelled);
+  ASSERT_TRUE(stopped.Init(page.get(), true, 1.0, false, true));
+  stopped.StreamStrips();
+  EXPECT_FALSE(stopped.PreparePrint());
+  EXPECT_EQ(CountFiles(tmp_.path()), 0u);
+}
+
 TEST_F(PrintHalves, ACacheFileOfTheWrongSizeIsRebuilt) {
   QuietJobContext quiet;
   auto page = Page(0, 8);

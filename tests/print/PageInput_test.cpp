@@ -356,9 +356,9 @@ class SmallTemporaryFolder {
 
 TEST_F(PageInput, ATemporaryFolderThatFillsUpDuringThePrintAnswersDiskSpace) {
   // The free bytes pass the disk check, but the file system runs out of
-  // files after the engine's folder, the photograph's temporary name, its
-  // decode and a few of its ten strips.
-  SmallTemporaryFolder small(session_.Work("small-tmp"), "size=64m,nr_inodes=8,mode=0700");
+  // files after the engine's folder and the photograph's temporary name:
+  // its decode cannot be written. (The print writes no strip files.)
+  SmallTemporaryFolder small(session_.Work("small-tmp"), "size=64m,nr_inodes=4,mode=0700");
   if (!small.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
   const printtest::Photo tall = session_.MakePhoto("tall", 320, 2400, 8);
   const std::string path = Write(Page(nlohmann::json::array({Element(100, 150, tall.source)})));
