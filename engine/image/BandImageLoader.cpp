@@ -38,3 +38,9 @@ bool BandImageLoader::DecodeToRawFile(const std::string& path) {
   const bool closed = file->Close();
   return decoded && closed;
 }
+
+bool BandImageLoader::DecodeToSink(LoaderPixelSink& sink) {
+  int32_t outWidth, outHeight;
+  double factor;
+  return PlanDecode(outWidth, outHeight, factor) && Decode(sink, outWidth, outHeight, factor);
+}

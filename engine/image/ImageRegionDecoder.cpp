@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/image/BandImageLoader.h"
 #include "engine/image/CVTanuFile.h"
+#include "engine/image/ColumnBandFile.h"
 #include "engine/image/IImageLoader.h"
 #include "engine/image/ImageRep.h"
 #include "platform/files/FileSystem.h"
@@ -22,10 +24,15 @@ ImageRegionDecoder::ImageRegionDecoder(std::string sourcePath)
 
 ImageRegionDecoder::~ImageRegionDecoder() { DiscardTemporaryFile(); }
 
+void ImageRegionDecoder::SetColumnCuts(std::vector<int32_t> cuts) {
+  if (tempPath_.empty()) cuts_ = std::move(cuts);
+}
+
 void ImageRegionDecoder::DiscardTemporaryFile() {
   if (!tempPath_.empty()) platform::RemoveFilePath(tempPath_);
   tempPath_.clear();
   info_.reset();
+  columns_.reset();
 }
 
 bool ImageRegionDecoder::Refuse(const std::string& what) {
@@ -54,7 +61,7 @@ bool ImageRegionDecoder::Prepare(int32_t bitsPerChannel) {
     loader->SetPixelLayout(TImageInfo::kLayoutRGBA);
     ok = loader->GetInfo(false, info_) && info_ && info_->width > 0 && info_->height > 0 &&
          info_->channels > 0 && (info_->bitsPerChannel == 8 || info_->bitsPerChannel == 16) &&
-         loader->DecodeToRawFile(tempPath_);
+         Decode(*loader);
     if (!ok) Refuse("its pixels cannot be decoded to " + tempPath_);
     loader->Close();
   }
@@ -62,9 +69,24 @@ bool ImageRegionDecoder::Prepare(int32_t bitsPerChannel) {
   return ok;
 }
 
+bool ImageRegionDecoder::Decode(IImageLoader& loader) {
+  auto* bands = dynamic_cast<BandImageLoader*>(&loader);
+  if (cuts_.empty() || bands == nullptr) return loader.DecodeToRawFile(tempPath_);
+  auto layout = std::make_unique<ColumnBandLayout>(info_->width, info_->height,
+                                                   info_->BytesPerPixel(), cuts_);
+  CVTanuFileOut file;
+  if (!file.Open(tempPath_)) return false;
+  ColumnBandSink sink(*layout, file);
+  const bool decoded = bands->DecodeToSink(sink);
+  if (!file.Close() || !decoded) return false;
+  columns_ = std::move(layout);
+  return true;
+}
+
 bool ImageRegionDecoder::ReadRect(const CVPI::Rect& rect, uint8_t* out) const {
   CVTanuFileIn in;
   if (!in.Open(tempPath_)) return false;
+  if (columns_) return columns_->Read(in, rect, out);
   const uint64_t bpp = info_->BytesPerPixel();
   const uint64_t rowBytes = info_->RowBytes();
   const uint64_t copyBytes = bpp * static_cast<uint64_t>(rect.right - rect.left);

@@ -10,10 +10,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/image/CImageData.h"
 #include "engine/image/PixelOps.h"
 #include "engine/image/TImageInfo.h"
+
+class ColumnBandLayout;
+class IImageLoader;
 
 namespace CI {
 
@@ -34,6 +38,12 @@ class ImageRegionDecoder {
   // Decodes the photograph into the temporary file now, as the first
   // GetRegion at that depth would; true when it already is.
   bool Open(int32_t bitsPerChannel);
+  // Before the first use: the rectangles asked for will be bands of whole
+  // columns cut at these columns of the photograph, so the file keeps each
+  // band's rows together and such a rectangle is one read. Honoured by the
+  // loaders that decode in bands of rows (JPEG, TIFF); any rectangle can
+  // still be asked for.
+  void SetColumnCuts(std::vector<int32_t> cuts);
 
   // Description of the temporary file's pixels; none before the first use.
   const TImageInfo* Info() const { return info_.get(); }
@@ -46,6 +56,8 @@ class ImageRegionDecoder {
 
  private:
   bool Prepare(int32_t bitsPerChannel);
+  // The loader's pixels into the temporary file, in rows or in columns.
+  bool Decode(IImageLoader& loader);
   bool Refuse(const std::string& what);
   // The file's samples of rect, rows packed; rows of the whole width in one
   // read.
@@ -53,6 +65,8 @@ class ImageRegionDecoder {
   void DiscardTemporaryFile();
 
   std::string sourcePath_;
+  std::vector<int32_t> cuts_;
+  std::unique_ptr<ColumnBandLayout> columns_;  // the file's layout when in columns
   std::string tempPath_;
   std::unique_ptr<TImageInfo> info_;
   std::string failure_;

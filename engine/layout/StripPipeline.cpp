@@ -64,6 +64,17 @@ bool StripPipeline::LoadCached(CVPI::TextureBox& strip, int32_t bitDepth) {
   return true;
 }
 
+void StripPipeline::ArrangeDecoder(CI::ImageRegionDecoder& decoder,
+                                   const std::vector<CVPI::TextureBox>& strips) {
+  std::vector<int32_t> cuts;
+  for (const CVPI::TextureBox& strip : strips) {
+    if (!LayoutInfo::IsTurned(strip.rotation) || strip.sourceRect.IsEmpty()) continue;
+    cuts.push_back(strip.sourceRect.left);
+    cuts.push_back(strip.sourceRect.right);
+  }
+  if (!cuts.empty()) decoder.SetColumnCuts(std::move(cuts));
+}
+
 std::vector<size_t> StripPipeline::StripsToPrepare(const std::vector<CVPI::TextureBox>& strips,
                                                    int32_t cropTop, int32_t cropBottom) {
   std::vector<size_t> pending;
@@ -80,6 +91,7 @@ std::vector<size_t> StripPipeline::StripsToPrepare(const std::vector<CVPI::Textu
 bool StripPipeline::PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_t cropTop,
                                    int32_t cropBottom) {
   CI::ImageRegionDecoder decoder(sourcePath_);
+  ArrangeDecoder(decoder, strips);
   const std::vector<size_t> pending = StripsToPrepare(strips, cropTop, cropBottom);
   std::vector<CVPI::TextureBox> list;
   for (const size_t i : pending) list.push_back(strips[i]);

@@ -48,6 +48,11 @@ class StripPipeline {
   // while one is matched and stored (when a thread is to be had). False on
   // the first failure or once cancelled.
   bool PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_t cropTop, int32_t cropBottom);
+  // Tells a decoder not yet used how these strips will read the
+  // photograph: a turned photograph's strips are bands of columns of the
+  // raw file, which the decoder then keeps together.
+  static void ArrangeDecoder(CI::ImageRegionDecoder& decoder,
+                             const std::vector<CVPI::TextureBox>& strips);
   // The indices of the strips that hold rows [cropTop, cropBottom) and
   // have no pixels, in order: the ones PrepareMatched prepares.
   static std::vector<size_t> StripsToPrepare(const std::vector<CVPI::TextureBox>& strips,

@@ -14,6 +14,7 @@ bool StripStream::Open(const std::vector<CVPI::TextureBox>& strips, int32_t crop
   reader_.reset();
   made_.clear();
   cursor_ = 0;
+  StripPipeline::ArrangeDecoder(decoder_, strips);
   if (!decoder_.Open(pipeline_.PixelFormat().bitDepth)) {
     LogErrorReason(ErrorCode::kDrawing, decoder_.FailureReason());
     return false;
