@@ -105,6 +105,17 @@ class AbsPageLayouter : public IPageLayouter {
                         const CVPI::TextureBox& strip, uint8_t* pixels,
                         const CVPI::GLRect& destination, const CVPI::GLRect& pageRect,
                         bool landscape);
+  // Where a strip lands (layout units) and the strip rectangle the drawer
+  // gets with it (turned when landscape).
+  void PlaceStrip(const DrawImageInfo& info, const CVPI::TextureBox& strip,
+                  const CVPI::GLRect& destination, bool landscape, CVPI::GLRect& placed,
+                  CVPI::Rect& stripRect) const;
+  // Draws strip `index`, made by the stream: only the pixels the drawer
+  // samples when it says which, else the whole strip.
+  bool PrintStreamedStrip(IPrintingDrawer& drawer, const DrawImageInfo& info, StripStream& stream,
+                          size_t index, const CVPI::TextureBox& strip,
+                          const CVPI::GLRect& destination, const CVPI::GLRect& pageRect,
+                          bool landscape);
   // Whether the layouter draws a photograph's strips again after
   // PrintImages (then they are never streamed).
   virtual bool DrawsStripsAgain() const { return false; }

@@ -21,6 +21,7 @@
 #include "engine/image/CImageData.h"
 #include "engine/image/PixelOps.h"
 #include "engine/layout/Geometry.h"
+#include "engine/layout/IPrintingDrawer.h"
 
 namespace CI {
 class ImageRegionDecoder;
@@ -89,6 +90,19 @@ class StripPipeline {
   // turned into display orientation and placed top-left in a zeroed
   // buffer of the strip's size; none on failure.
   std::unique_ptr<uint8_t[]> Build(const CVPI::TextureBox& strip, Region& region, bool match);
+  // Only the pixels a sampling drawer reads of the strip Build would make
+  // (after ExtendEdges, and the drawer's quarter turn when `turned`): a
+  // buffer of sampling.columns x sampling.rows pixels, each the strip's
+  // pixel at that position, matched as Build matches it; all zero (alpha
+  // 0) where the strip has none. The pixels are identical to those the
+  // drawer would take from the whole strip.
+  std::unique_ptr<CI::CImageData> BuildSampled(const CVPI::TextureBox& strip, Region& region,
+                                               bool match, const StripSampling& sampling,
+                                               bool turned);
+  // Fills everything of a strip's pixels (Build's buffer, `bitDepth` bits
+  // per channel) outside the part that holds photograph pixels with the
+  // nearest edge pixel, as strips are drawn.
+  static void ExtendEdges(const CVPI::TextureBox& strip, uint8_t* pixels, int32_t bitDepth);
 
  private:
   // Builds a region read by ReadRegion and writes it to the strip's cache

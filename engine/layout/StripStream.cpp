@@ -34,18 +34,32 @@ bool StripStream::Makes(size_t index) const {
   return cursor_ < made_.size() && made_[cursor_] == index;
 }
 
+bool StripStream::NextRegion(size_t index, StripPipeline::Region& region) {
+  if (!reader_ || cursor_ >= made_.size() || made_[cursor_] != index) return false;
+  ++cursor_;
+  if (reader_->Next(region)) return true;
+  if (!decoder_.FailureReason().empty())
+    LogErrorReason(ErrorCode::kDrawing, decoder_.FailureReason());
+  return false;
+}
+
 bool StripStream::Take(size_t index, const CVPI::TextureBox& strip,
                        std::unique_ptr<uint8_t[]>& pixels) {
   pixels.reset();
-  if (!reader_ || cursor_ >= made_.size() || made_[cursor_] != index) return false;
-  ++cursor_;
   StripPipeline::Region region;
-  if (!reader_->Next(region)) {
-    if (!decoder_.FailureReason().empty())
-      LogErrorReason(ErrorCode::kDrawing, decoder_.FailureReason());
-    return false;
-  }
+  if (!NextRegion(index, region)) return false;
   if (!region.pixels) return true;  // nothing of the photograph to show
   pixels = pipeline_.Build(strip, region, true);
+  return pixels != nullptr;
+}
+
+bool StripStream::TakeSampled(size_t index, const CVPI::TextureBox& strip,
+                              const StripSampling& sampling, bool turned,
+                              std::unique_ptr<CI::CImageData>& pixels) {
+  pixels.reset();
+  StripPipeline::Region region;
+  if (!NextRegion(index, region)) return false;
+  if (!region.pixels || sampling.columns.empty() || sampling.rows.empty()) return true;
+  pixels = pipeline_.BuildSampled(strip, region, true, sampling, turned);
   return pixels != nullptr;
 }

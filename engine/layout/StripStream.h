@@ -44,12 +44,19 @@ class StripStream {
   // photograph. The strips the stream makes are asked for in order, each
   // once; false on a failure or out of order.
   bool Take(size_t index, const CVPI::TextureBox& strip, std::unique_ptr<uint8_t[]>& pixels);
+  // The same, made of only the pixels a sampling drawer reads
+  // (StripPipeline::BuildSampled); none, and true, when there are none.
+  bool TakeSampled(size_t index, const CVPI::TextureBox& strip, const StripSampling& sampling,
+                   bool turned, std::unique_ptr<CI::CImageData>& pixels);
 
  private:
   StripPipeline pipeline_;
   CI::ImageRegionDecoder decoder_;
   std::vector<size_t> made_;  // indices of the strips made, in order
   size_t cursor_ = 0;
+  // The next strip's region, in order; false on a failure or out of order.
+  bool NextRegion(size_t index, StripPipeline::Region& region);
+
   // After the decoder: a read in flight ends before the decoder goes.
   std::unique_ptr<StripReadAhead> reader_;
 };

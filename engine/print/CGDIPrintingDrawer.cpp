@@ -153,6 +153,22 @@ bool CGDIPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double g
       levels[0], levels[1], levels[2]);
 }
 
+bool CGDIPrintingDrawer::Plan(const CVPI::GLRect& destination, const CVPI::Rect& stripRect,
+                              const CVPI::GLRect& pageRect, bool landscape, CVPI::Rect& visible) {
+  const CVPI::Rect d{ToDeviceX(destination.left), ToDeviceY(destination.top),
+                     ToDeviceX(destination.right), ToDeviceY(destination.bottom)};
+  const auto w = static_cast<int32_t>(stripRect.Width());
+  const auto h = static_cast<int32_t>(stripRect.Height());
+  const CVPI::GLRect page = landscape ? printrules::TurnPageRect(pageRect) : pageRect;
+  const int32_t pageW = printrules::LayoutToDevice(page.Width(), dpiX_);
+  const int32_t pageH = printrules::LayoutToDevice(page.Height(), dpiY_);
+  CVPI::Rect s;
+  if (!printrules::VisiblePart(d, w, h, pageW, pageH, visible, s)) return false;
+  SampledPositions(s.left, s.Width(), visible.Width(), columns_);
+  SampledPositions(s.top, s.Height(), visible.Height(), rows_);
+  return true;
+}
+
 bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
                                    const CVPI::Rect& stripRect, int32_t backgroundColor,
                                    const CVPI::GLRect& pageRect, bool landscape) {
@@ -162,13 +178,10 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
       strip.stride < static_cast<uint64_t>(strip.width) * 4u * bytesPerChannel) {
     return false;
   }
-  const CVPI::Rect d{ToDeviceX(destination.left), ToDeviceY(destination.top),
-                     ToDeviceX(destination.right), ToDeviceY(destination.bottom)};
   const uint8_t* pixels = strip.data;
   uint64_t stride = strip.stride;
   const auto w = static_cast<int32_t>(stripRect.Width());
   const auto h = static_cast<int32_t>(stripRect.Height());
-  CVPI::GLRect page = pageRect;
   const uint32_t bpp = 4u * static_cast<uint32_t>(bytesPerChannel);
   if (landscape) {
     // The pixels are still h columns wide and w rows high.
@@ -181,39 +194,85 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
     TurnClockwise(strip.data, strip.stride, strip.width, strip.height, bpp, turned_.data());
     pixels = turned_.data();
     stride = static_cast<uint64_t>(w) * bpp;
-    page = printrules::TurnPageRect(pageRect);
   } else if (strip.width != w || strip.height != h) {
     return false;
   }
-  const int32_t pageW = printrules::LayoutToDevice(page.Width(), dpiX_);
-  const int32_t pageH = printrules::LayoutToDevice(page.Height(), dpiY_);
   CVPI::Rect v;
-  CVPI::Rect s;
-  if (!printrules::VisiblePart(d, w, h, pageW, pageH, v, s)) return true;
-
   try {
-    SampledPositions(s.left, s.Width(), v.Width(), columns_);
-    SampledPositions(s.top, s.Height(), v.Height(), rows_);
-    composite_.resize(columns_.size() * rows_.size() * 3 * static_cast<size_t>(bytesPerChannel));
+    if (!Plan(destination, stripRect, pageRect, landscape, v)) return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const auto outW = static_cast<int32_t>(columns_.size());
-  const auto outH = static_cast<int32_t>(rows_.size());
-  const bool argb = strip.order == StripPixels::Order::kARGB;
+  return Draw(pixels, stride, w, h, strip.order == StripPixels::Order::kARGB, columns_, rows_,
+              backgroundColor, v);
+}
+
+bool CGDIPrintingDrawer::SampleStrip(const CVPI::GLRect& destination, const CVPI::Rect& stripRect,
+                                     const CVPI::GLRect& pageRect, bool landscape,
+                                     StripSampling& sampling) {
+  sampling.columns.clear();
+  sampling.rows.clear();
+  CVPI::Rect v;
+  try {
+    if (Plan(destination, stripRect, pageRect, landscape, v)) {
+      sampling.columns = columns_;
+      sampling.rows = rows_;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool CGDIPrintingDrawer::DrawSampledStrip(const CVPI::GLRect& destination,
+                                          const StripPixels& sampled, const CVPI::Rect& stripRect,
+                                          int32_t backgroundColor, const CVPI::GLRect& pageRect,
+                                          bool landscape) {
+  const int32_t bytesPerChannel = bitDepth_ / 8;
+  CVPI::Rect v;
+  try {
+    if (!Plan(destination, stripRect, pageRect, landscape, v)) return true;
+    // The pixels are the sampled ones already: each is composited once.
+    if (sampled.data == nullptr || sampled.bytesPerChannel != bytesPerChannel ||
+        sampled.width != static_cast<int32_t>(columns_.size()) ||
+        sampled.height != static_cast<int32_t>(rows_.size()) ||
+        sampled.stride < static_cast<uint64_t>(sampled.width) * 4u * bytesPerChannel) {
+      return false;
+    }
+    for (size_t j = 0; j < columns_.size(); ++j) columns_[j] = static_cast<int32_t>(j);
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int32_t>(i);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return Draw(sampled.data, sampled.stride, sampled.width, sampled.height,
+              sampled.order == StripPixels::Order::kARGB, columns_, rows_, backgroundColor, v);
+}
+
+bool CGDIPrintingDrawer::Draw(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h,
+                              bool argb, const std::vector<int32_t>& columns,
+                              const std::vector<int32_t>& rows, int32_t backgroundColor,
+                              const CVPI::Rect& v) {
+  const int32_t bytesPerChannel = bitDepth_ / 8;
+  try {
+    composite_.resize(columns.size() * rows.size() * 3 * static_cast<size_t>(bytesPerChannel));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const auto outW = static_cast<int32_t>(columns.size());
+  const auto outH = static_cast<int32_t>(rows.size());
   const CVPI::Color bg(backgroundColor);
-  const size_t count = columns_.size() * rows_.size();
+  const size_t count = columns.size() * rows.size();
   if (bitDepth_ == 16) {
     const uint16_t background[3] = {static_cast<uint16_t>(bg.Red() * 257),
                                     static_cast<uint16_t>(bg.Green() * 257),
                                     static_cast<uint16_t>(bg.Blue() * 257)};
     auto* out = reinterpret_cast<uint16_t*>(composite_.data());
-    Composite<uint16_t>(pixels, stride, w, h, argb, columns_, rows_, background, out);
+    Composite<uint16_t>(pixels, stride, w, h, argb, columns, rows, background, out);
     ToDevice(out, count);
     if (adobe_ && !adobe_->Convert(out, outW, outH)) return false;
   } else {
     const uint8_t background[3] = {bg.Red(), bg.Green(), bg.Blue()};
-    Composite<uint8_t>(pixels, stride, w, h, argb, columns_, rows_, background, composite_.data());
+    Composite<uint8_t>(pixels, stride, w, h, argb, columns, rows, background, composite_.data());
     ToDevice(composite_.data(), count);
     if (adobe_ && !adobe_->Convert(composite_.data(), outW, outH)) return false;
   }

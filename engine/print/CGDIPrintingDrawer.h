@@ -47,6 +47,11 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
   bool DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
                  const CVPI::Rect& stripRect, int32_t backgroundColor, const CVPI::GLRect& pageRect,
                  bool landscape) override;
+  bool SampleStrip(const CVPI::GLRect& destination, const CVPI::Rect& stripRect,
+                   const CVPI::GLRect& pageRect, bool landscape, StripSampling& sampling) override;
+  bool DrawSampledStrip(const CVPI::GLRect& destination, const StripPixels& sampled,
+                        const CVPI::Rect& stripRect, int32_t backgroundColor,
+                        const CVPI::GLRect& pageRect, bool landscape) override;
   bool Capture(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) override;
 
   // The page's conversion (none by default).
@@ -75,6 +80,17 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
  private:
   int32_t ToDeviceX(double v) const;
   int32_t ToDeviceY(double v) const;
+  // Where a strip of stripRect's size lands: the visible device rectangle
+  // and, in columns_ and rows_, the strip positions (after the landscape
+  // turn) composited for it. False when nothing of it is visible.
+  bool Plan(const CVPI::GLRect& destination, const CVPI::Rect& stripRect,
+            const CVPI::GLRect& pageRect, bool landscape, CVPI::Rect& visible);
+  // Composites the pixels at (columns[j], rows[i]) of a w x h image over
+  // the background, converts them and hands them to the device for the
+  // visible rectangle.
+  bool Draw(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, bool argb,
+            const std::vector<int32_t>& columns, const std::vector<int32_t>& rows,
+            int32_t backgroundColor, const CVPI::Rect& visible);
   // Converts n composited R, G, B pixels and packs them to the device's
   // channels.
   template <typename Sample>

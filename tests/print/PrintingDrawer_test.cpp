@@ -4,6 +4,8 @@
 // rectangle with nearest sampling. The drawer may composite only what the
 // device samples, but the page must come out the same, and a shrunken
 // strip must reach the device at no more than one pixel per device pixel.
+// A strip given as only the pixels the drawer says it samples
+// (SampleStrip, DrawSampledStrip) must print the same page.
 #include "engine/print/CGDIPrintingDrawer.h"
 
 #include <gtest/gtest.h>
@@ -93,91 +95,94 @@ class PrintingDrawerStrips : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PrintingDrawerStrips, PageMatchesTheStripCompositedWholeAndStretched) {
   const Case& c = GetParam();
-  testsupport::TempDir dir;
-  StringSink sink;
-  platform::PrintDevice device(sink, dir.path() + "/");
-  platform::PrintPageSetup setup;
-  setup.widthPixels = kSheetW;
-  setup.heightPixels = kSheetH;
-  setup.resolutionX = setup.resolutionY = kDpi;
-  setup.bitsPerColor = c.bits;
-  ASSERT_TRUE(device.StartDocument());
-  ASSERT_TRUE(device.StartPage(setup));
-  const CVPI::GLRect page{0, 0, kSheetW * 5.0, kSheetH * 5.0};
-  CGDIPrintingDrawer drawer(device, page, kDpi, kDpi, c.bits);
+  for (const bool sampledOnly : {false, true}) {
+    SCOPED_TRACE(sampledOnly ? "strip given as its sampled pixels" : "whole strip");
+    testsupport::TempDir dir;
+    StringSink sink;
+    platform::PrintDevice device(sink, dir.path() + "/");
+    platform::PrintPageSetup setup;
+    setup.widthPixels = kSheetW;
+    setup.heightPixels = kSheetH;
+    setup.resolutionX = setup.resolutionY = kDpi;
+    setup.bitsPerColor = c.bits;
+    ASSERT_TRUE(device.StartDocument());
+    ASSERT_TRUE(device.StartPage(setup));
+    const CVPI::GLRect page{0, 0, kSheetW * 5.0, kSheetH * 5.0};
+    CGDIPrintingDrawer drawer(device, page, kDpi, kDpi, c.bits);
 
-  // Landscape strips arrive h columns wide and w rows high; the drawer
-  // turns them a quarter clockwise. `shown` is the strip as displayed.
-  const int pw = c.landscape ? c.h : c.w;
-  const int ph = c.landscape ? c.w : c.h;
-  const std::vector<uint16_t> given = MakeStrip(pw, ph, c.bits);
-  std::vector<uint16_t> shown = given;
-  if (c.landscape) {
-    for (int r = 0; r < ph; ++r)
-      for (int col = 0; col < pw; ++col)
-        for (int k = 0; k < 4; ++k)
-          shown[(static_cast<size_t>(col) * c.w + (ph - 1 - r)) * 4 + k] =
-              given[(static_cast<size_t>(r) * pw + col) * 4 + k];
-  }
-  const std::vector<uint8_t> bytes = Pack(given, c.bits);
-  StripPixels sp;
-  sp.data = bytes.data();
-  sp.width = pw;
-  sp.height = ph;
-  sp.bytesPerChannel = c.bits / 8;
-  sp.order = StripPixels::Order::kRGBA;
-  sp.stride = static_cast<uint64_t>(pw) * 4 * (c.bits / 8);
-  ASSERT_TRUE(
-      drawer.DrawStrip(c.destination, sp, {0, 0, c.w, c.h}, kBackground, page, c.landscape));
+    // Landscape strips arrive h columns wide and w rows high; the drawer
+    // turns them a quarter clockwise. `shown` is the strip as displayed.
+    const int pw = c.landscape ? c.h : c.w;
+    const int ph = c.landscape ? c.w : c.h;
+    const std::vector<uint16_t> given = MakeStrip(pw, ph, c.bits);
+    std::vector<uint16_t> shown = given;
+    if (c.landscape) {
+      for (int r = 0; r < ph; ++r)
+        for (int col = 0; col < pw; ++col)
+          for (int k = 0; k < 4; ++k)
+            shown[(static_cast<size_t>(col) * c.w + (ph - 1 - r)) * 4 + k] =
+                given[(static_cast<size_t>(r) * pw + col) * 4 + k];
+    }
+    const std::vector<uint8_t> bytes = Pack(given, c.bits);
+    StripPixels sp;
+    sp.data = bytes.data();
+    sp.width = pw;
+    sp.height = ph;
+    sp.bytesPerChannel = c.bits / 8;
+    sp.order = StripPixels::Order::kRGBA;
+    sp.stride = static_cast<uint64_t>(pw) * 4 * (c.bits / 8);
+    ASSERT_TRUE(
+        drawer.DrawStrip(c.destination, sp, {0, 0, c.w, c.h}, kBackground, page, c.landscape));
 
-  // Where the strip lands and which part of it shows.
-  CVPI::Rect d;
-  drawer.ToDevice(c.destination, d.left, d.top, d.right, d.bottom);
-  const CVPI::GLRect turnedPage = c.landscape ? printrules::TurnPageRect(page) : page;
-  CVPI::Rect v, s;
-  ASSERT_TRUE(printrules::VisiblePart(d, c.w, c.h,
-                                      printrules::LayoutToDevice(turnedPage.Width(), kDpi),
-                                      printrules::LayoutToDevice(turnedPage.Height(), kDpi), v, s));
-  // No more than one composited pixel per device pixel reaches the device.
-  const auto along = [](int visible, int source) { return std::min(visible, source); };
-  EXPECT_EQ(device.SpilledImageBytes(), static_cast<uint64_t>(along(v.Width(), s.Width())) *
-                                            static_cast<uint64_t>(along(v.Height(), s.Height())) *
-                                            3u * static_cast<uint64_t>(c.bits / 8));
+    // Where the strip lands and which part of it shows.
+    CVPI::Rect d;
+    drawer.ToDevice(c.destination, d.left, d.top, d.right, d.bottom);
+    const CVPI::GLRect turnedPage = c.landscape ? printrules::TurnPageRect(page) : page;
+    CVPI::Rect v, s;
+    ASSERT_TRUE(
+        printrules::VisiblePart(d, c.w, c.h, printrules::LayoutToDevice(turnedPage.Width(), kDpi),
+                                printrules::LayoutToDevice(turnedPage.Height(), kDpi), v, s));
+    // No more than one composited pixel per device pixel reaches the device.
+    const auto along = [](int visible, int source) { return std::min(visible, source); };
+    EXPECT_EQ(device.SpilledImageBytes(), static_cast<uint64_t>(along(v.Width(), s.Width())) *
+                                              static_cast<uint64_t>(along(v.Height(), s.Height())) *
+                                              3u * static_cast<uint64_t>(c.bits / 8));
 
-  ASSERT_TRUE(device.EndPage());
-  ASSERT_TRUE(device.EndDocument());
-  const std::string path = dir.file("page.pwg");
-  testsupport::WriteFile(path, sink.bytes);
-  platform::PwgRasterReader reader;
-  platform::PwgPageInfo info;
-  ASSERT_TRUE(reader.Open(path) && reader.NextPage(info));
-  const uint16_t white = c.bits == 16 ? 65535 : 255;
-  std::vector<uint8_t> row(info.bytesPerLine);
-  int mismatches = 0;
-  for (int y = 0; y < kSheetH; ++y) {
-    ASSERT_TRUE(reader.ReadRow(row.data()));
-    for (int x = 0; x < kSheetW; ++x) {
-      uint16_t want[3] = {white, white, white};
-      if (x >= v.left && x < v.right && y >= v.top && y < v.bottom) {
-        // floor((d + 0.5) * source / destination) over the whole visible part.
-        const int sx = s.left + static_cast<int>((x - v.left + 0.5) * s.Width() / v.Width());
-        const int sy = s.top + static_cast<int>((y - v.top + 0.5) * s.Height() / v.Height());
-        Over(shown, c.w, c.h, c.bits, sx, sy, want);
-      }
-      for (int k = 0; k < 3; ++k) {
-        uint16_t got = 0;
-        if (c.bits == 16) {
-          std::memcpy(&got, &row[static_cast<size_t>(x * 3 + k) * 2], 2);  // read back native
-        } else {
-          got = row[static_cast<size_t>(x * 3 + k)];
+    ASSERT_TRUE(device.EndPage());
+    ASSERT_TRUE(device.EndDocument());
+    const std::string path = dir.file("page.pwg");
+    testsupport::WriteFile(path, sink.bytes);
+    platform::PwgRasterReader reader;
+    platform::PwgPageInfo info;
+    ASSERT_TRUE(reader.Open(path) && reader.NextPage(info));
+    const uint16_t white = c.bits == 16 ? 65535 : 255;
+    std::vector<uint8_t> row(info.bytesPerLine);
+    int mismatches = 0;
+    for (int y = 0; y < kSheetH; ++y) {
+      ASSERT_TRUE(reader.ReadRow(row.data()));
+      for (int x = 0; x < kSheetW; ++x) {
+        uint16_t want[3] = {white, white, white};
+        if (x >= v.left && x < v.right && y >= v.top && y < v.bottom) {
+          // floor((d + 0.5) * source / destination) over the whole visible part.
+          const int sx = s.left + static_cast<int>((x - v.left + 0.5) * s.Width() / v.Width());
+          const int sy = s.top + static_cast<int>((y - v.top + 0.5) * s.Height() / v.Height());
+          Over(shown, c.w, c.h, c.bits, sx, sy, want);
         }
-        if (got != want[k] && ++mismatches < 5)
-          ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << got
-                        << " instead of " << want[k];
+        for (int k = 0; k < 3; ++k) {
+          uint16_t got = 0;
+          if (c.bits == 16) {
+            std::memcpy(&got, &row[static_cast<size_t>(x * 3 + k) * 2], 2);  // read back native
+          } else {
+            got = row[static_cast<size_t>(x * 3 + k)];
+          }
+          if (got != want[k] && ++mismatches < 5)
+            ADD_FAILURE() << "pixel " << x << "," << y << " channel " << k << ": " << got
+                          << " instead of " << want[k];
+        }
       }
     }
+    EXPECT_EQ(mismatches, 0);
   }
-  EXPECT_EQ(mismatches, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, PrintingDrawerStrips,
