@@ -24,9 +24,40 @@ namespace {
 constexpr int32_t kMaxSide = 1 << 20;
 constexpr char kSpillPrefix[] = "quillot-printpage-";
 
+// The document's bytes on their way to the sink, gathered into chunks: the
+// raster stream hands them over a row or less at a time, and each write to
+// a spool file or a scheduler costs a system call.
+class ChunkedSink {
+ public:
+  explicit ChunkedSink(PrintByteSink& sink) : sink_(sink) {}
+  bool Write(const uint8_t* data, size_t size) {
+    if (chunk_.size() + size > PrintDevice::kSinkChunkBytes && !Flush()) return false;
+    if (size >= PrintDevice::kSinkChunkBytes) return sink_.Write(data, size);
+    chunk_.insert(chunk_.end(), data, data + size);
+    return true;
+  }
+  // Hands over what is gathered; false when the sink refuses it.
+  bool Flush() {
+    if (chunk_.empty()) return true;
+    const bool ok = sink_.Write(chunk_.data(), chunk_.size());
+    chunk_.clear();
+    return ok;
+  }
+  void Drop() { chunk_.clear(); }
+
+ private:
+  PrintByteSink& sink_;
+  std::vector<uint8_t> chunk_;
+};
+
 ssize_t WriteToSink(void* context, unsigned char* buffer, size_t length) {
-  auto* sink = static_cast<PrintByteSink*>(context);
-  return sink->Write(buffer, length) ? static_cast<ssize_t>(length) : -1;
+  auto* sink = static_cast<ChunkedSink*>(context);
+  try {
+    return sink->Write(buffer, length) ? static_cast<ssize_t>(length) : -1;
+  } catch (const std::bad_alloc&) {
+    // A callback of the C library: nothing may cross it.
+    return -1;
+  }
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -125,7 +156,7 @@ struct PrintDevice::Impl {
     return spillFd >= 0;
   }
 
-  PrintByteSink& sink;
+  ChunkedSink sink;
   std::string spillFolder;
   cups_raster_t* raster = nullptr;
   int spillFd = -1;
@@ -365,6 +396,8 @@ bool PrintDevice::EndPage(const std::function<bool()>& cancelled) {
   // never kept as a raster, not even to repeat it.
   bool ok = true;
   for (int32_t copy = 0; ok && copy < setup_.documentCopies; ++copy) ok = WritePage(cancelled);
+  // The page leaves the device whole: a sink that refuses its end fails it.
+  ok = ok && d.sink.Flush();
   d.ops.clear();
   d.ops.shrink_to_fit();
   if (d.spillFd >= 0 && ::ftruncate(d.spillFd, 0) != 0) ok = false;
@@ -441,6 +474,10 @@ bool PrintDevice::EndDocument() {
     return false;
   }
   d.Close();
+  if (!d.sink.Flush()) {
+    d.failed = true;
+    return false;
+  }
   return true;
 }
 
@@ -449,6 +486,7 @@ void PrintDevice::Abort() {
   impl_->pageOpen = false;
   impl_->ops.clear();
   impl_->Close();
+  impl_->sink.Drop();
 }
 
 }  // namespace platform

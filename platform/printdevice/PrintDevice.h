@@ -127,6 +127,9 @@ class PrintDevice {
   // The most copies a document carries (a printer's copies-supported is
   // commonly 1-99 or 1-999).
   static constexpr int32_t kMaxDocumentCopies = 999;
+  // The document's bytes are handed to the sink in chunks of this size (a
+  // page's last bytes at the end of the page).
+  static constexpr size_t kSinkChunkBytes = 1u << 20;
   // Spilled source rows read at once.
   static constexpr size_t kSpillWindowBytes = 1u << 20;
 

@@ -22,9 +22,11 @@ class StringSink : public platform::PrintByteSink {
   bool Write(const void* data, size_t size) override {
     if (failAfter >= 0 && bytes.size() + size > static_cast<size_t>(failAfter)) return false;
     bytes.append(static_cast<const char*>(data), size);
+    ++writes;
     return true;
   }
   std::string bytes;
+  int writes = 0;
   long failAfter = -1;
 };
 
@@ -275,6 +277,9 @@ TEST(PrintDevice, LargeImagesReadBackInWindowsMatchTheModel) {
   ASSERT_TRUE(device.EndPage());
   ASSERT_TRUE(device.EndDocument());
   EXPECT_GT(setup.heightPixels, 2 * device.BandRows());
+  // The stream reaches the sink in chunks, not row by row.
+  EXPECT_LE(sink.writes,
+            static_cast<int>(sink.bytes.size() / platform::PrintDevice::kSinkChunkBytes) + 2);
 
   const std::string path = dir.file("page.pwg");
   testsupport::WriteFile(path, sink.bytes);
