@@ -141,6 +141,7 @@ bool StripPipeline::PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_
   ArrangeDecoder(decoder, strips);
   const std::vector<size_t> pending = StripsToPrepare(strips, cropTop, cropBottom);
   std::vector<CVPI::TextureBox> list;
+  list.reserve(pending.size());
   for (const size_t i : pending) list.push_back(strips[i]);
   const auto n = static_cast<double>(strips.size());
   if (context_.IsCancelled()) return false;
