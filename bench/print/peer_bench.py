@@ -20,7 +20,9 @@ system CPU and peak resident memory of the largest process from wait4).
       (/usr/bin/time, a paired runner): WORK/engineDPI.sh runs quillot-cli
       --session with DecodeImage and PrintPage (the engine finishes the job
       before it exits at the end of the session), WORK/peerDPI.sh the
-      filter chain.
+      filter chain. WORK/engineDPI_16.sh prints the same page at 16 bits
+      per colour (its EXIF document says 16 bits), for the 16-bit / 8-bit
+      ratio.
   peer_bench.py BUILD --engine-once WORK DPI
   peer_bench.py BUILD --peer-once WORK DPI
       one side once, timed from here.
@@ -205,22 +207,37 @@ def setup(build, work, photo):
 
 
 def write_scripts(build, work, config):
-    """Per dpi, the two sides as shell scripts of plain processes."""
+    """Per dpi, the two sides as shell scripts of plain processes, and the
+    engine's side at 16 bits."""
     env = engine_env(build, work)
+    names = ("QUILLOT_SPOOLER", "TMPDIR", "HOME", "XDG_CACHE_HOME", "QUILLOT_DATA_DIR", "QUILLOT_DRIVER_DIR")
+    with open(os.path.join(work, "exif.json")) as f:
+        exif16 = dict(json.load(f), JKEY_EXIF_BITS_PER_COLOR="16")
     for dpi in RESOLUTIONS:
-        folder = os.path.join(work, "cli%d" % dpi)
-        clear(folder)
-        request = print_request(work, folder, config, dpi)
-        with open(os.path.join(folder, "session.txt"), "w") as f:
-            f.write("DecodeImage %s\n" % json.dumps(decode_request(config["photo"], folder)))
-            f.write("PrintPage %s\n" % json.dumps(request))
-        names = ("QUILLOT_SPOOLER", "TMPDIR", "HOME", "XDG_CACHE_HOME", "QUILLOT_DATA_DIR", "QUILLOT_DRIVER_DIR")
-        with open(os.path.join(work, "engine%d.sh" % dpi), "w") as f:
-            f.write("#!/bin/sh\nrm -rf %s\nexec env %s QUILLOT_RENDERHOST=%s %s --timeout 300 --session %s >/dev/null\n"
-                    % (shlex.quote(os.path.join(work, "spooler", "out%d" % dpi)),
-                       " ".join("%s=%s" % (n, shlex.quote(env[n])) for n in names),
-                       shlex.quote(binary(build)), shlex.quote(os.path.join(build, "tools/cli/quillot-cli")),
-                       shlex.quote(os.path.join(folder, "session.txt"))))
+        for suffix in ("", "_16"):
+            folder = os.path.join(work, "cli%d%s" % (dpi, suffix))
+            clear(folder)
+            request = print_request(work, folder, config, dpi)
+            if suffix:
+                # The page's photograph described as 16 bits per colour.
+                with open(os.path.join(folder, "exif16.json"), "w") as f:
+                    json.dump(exif16, f)
+                with open(request["JKEY_PAGE_JSON_PATH"]) as f:
+                    page = json.load(f)
+                page["JKEY_PAGE_IMAGE_LAYOUT_LIST"][0]["JKEY_IMAGE_IMAGE"]["JKEY_EXIF_JSON_PATH"] = \
+                    os.path.join(folder, "exif16.json")
+                with open(request["JKEY_PAGE_JSON_PATH"], "w") as f:
+                    json.dump(page, f)
+            with open(os.path.join(folder, "session.txt"), "w") as f:
+                f.write("DecodeImage %s\n" % json.dumps(decode_request(config["photo"], folder)))
+                f.write("PrintPage %s\n" % json.dumps(request))
+            with open(os.path.join(work, "engine%d%s.sh" % (dpi, suffix)), "w") as f:
+                f.write("#!/bin/sh\nrm -rf %s\nexec env %s QUILLOT_RENDERHOST=%s %s --timeout 300 --session %s "
+                        ">/dev/null\n"
+                        % (shlex.quote(os.path.join(work, "spooler", "out%d" % dpi)),
+                           " ".join("%s=%s" % (n, shlex.quote(env[n])) for n in names),
+                           shlex.quote(binary(build)), shlex.quote(os.path.join(build, "tools/cli/quillot-cli")),
+                           shlex.quote(os.path.join(folder, "session.txt"))))
         first, second = peer_command(work, dpi)
         common = "PPD=%s FINAL_CONTENT_TYPE=image/pwg-raster TMPDIR=%s CHARSET=utf-8 PRINTER=bench" % (
             shlex.quote(os.path.join(work, "bench.ppd")), shlex.quote(os.path.join(work, "tmp")))
@@ -385,6 +402,7 @@ def main():
         for dpi in RESOLUTIONS:
             print("sh %s/engine%d.sh" % (work, dpi))
             print("sh %s/peer%d.sh" % (work, dpi))
+            print("sh %s/engine%d_16.sh" % (work, dpi))
         return
     if args.engine_once:
         work, dpi = os.path.abspath(args.engine_once[0]), int(args.engine_once[1])

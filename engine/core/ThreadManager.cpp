@@ -1,6 +1,5 @@
 #include "engine/core/ThreadManager.h"
 
-#include <chrono>
 #include <exception>
 
 #include "engine/core/CommandTable.h"
@@ -63,8 +62,19 @@ bool ThreadManager::ResumeJob() {
   return true;
 }
 
+void ThreadManager::ClearBusy() {
+  {
+    std::lock_guard<std::mutex> guard(idleLock_);
+    busy_.store(false, std::memory_order_release);
+  }
+  idleSignal_.notify_all();
+}
+
 void ThreadManager::WaitIdle() {
-  while (IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  {
+    std::unique_lock<std::mutex> guard(idleLock_);
+    idleSignal_.wait(guard, [this] { return !IsBusy(); });
+  }
   if (thread_.joinable()) thread_.join();
 }
 
@@ -74,6 +84,10 @@ void ThreadManager::RunJob() {
     startSignal_.wait(guard, [this] { return released_; });
     if (abandoned_) return;
   }
+  // What the synchronous commands before the job freed (a decode's buffers)
+  // sits in the main thread's heap, which this thread does not allocate
+  // from: it is given back first so that it does not add to the job's peak.
+  platform::ReturnFreedMemory();
   try {
     JobErrorScope jobCodes;
     if (!commandName_.empty() && !documentText_.empty()) {

@@ -19,8 +19,10 @@ class ThreadManager {
   bool IsBusy() const { return busy_.load(std::memory_order_acquire); }
   // Sets busy when it was clear; false when a job is running.
   bool TryMarkBusy();
-  void ClearBusy() { busy_.store(false, std::memory_order_release); }
-  // Waits in 400 ms sleeps until no job runs.
+  // Clears busy and wakes WaitIdle.
+  void ClearBusy();
+  // Waits until no job runs (woken when the job clears busy, so an engine
+  // whose input has ended exits as soon as its job is done).
   void WaitIdle();
 
  private:
@@ -36,4 +38,6 @@ class ThreadManager {
   bool released_ = false;
   bool abandoned_ = false;
   std::atomic<bool> busy_{false};
+  std::mutex idleLock_;
+  std::condition_variable idleSignal_;
 };

@@ -34,8 +34,14 @@ bool BandImageLoader::DecodeToRawFile(const std::string& path) {
   if (!PlanDecode(outWidth, outHeight, factor)) return false;
   std::unique_ptr<CI::CVTanuFileOut> file = OpenLoaderRawFile(path);
   if (!file) return false;
-  LoaderFileSink sink(*file, WidenTo16Bits() && OutputBytesPerPixel() == 4);
+  LoaderFileSink sink(*file);
   const bool decoded = Decode(sink, outWidth, outHeight, factor);
   const bool closed = file->Close();
   return decoded && closed;
+}
+
+bool BandImageLoader::DecodeToSink(LoaderPixelSink& sink) {
+  int32_t outWidth, outHeight;
+  double factor;
+  return PlanDecode(outWidth, outHeight, factor) && Decode(sink, outWidth, outHeight, factor);
 }

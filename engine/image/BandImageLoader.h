@@ -14,7 +14,9 @@ class BandImageLoader : public IImageLoader {
  public:
   bool DecodeToMemory(std::unique_ptr<CI::CImageData>& pixels) override;
   bool DecodeToRawFile(const std::string& path) override;
-  bool CanWidenTo16Bits() const override { return true; }
+  // Streams the output rows, top first, into a sink of the caller's (the
+  // rows DecodeToRawFile writes, laid out as the sink likes).
+  bool DecodeToSink(LoaderPixelSink& sink);
 
  protected:
   // Makes the open file ready for a decode (its header read); false when it cannot be.

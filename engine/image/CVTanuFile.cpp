@@ -120,6 +120,23 @@ bool CVTanuFileOut::Write(const void* buffer, uint32_t length) {
   return true;
 }
 
+bool CVTanuFileOut::WriteAt(uint64_t offset, const void* buffer, uint32_t length) {
+  if (fd_ < 0 || !good_) return false;
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < length) {
+    ssize_t put = ::pwrite(fd_, bytes + done, length - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      platform::NoteFileError(errno);
+      good_ = false;
+      return false;
+    }
+    done += static_cast<uint32_t>(put);
+  }
+  return true;
+}
+
 bool CVTanuFileOut::Close() {
   if (fd_ < 0) return false;
   if (::close(fd_) != 0) good_ = false;

@@ -56,6 +56,9 @@ class CVTanuFileOut {
   // Appends length bytes; true when the stream is still good afterwards.
   // Once a write has failed the stream stays failed.
   virtual bool Write(const void* buffer, uint32_t length);
+  // Writes length bytes at the absolute offset, leaving the append
+  // position alone (a gap before it reads as zeros); failures as Write.
+  virtual bool WriteAt(uint64_t offset, const void* buffer, uint32_t length);
   // Closes the file; true when the stream was good and the close succeeded
   // (a failed close marks the stream failed).
   virtual bool Close();

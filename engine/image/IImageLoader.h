@@ -81,14 +81,6 @@ class IImageLoader {
   // The transformer that turns decoded source pixels into output pixels.
   virtual std::unique_ptr<ColorTransformer> CreateColorTransformer() = 0;
 
-  // Whether DecodeToRawFile can write 8-bit output as 16-bit samples.
-  virtual bool CanWidenTo16Bits() const { return false; }
-  // With widen (and CanWidenTo16Bits), DecodeToRawFile writes each 8-bit
-  // output sample v as the 16-bit sample v x 257, as a 16-bit print reads
-  // an 8-bit photograph; 16-bit output is written as it is.
-  void SetWidenTo16Bits(bool widen) { widenTo16Bits_ = widen; }
-  bool WidenTo16Bits() const { return widenTo16Bits_; }
-
   // The observer that DecodeToMemory also hands each run of finished rows
   // to (loaders that decode in bands do; others ignore it); null = none.
   // Not owned; it must outlive the decode.
@@ -122,7 +114,6 @@ class IImageLoader {
   int32_t layout_ = 0;
   std::unique_ptr<ColorTransformer> transformer_;
   CI::DecodedRowObserver* rowObserver_ = nullptr;
-  bool widenTo16Bits_ = false;
   std::string failureReason_;
 };
 

@@ -2,9 +2,10 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "engine/image/BandImageLoader.h"
 #include "engine/image/CVTanuFile.h"
+#include "engine/image/ColumnBandFile.h"
 #include "engine/image/IImageLoader.h"
 #include "engine/image/ImageRep.h"
 #include "platform/files/FileSystem.h"
@@ -15,19 +16,23 @@ namespace CI {
 namespace {
 
 constexpr char kTempPrefix[] = "quillot-region-";
-constexpr char kWidePrefix[] = "quillot-region16-";
 
 }  // namespace
 
-ImageRegionDecoder::ImageRegionDecoder(std::string sourcePath, uint32_t widenBandSamples)
-    : sourcePath_(std::move(sourcePath)), widenBandSamples_(widenBandSamples) {}
+ImageRegionDecoder::ImageRegionDecoder(std::string sourcePath)
+    : sourcePath_(std::move(sourcePath)) {}
 
 ImageRegionDecoder::~ImageRegionDecoder() { DiscardTemporaryFile(); }
+
+void ImageRegionDecoder::SetColumnCuts(std::vector<int32_t> cuts) {
+  if (tempPath_.empty()) cuts_ = std::move(cuts);
+}
 
 void ImageRegionDecoder::DiscardTemporaryFile() {
   if (!tempPath_.empty()) platform::RemoveFilePath(tempPath_);
   tempPath_.clear();
   info_.reset();
+  columns_.reset();
 }
 
 bool ImageRegionDecoder::Refuse(const std::string& what) {
@@ -50,18 +55,13 @@ bool ImageRegionDecoder::Prepare(int32_t bitsPerChannel) {
     const std::string unreadable = UnreadableFileReason(sourcePath_);
     Refuse(!unreadable.empty() ? unreadable : "cannot be opened: " + loader->FailureReason());
   } else {
-    // A 16-bit request keeps a 16-bit source's own samples.
+    // A 16-bit request keeps a 16-bit source's own samples; 8-bit sources
+    // are widened later.
     loader->SetKeep16Bit(bitsPerChannel == 16 ? 1 : 0);
     loader->SetPixelLayout(TImageInfo::kLayoutRGBA);
     ok = loader->GetInfo(false, info_) && info_ && info_->width > 0 && info_->height > 0 &&
-         info_->channels > 0 && (info_->bitsPerChannel == 8 || info_->bitsPerChannel == 16);
-    // A 16-bit request of an 8-bit photograph: decoded straight into 16-bit
-    // samples where the loader can, instead of widening a narrow file.
-    const bool widen =
-        ok && bitsPerChannel == 16 && info_->bitsPerChannel == 8 && loader->CanWidenTo16Bits();
-    loader->SetWidenTo16Bits(widen);
-    ok = ok && loader->DecodeToRawFile(tempPath_);
-    if (ok && widen) info_->bitsPerChannel = 16;
+         info_->channels > 0 && (info_->bitsPerChannel == 8 || info_->bitsPerChannel == 16) &&
+         Decode(*loader);
     if (!ok) Refuse("its pixels cannot be decoded to " + tempPath_);
     loader->Close();
   }
@@ -69,105 +69,97 @@ bool ImageRegionDecoder::Prepare(int32_t bitsPerChannel) {
   return ok;
 }
 
+bool ImageRegionDecoder::Decode(IImageLoader& loader) {
+  auto* bands = dynamic_cast<BandImageLoader*>(&loader);
+  if (cuts_.empty() || bands == nullptr) return loader.DecodeToRawFile(tempPath_);
+  auto layout = std::make_unique<ColumnBandLayout>(info_->width, info_->height,
+                                                   info_->BytesPerPixel(), cuts_);
+  CVTanuFileOut file;
+  if (!file.Open(tempPath_)) return false;
+  ColumnBandSink sink(*layout, file);
+  const bool decoded = bands->DecodeToSink(sink);
+  if (!file.Close() || !decoded) return false;
+  columns_ = std::move(layout);
+  return true;
+}
+
 bool ImageRegionDecoder::ReadRect(const CVPI::Rect& rect, uint8_t* out) const {
   CVTanuFileIn in;
   if (!in.Open(tempPath_)) return false;
+  if (columns_) return columns_->Read(in, rect, out);
   const uint64_t bpp = info_->BytesPerPixel();
   const uint64_t rowBytes = info_->RowBytes();
-  const auto copyBytes = static_cast<uint32_t>(bpp * static_cast<uint64_t>(rect.right - rect.left));
+  const uint64_t copyBytes = bpp * static_cast<uint64_t>(rect.right - rect.left);
   uint64_t offset =
       bpp * static_cast<uint64_t>(rect.left) + rowBytes * static_cast<uint64_t>(rect.top);
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    if (!in.ReadAt(offset, out, copyBytes)) return false;
+  // Whole rows lie one after the other in the file.
+  const bool whole = copyBytes == rowBytes;
+  const int32_t reads = whole ? 1 : rect.bottom - rect.top;
+  const uint64_t readBytes =
+      whole ? copyBytes * static_cast<uint64_t>(rect.bottom - rect.top) : copyBytes;
+  for (int32_t i = 0; i < reads; ++i) {
+    if (!in.ReadAt(offset, out, static_cast<uint32_t>(readBytes))) return false;
     // Rows past the end of the file read nothing; they stay zero, not garbage.
-    if (in.LastReadCount() < copyBytes) {
-      std::memset(out + in.LastReadCount(), 0, copyBytes - in.LastReadCount());
+    if (in.LastReadCount() < readBytes) {
+      std::memset(out + in.LastReadCount(), 0, readBytes - in.LastReadCount());
     }
-    out += copyBytes;
+    out += readBytes;
     offset += rowBytes;
   }
   return true;
 }
 
-bool ImageRegionDecoder::WidenTo16Bits() {
-  // Created, not only named, beside the narrow file.
-  const size_t slash = tempPath_.find_last_of('/');
-  const std::string widePath = platform::CreateUniqueFile(
-      slash == std::string::npos ? platform::TempFolder() : tempPath_.substr(0, slash + 1),
-      kWidePrefix);
-  if (widePath.empty()) return false;
-  const int32_t width = info_->width;
-  const int32_t height = info_->height;
-  const int32_t channels = info_->channels;
-  int32_t bandRows = static_cast<int32_t>(widenBandSamples_ / static_cast<uint32_t>(width) /
-                                          static_cast<uint32_t>(channels));
-  if (bandRows < 1) bandRows = 1;
-
-  bool ok = true;
-  {
-    CVTanuFileOut out;
-    ok = out.Open(widePath);
-    std::vector<uint8_t> narrow;
-    std::vector<uint8_t> wide;
-    for (int32_t top = 0; ok && top < height; top += bandRows) {
-      const int32_t rows = std::min(bandRows, height - top);
-      const size_t samples =
-          static_cast<size_t>(rows) * static_cast<size_t>(width) * static_cast<size_t>(channels);
-      try {
-        narrow.resize(samples);
-        wide.resize(samples * 2);
-      } catch (const std::bad_alloc&) {
-        ok = false;
-        break;
-      }
-      ok = ReadRect(CVPI::Rect{0, top, width, top + rows}, narrow.data());
-      for (size_t i = 0; ok && i < samples; ++i) wide[2 * i] = wide[2 * i + 1] = narrow[i];
-      ok = ok && out.Write(wide.data(), static_cast<uint32_t>(wide.size()));
-    }
-    ok = out.Close() && ok;
+bool ImageRegionDecoder::Open(int32_t bitsPerChannel) {
+  failure_.clear();
+  if (bitsPerChannel != 8 && bitsPerChannel != 16) {
+    return Refuse(std::to_string(bitsPerChannel) + " bits per channel asked for");
   }
-  if (!ok) {
-    platform::RemoveFilePath(widePath);
-    return false;
-  }
-  platform::RemoveFilePath(tempPath_);
-  tempPath_ = widePath;
-  info_->bitsPerChannel = 16;
-  return true;
+  return !tempPath_.empty() || Prepare(bitsPerChannel);
 }
 
 bool ImageRegionDecoder::GetRegion(const CVPI::Rect& rect, int32_t bitsPerChannel,
                                    std::unique_ptr<CImageData>& region) {
   region.reset();
-  failure_.clear();
-  if (bitsPerChannel != 8 && bitsPerChannel != 16) {
-    return Refuse(std::to_string(bitsPerChannel) + " bits per channel asked for");
-  }
-  if (tempPath_.empty() && !Prepare(bitsPerChannel)) return false;
+  if (!Open(bitsPerChannel)) return false;
   if (rect.IsEmpty() || rect.left < 0 || rect.top < 0 || rect.right > info_->width ||
       rect.top >= info_->height) {
     return Refuse("the rectangle lies outside its " + std::to_string(info_->width) + "x" +
                   std::to_string(info_->height) + " pixels");
-  }
-  if (bitsPerChannel == 16 && info_->bitsPerChannel == 8 && !WidenTo16Bits()) {
-    return Refuse("its pixels cannot be widened to 16 bits in " + platform::TempFolder());
   }
 
   const uint64_t samples = static_cast<uint64_t>(info_->channels) *
                            static_cast<uint64_t>(rect.right - rect.left) *
                            static_cast<uint64_t>(rect.bottom - rect.top);
   const uint64_t fileBytes = samples * static_cast<uint64_t>(info_->bitsPerChannel / 8);
-  if (samples == 0 || fileBytes > UINT32_MAX) return Refuse("the rectangle is too large");
-  auto out = std::make_unique<CImageData>(static_cast<uint32_t>(fileBytes));
-  if (out->Empty() || !ReadRect(rect, out->Data())) {
-    return Refuse("the decoded pixels cannot be read back from " + tempPath_);
+  const uint64_t outBytes = samples * static_cast<uint64_t>(bitsPerChannel / 8);
+  if (samples == 0 || fileBytes > UINT32_MAX || outBytes > UINT32_MAX) {
+    return Refuse("the rectangle is too large");
   }
-  if (bitsPerChannel == 8 && info_->bitsPerChannel == 16) {
-    // Once widened, 8-bit requests take the high byte of each sample.
-    auto narrow = std::make_unique<CImageData>(static_cast<uint32_t>(samples));
-    if (narrow->Empty()) return false;
-    for (uint64_t i = 0; i < samples; ++i) narrow->Data()[i] = out->Data()[2 * i + 1];
-    out = std::move(narrow);
+  auto out = std::make_unique<CImageData>(static_cast<uint32_t>(outBytes));
+  if (out->Empty()) return Refuse("no memory for the rectangle");
+  if (bitsPerChannel == 16 && info_->bitsPerChannel == 8) {
+    // 8-bit samples widened as v * 257: read into the buffer's upper half,
+    // then spread forward (each sample is read before its bytes are
+    // overwritten).
+    uint8_t* data = out->Data();
+    if (!ReadRect(rect, data + samples)) {
+      return Refuse("the decoded pixels cannot be read back from " + tempPath_);
+    }
+    for (uint64_t i = 0; i < samples; ++i) {
+      const uint8_t v = data[samples + i];
+      data[2 * i] = v;
+      data[2 * i + 1] = v;
+    }
+  } else if (bitsPerChannel == 8 && info_->bitsPerChannel == 16) {
+    // A 16-bit file serves 8-bit requests with the high byte of each sample.
+    auto wide = std::make_unique<CImageData>(static_cast<uint32_t>(fileBytes));
+    if (wide->Empty()) return Refuse("no memory for the rectangle");
+    if (!ReadRect(rect, wide->Data())) {
+      return Refuse("the decoded pixels cannot be read back from " + tempPath_);
+    }
+    for (uint64_t i = 0; i < samples; ++i) out->Data()[i] = wide->Data()[2 * i + 1];
+  } else if (!ReadRect(rect, out->Data())) {
+    return Refuse("the decoded pixels cannot be read back from " + tempPath_);
   }
   region = std::move(out);
   return true;

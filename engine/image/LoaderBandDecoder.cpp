@@ -144,12 +144,8 @@ uint8_t* LoaderFileSink::Reserve(size_t bytes) {
 }
 
 bool LoaderFileSink::Commit(size_t bytes) {
-  if (bytes > buffer_.size() || bytes > UINT32_MAX / (widen_ ? 2 : 1)) return false;
-  if (!widen_) return file_.Write(buffer_.data(), static_cast<uint32_t>(bytes));
-  // v x 257 is the byte v twice.
-  if (wide_.size() < bytes * 2) wide_.resize(bytes * 2);
-  for (size_t i = 0; i < bytes; ++i) wide_[2 * i] = wide_[2 * i + 1] = buffer_[i];
-  return file_.Write(wide_.data(), static_cast<uint32_t>(bytes * 2));
+  if (bytes > buffer_.size() || bytes > UINT32_MAX) return false;
+  return file_.Write(buffer_.data(), static_cast<uint32_t>(bytes));
 }
 
 int32_t LoaderBandDecoder::BandRows(double factor) {

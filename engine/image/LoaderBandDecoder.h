@@ -60,20 +60,16 @@ class LoaderMemorySink : public LoaderPixelSink {
   size_t position_ = 0;
 };
 
-// Streams the output rows into an open raw image file; with widen, every
-// 8-bit sample v is written as the 16-bit little-endian sample v x 257.
+// Streams the output rows into an open raw image file.
 class LoaderFileSink : public LoaderPixelSink {
  public:
-  explicit LoaderFileSink(CI::CVTanuFileOut& file, bool widen = false)
-      : file_(file), widen_(widen) {}
+  explicit LoaderFileSink(CI::CVTanuFileOut& file) : file_(file) {}
   uint8_t* Reserve(size_t bytes) override;
   bool Commit(size_t bytes) override;
 
  private:
   CI::CVTanuFileOut& file_;
-  bool widen_;
   std::vector<uint8_t> buffer_;
-  std::vector<uint8_t> wide_;
 };
 
 struct LoaderBandSetup {

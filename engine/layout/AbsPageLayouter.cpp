@@ -20,24 +20,6 @@ int32_t ToInt(double v) {
   return static_cast<int32_t>(v);
 }
 
-// Fills everything of a strip outside {0, 0, w, h} with the nearest edge
-// pixel (any pixel size).
-void ExtendStripEdges(uint8_t* buffer, int32_t width, int32_t height, int32_t usedW, int32_t usedH,
-                      uint32_t bpp) {
-  if (usedW <= 0 || usedH <= 0) return;
-  usedW = std::min(usedW, width);
-  usedH = std::min(usedH, height);
-  const uint64_t stride = static_cast<uint64_t>(width) * bpp;
-  for (int32_t y = 0; y < usedH; ++y) {
-    uint8_t* row = buffer + y * stride;
-    for (int32_t x = usedW; x < width; ++x)
-      std::memcpy(row + x * bpp, row + (usedW - 1) * bpp, bpp);
-  }
-  for (int32_t y = usedH; y < height; ++y) {
-    std::memcpy(buffer + y * stride, buffer + (usedH - 1) * stride, stride);
-  }
-}
-
 }  // namespace
 
 AbsPageLayouter::~AbsPageLayouter() = default;
@@ -203,6 +185,8 @@ bool AbsPageLayouter::PreparePrint() {
   const CVPI::GLRect pageArea{0, 0, static_cast<double>(pageWidth_),
                               static_cast<double>(pageHeight_)};
   const int count = static_cast<int>(page_->images.size());
+  streams_.clear();
+  streams_.resize(page_->images.size());
   for (int i = 0; i < count; ++i) {
     LayoutInfo& image = page_->images[static_cast<size_t>(i)];
     Context().SetPagePosition(i, count);
@@ -215,9 +199,21 @@ bool AbsPageLayouter::PreparePrint() {
       continue;
     }
     if (image.texturesPrepared) continue;
+    const bool enhanced = page_->colorSettings && IsEnhanced(page_->colorSettings->colorType);
+    if (streamStrips_ && !enhanced && !DrawsStripsAgain()) {
+      // Only the photograph is decoded now; PrintImages makes the strips.
+      Context().ReportPageStage(0, 1, 1);
+      auto stream =
+          std::make_unique<StripStream>(*page_, image, SourcePath(), StripFormat(), Context());
+      if (Context().IsCancelled() ||
+          !stream->Open(image.textures, info.source.top, info.source.bottom)) {
+        return false;
+      }
+      streams_[static_cast<size_t>(i)] = std::move(stream);
+      continue;
+    }
     info.textures = std::move(image.textures);
     StripPipeline pipeline(*page_, image, SourcePath(), StripFormat(), Context());
-    const bool enhanced = page_->colorSettings && IsEnhanced(page_->colorSettings->colorType);
     const bool ok =
         enhanced ? EnhancedTextures(pipeline, image, page_->colorSettings->colorType)
                        .Prepare(info.textures, info.source.top, info.source.bottom)
@@ -278,28 +274,70 @@ bool AbsPageLayouter::PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& i
   if (bytes == 0 || !StripCache::HasSize(strip.cachePath, bytes)) return true;
   std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
   if (!pixels || !StripCache::Read(strip.cachePath, pixels.get(), bytes)) return false;
+  return PrintStripPixels(drawer, info, strip, pixels.get(), dest, pageRect, landscape);
+}
+
+void AbsPageLayouter::PlaceStrip(const DrawImageInfo& info, const CVPI::TextureBox& strip,
+                                 const CVPI::GLRect& dest, bool landscape, CVPI::GLRect& placed,
+                                 CVPI::Rect& stripRect) const {
   const int32_t w = static_cast<int32_t>(strip.textureRect.Width());
   const int32_t h = static_cast<int32_t>(strip.textureRect.Height());
-  // The part holding photograph pixels, in display orientation.
-  int32_t usedW = static_cast<int32_t>(strip.sourceRect.Width());
-  int32_t usedH = static_cast<int32_t>(strip.sourceRect.Height());
-  if (LayoutInfo::IsTurned(strip.rotation)) std::swap(usedW, usedH);
-  const uint32_t bpp = 4u * static_cast<uint32_t>(bitDepth_ / 8);
-  ExtendStripEdges(pixels.get(), w, h, usedW, usedH, bpp);
   // Texture rows and columns interpolated into the photograph's frame.
   const double kx = dest.Width() / static_cast<double>(info.source.Width());
   const double ky = dest.Height() / static_cast<double>(info.source.Height());
-  CVPI::GLRect placed{dest.left + (0 - info.source.left) * kx,
-                      dest.top + (strip.textureRect.top - info.source.top) * ky,
-                      dest.left + (w - info.source.left) * kx,
-                      dest.top + (strip.textureRect.bottom - info.source.top) * ky};
-  CVPI::Rect stripRect{0, 0, w, h};
+  placed = {dest.left + (0 - info.source.left) * kx,
+            dest.top + (strip.textureRect.top - info.source.top) * ky,
+            dest.left + (w - info.source.left) * kx,
+            dest.top + (strip.textureRect.bottom - info.source.top) * ky};
+  stripRect = {0, 0, w, h};
   if (landscape) {
     placed = RotateForLandscape(placed);
     stripRect = {0, 0, h, w};
   }
+}
+
+bool AbsPageLayouter::PrintStreamedStrip(IPrintingDrawer& drawer, const DrawImageInfo& info,
+                                         StripStream& stream, size_t index,
+                                         const CVPI::TextureBox& strip, const CVPI::GLRect& dest,
+                                         const CVPI::GLRect& pageRect, bool landscape) {
+  CVPI::GLRect placed;
+  CVPI::Rect stripRect;
+  PlaceStrip(info, strip, dest, landscape, placed, stripRect);
+  StripSampling sampling;
+  if (drawer.SampleStrip(placed, stripRect, pageRect, landscape, sampling)) {
+    // Only the pixels the drawer reads are made.
+    std::unique_ptr<CI::CImageData> pixels;
+    if (!stream.TakeSampled(index, strip, sampling, landscape, pixels)) return false;
+    if (!pixels) return true;  // nothing of it shows
+    StripPixels sp;
+    sp.data = pixels->Data();
+    sp.width = static_cast<int32_t>(sampling.columns.size());
+    sp.height = static_cast<int32_t>(sampling.rows.size());
+    sp.bytesPerChannel = bitDepth_ / 8;
+    sp.order = argbOrder_ ? StripPixels::Order::kARGB : StripPixels::Order::kRGBA;
+    sp.stride = static_cast<uint64_t>(sp.width) * 4u * static_cast<uint64_t>(sp.bytesPerChannel);
+    const int32_t background = IsPrintBackground() ? GetBackgroundColor() : 0xFFFFFF;
+    return drawer.DrawSampledStrip(placed, sp, stripRect, background, pageRect, landscape);
+  }
+  std::unique_ptr<uint8_t[]> pixels;
+  return stream.Take(index, strip, pixels) &&
+         (!pixels ||
+          PrintStripPixels(drawer, info, strip, pixels.get(), dest, pageRect, landscape));
+}
+
+bool AbsPageLayouter::PrintStripPixels(IPrintingDrawer& drawer, const DrawImageInfo& info,
+                                       const CVPI::TextureBox& strip, uint8_t* pixels,
+                                       const CVPI::GLRect& dest, const CVPI::GLRect& pageRect,
+                                       bool landscape) {
+  const int32_t w = static_cast<int32_t>(strip.textureRect.Width());
+  const int32_t h = static_cast<int32_t>(strip.textureRect.Height());
+  const uint32_t bpp = 4u * static_cast<uint32_t>(bitDepth_ / 8);
+  StripPipeline::ExtendEdges(strip, pixels, bitDepth_);
+  CVPI::GLRect placed;
+  CVPI::Rect stripRect;
+  PlaceStrip(info, strip, dest, landscape, placed, stripRect);
   StripPixels sp;
-  sp.data = pixels.get();
+  sp.data = pixels;
   sp.width = w;
   sp.height = h;
   sp.bytesPerChannel = bitDepth_ / 8;
@@ -324,6 +362,8 @@ bool AbsPageLayouter::PrintImages(IPrintingDrawer& drawer) {
     const CVPI::GLRect clip = landscape_ ? RotateForLandscape(dest) : dest;
     if (!drawer.SetClip(clip)) return false;
     const size_t n = image.textures.size();
+    StripStream* stream =
+        static_cast<size_t>(i) < streams_.size() ? streams_[static_cast<size_t>(i)].get() : nullptr;
     bool ok = true;
     for (size_t k = 0; k < n && ok; ++k) {
       Context().ReportPageStage(static_cast<double>(k), static_cast<double>(n), 2);
@@ -331,8 +371,15 @@ bool AbsPageLayouter::PrintImages(IPrintingDrawer& drawer) {
         ok = false;
         break;
       }
-      ok = PrintStrip(drawer, info, image.textures[k], dest, pageArea, landscape_);
+      const CVPI::TextureBox& strip = image.textures[k];
+      if (stream != nullptr && stream->Makes(k)) {
+        ok = PrintStreamedStrip(drawer, info, *stream, k, strip, dest, pageArea, landscape_);
+      } else {
+        ok = PrintStrip(drawer, info, strip, dest, pageArea, landscape_);
+      }
     }
+    // The photograph's decoded file goes as soon as its strips are drawn.
+    if (stream != nullptr) streams_[static_cast<size_t>(i)].reset();
     if (!drawer.ClearClip() || !ok) return false;
   }
   SetCurrentImage(nullptr);

@@ -18,6 +18,7 @@
 #include "engine/layout/IPageLayouter.h"
 #include "engine/layout/PageInfo.h"
 #include "engine/layout/StripPipeline.h"
+#include "engine/layout/StripStream.h"
 
 class AbsPageLayouter : public IPageLayouter {
  public:
@@ -46,6 +47,7 @@ class AbsPageLayouter : public IPageLayouter {
   bool PrintExtras(IPrintingDrawer&) override { return true; }
   int32_t GetBitDepth() const override { return bitDepth_; }
   void SetBitDepth(int32_t bits) override { bitDepth_ = bits == 16 ? 16 : 8; }
+  void StreamStrips() override { streamStrips_ = true; }
 
   void SetOffset(int32_t x, int32_t y);
   bool IsPrintFrameLine() const;
@@ -92,10 +94,31 @@ class AbsPageLayouter : public IPageLayouter {
   bool PageSizeUsable() const;
   IImageDrawer* ImageDrawer() const { return imageDrawer_; }
   void SetCurrentImage(LayoutInfo* image) { current_ = image; }
-  // Draws one strip for printing into its place in `destination`.
-  // pageRect and landscape are what the drawer gets with the strip.
+  // Draws one strip for printing, from its cache file, into its place in
+  // `destination`. pageRect and landscape are what the drawer gets with
+  // the strip.
   bool PrintStrip(IPrintingDrawer& drawer, const DrawImageInfo& info, const CVPI::TextureBox& strip,
                   const CVPI::GLRect& destination, const CVPI::GLRect& pageRect, bool landscape);
+  // The same with the strip's pixels given (its size, at the layouter's
+  // depth; the unused part past the photograph is overwritten).
+  bool PrintStripPixels(IPrintingDrawer& drawer, const DrawImageInfo& info,
+                        const CVPI::TextureBox& strip, uint8_t* pixels,
+                        const CVPI::GLRect& destination, const CVPI::GLRect& pageRect,
+                        bool landscape);
+  // Where a strip lands (layout units) and the strip rectangle the drawer
+  // gets with it (turned when landscape).
+  void PlaceStrip(const DrawImageInfo& info, const CVPI::TextureBox& strip,
+                  const CVPI::GLRect& destination, bool landscape, CVPI::GLRect& placed,
+                  CVPI::Rect& stripRect) const;
+  // Draws strip `index`, made by the stream: only the pixels the drawer
+  // samples when it says which, else the whole strip.
+  bool PrintStreamedStrip(IPrintingDrawer& drawer, const DrawImageInfo& info, StripStream& stream,
+                          size_t index, const CVPI::TextureBox& strip,
+                          const CVPI::GLRect& destination, const CVPI::GLRect& pageRect,
+                          bool landscape);
+  // Whether the layouter draws a photograph's strips again after
+  // PrintImages (then they are never streamed).
+  virtual bool DrawsStripsAgain() const { return false; }
   // How strips of the current photograph are prepared for printing.
   StripPipeline::Format StripFormat() const { return {bitDepth_, argbOrder_}; }
   // The file the current photograph's strips are cut from.
@@ -118,4 +141,8 @@ class AbsPageLayouter : public IPageLayouter {
   GLPoint paperOrigin_;  // the paper's corner in layout units
   IImageDrawer* imageDrawer_ = nullptr;
   int32_t bitDepth_ = 8;
+  bool streamStrips_ = false;
+  // Per photograph of the page, its strip stream between PreparePrint and
+  // PrintImages (none when its strips are cached).
+  std::vector<std::unique_ptr<StripStream>> streams_;
 };

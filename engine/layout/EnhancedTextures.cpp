@@ -55,6 +55,10 @@ bool EnhancedTextures::Configure() {
 
 bool EnhancedTextures::Analyse() {
   CI::ImageRegionDecoder decoder(pipeline_.SourcePath());
+  std::vector<CVPI::TextureBox> strips;
+  strips.reserve(chosen_.size());
+  for (const CVPI::TextureBox* strip : chosen_) strips.push_back(*strip);
+  StripPipeline::ArrangeDecoder(decoder, strips);
   for (size_t i = 0; i < chosen_.size(); ++i) {
     if (!Progress(0, i)) return false;
     CVPI::TextureBox& strip = *chosen_[i];

@@ -21,6 +21,8 @@ class GalleryWrapLayouter : public StandardPageLayouter {
   bool PreparePrint() override;
   bool PrintBackground(IPrintingDrawer& drawer) override;
   bool PrintExtras(IPrintingDrawer& drawer) override;
+  // The sides draw the photograph's strips again.
+  bool DrawsStripsAgain() const override { return true; }
 
   const std::vector<CVPI::GLRect>& TrimLines() const { return trimLines_; }
   const CVPI::GLRect& WrapArea() const { return wrapArea_; }

@@ -9,7 +9,9 @@
 //     -> PrintImages(drawer) -> PrintExtras(drawer)
 // against its IPrintingDrawer. Strips are prepared into the page's strip
 // cache files (StripCache, removed with the page) and handed to the drawer
-// as StripPixels at the layouter's bit depth (8 or 16).
+// as StripPixels at the layouter's bit depth (8 or 16); after StreamStrips,
+// strips that are drawn only once are made as PrintImages draws them
+// instead, with no cache file (PreparePrint then decodes the photographs).
 //
 // A layouter lives for one thumbnail or one printed page; it reports
 // progress and reads cancellation only through the JobContext it was
@@ -69,6 +71,10 @@ class IPageLayouter {
   virtual bool PrintExtras(IPrintingDrawer& drawer) = 0;
   virtual int32_t GetBitDepth() const = 0;
   virtual void SetBitDepth(int32_t bits) = 0;
+  // Printing to a drawer that takes each strip once: photographs whose
+  // strips are drawn only by PrintImages are decoded by PreparePrint and
+  // their strips made as they are drawn, with no strip cache file.
+  virtual void StreamStrips() = 0;
   // Printing: where the page's paper lies in layout units (turned when
   // landscape), the rectangle a borderless print centres on the sheet.
   virtual CVPI::GLRect PrintPaperRect() const = 0;

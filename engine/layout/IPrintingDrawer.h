@@ -25,6 +25,15 @@ struct StripPixels {
   uint64_t Bytes() const { return stride * static_cast<uint64_t>(height > 0 ? height : 0); }
 };
 
+// The strip pixels a drawer reads for one strip: it composites, for output
+// row i and column j, the strip pixel at (columns[j], rows[i]) of the strip
+// as it draws it (after the landscape turn); positions outside the strip
+// show the background. Empty when nothing of the strip is visible.
+struct StripSampling {
+  std::vector<int32_t> columns;
+  std::vector<int32_t> rows;
+};
+
 class IPrintingDrawer {
  public:
   virtual ~IPrintingDrawer() = default;
@@ -41,6 +50,24 @@ class IPrintingDrawer {
   virtual bool DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
                          const CVPI::Rect& stripRect, int32_t backgroundColor,
                          const CVPI::GLRect& pageRect, bool landscape) = 0;
+  // A drawer that samples strips says which pixels DrawStrip would read for
+  // these arguments, so that a strip can be made of only those; false (the
+  // default) when it reads whole strips, and then DrawSampledStrip is not
+  // used.
+  virtual bool SampleStrip(const CVPI::GLRect& /*destination*/, const CVPI::Rect& /*stripRect*/,
+                           const CVPI::GLRect& /*pageRect*/, bool /*landscape*/,
+                           StripSampling& /*sampling*/) {
+    return false;
+  }
+  // Draws a strip given as only the pixels SampleStrip named: `sampled` is
+  // columns x rows pixels, row i column j the strip pixel at (columns[j],
+  // rows[i]), all samples 0 (alpha 0) where that lies outside the strip.
+  // The other arguments and the page drawn are those of DrawStrip.
+  virtual bool DrawSampledStrip(const CVPI::GLRect& /*destination*/, const StripPixels& /*sampled*/,
+                                const CVPI::Rect& /*stripRect*/, int32_t /*backgroundColor*/,
+                                const CVPI::GLRect& /*pageRect*/, bool /*landscape*/) {
+    return false;
+  }
   // For a drawer over a memory bitmap: its pixels as R, G, B, A bytes (8
   // bits). False for a device drawer.
   virtual bool Capture(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) = 0;

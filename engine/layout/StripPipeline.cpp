@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <future>
 #include <new>
 #include <utility>
+#include <vector>
 
+#include "engine/core/ErrorDetail.h"
 #include "engine/image/ImageRegionDecoder.h"
 #include "engine/image/ImageRep.h"
 #include "engine/layout/PageInfo.h"
 #include "engine/layout/PrintColorSteps.h"
+#include "engine/layout/StripReadAhead.h"
 
 namespace {
 
@@ -25,6 +26,52 @@ void MoveAlphaFirst(uint8_t* p, uint64_t count, uint32_t bpp) {
     std::memcpy(a, p + 3 * cs, cs);
     std::memmove(p + cs, p, 3 * cs);
     std::memcpy(p, a, cs);
+  }
+}
+
+// The photograph part of a strip in display orientation (w x h), how much of
+// it Build fills from the region and how far ExtendEdges reaches.
+struct StripShape {
+  int32_t width = 0;  // the strip
+  int32_t height = 0;
+  int32_t usedW = 0;  // photograph pixels, by the strip's source rectangle
+  int32_t usedH = 0;
+  int32_t filledW = 0;  // pixels copied from the region (the rest is zero)
+  int32_t filledH = 0;
+};
+
+StripShape ShapeOf(const CVPI::TextureBox& strip, int32_t regionW, int32_t regionH) {
+  StripShape shape;
+  shape.width = static_cast<int32_t>(strip.textureRect.Width());
+  shape.height = static_cast<int32_t>(strip.textureRect.Height());
+  shape.usedW = static_cast<int32_t>(strip.sourceRect.Width());
+  shape.usedH = static_cast<int32_t>(strip.sourceRect.Height());
+  int32_t dw = regionW;
+  int32_t dh = regionH;
+  if (LayoutInfo::IsTurned(strip.rotation)) {
+    std::swap(shape.usedW, shape.usedH);
+    std::swap(dw, dh);
+  }
+  shape.filledW = std::min(dw, shape.width);
+  shape.filledH = std::min(dh, shape.height);
+  return shape;
+}
+
+// Fills everything of a w x h strip outside {0, 0, usedW, usedH} with the
+// nearest edge pixel (any pixel size).
+void ExtendStripEdges(uint8_t* buffer, int32_t width, int32_t height, int32_t usedW, int32_t usedH,
+                      uint32_t bpp) {
+  if (usedW <= 0 || usedH <= 0) return;
+  usedW = std::min(usedW, width);
+  usedH = std::min(usedH, height);
+  const uint64_t stride = static_cast<uint64_t>(width) * bpp;
+  for (int32_t y = 0; y < usedH; ++y) {
+    uint8_t* row = buffer + y * stride;
+    for (int32_t x = usedW; x < width; ++x)
+      std::memcpy(row + x * bpp, row + (usedW - 1) * bpp, bpp);
+  }
+  for (int32_t y = usedH; y < height; ++y) {
+    std::memcpy(buffer + y * stride, buffer + (usedH - 1) * stride, stride);
   }
 }
 
@@ -64,11 +111,19 @@ bool StripPipeline::LoadCached(CVPI::TextureBox& strip, int32_t bitDepth) {
   return true;
 }
 
-bool StripPipeline::PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_t cropTop,
-                                   int32_t cropBottom) {
-  CI::ImageRegionDecoder decoder(sourcePath_);
-  // The strips to load, in order: the rows each strip covers against the
-  // crop's rows.
+void StripPipeline::ArrangeDecoder(CI::ImageRegionDecoder& decoder,
+                                   const std::vector<CVPI::TextureBox>& strips) {
+  std::vector<int32_t> cuts;
+  for (const CVPI::TextureBox& strip : strips) {
+    if (!LayoutInfo::IsTurned(strip.rotation) || strip.sourceRect.IsEmpty()) continue;
+    cuts.push_back(strip.sourceRect.left);
+    cuts.push_back(strip.sourceRect.right);
+  }
+  if (!cuts.empty()) decoder.SetColumnCuts(std::move(cuts));
+}
+
+std::vector<size_t> StripPipeline::StripsToPrepare(const std::vector<CVPI::TextureBox>& strips,
+                                                   int32_t cropTop, int32_t cropBottom) {
   std::vector<size_t> pending;
   for (size_t i = 0; i < strips.size(); ++i) {
     const CVPI::TextureBox& strip = strips[i];
@@ -77,40 +132,31 @@ bool StripPipeline::PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_
       pending.push_back(i);
     }
   }
+  return pending;
+}
+
+bool StripPipeline::PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_t cropTop,
+                                   int32_t cropBottom) {
+  CI::ImageRegionDecoder decoder(sourcePath_);
+  ArrangeDecoder(decoder, strips);
+  const std::vector<size_t> pending = StripsToPrepare(strips, cropTop, cropBottom);
+  std::vector<CVPI::TextureBox> list;
+  list.reserve(pending.size());
+  for (const size_t i : pending) list.push_back(strips[i]);
   const auto n = static_cast<double>(strips.size());
-  // The first read decodes the photograph into the decoder's temporary
-  // file, so it runs alone. The read ahead fills next; next is declared
-  // before the future so that the read is joined before next goes away on
-  // every path.
-  Region next;
-  std::future<bool> ahead;
-  for (size_t k = 0; k < pending.size(); ++k) {
-    context_.ReportPageStage(static_cast<double>(pending[k]), n, 1);
+  if (context_.IsCancelled()) return false;
+  // The reader is declared after the decoder: a read in flight ends before
+  // the decoder goes away.
+  StripReadAhead reader(*this, decoder, std::move(list));
+  for (const size_t i : pending) {
+    context_.ReportPageStage(static_cast<double>(i), n, 1);
     Region region;
-    bool read = false;
-    if (ahead.valid()) {
-      read = ahead.get();
-      region = std::move(next);
-    } else {
-      if (context_.IsCancelled()) return false;
-      read = ReadRegion(decoder, strips[pending[k]], region);
-    }
-    if (!read || context_.IsCancelled()) return false;
-    next = Region();
-    if (k + 1 < pending.size()) {
-      const CVPI::TextureBox& following = strips[pending[k + 1]];
-      try {
-        ahead = std::async(std::launch::async, [this, &decoder, &following, &next] {
-          return ReadRegion(decoder, following, next);
-        });
-      } catch (const std::exception&) {
-        // No thread to spare: the next strip is read after this one.
-      }
-    }
-    if (!Finish(strips[pending[k]], region, true)) {
-      if (ahead.valid()) ahead.wait();
+    if (!reader.Next(region)) {
+      if (!decoder.FailureReason().empty())
+        LogErrorReason(ErrorCode::kDrawing, decoder.FailureReason());
       return false;
     }
+    if (context_.IsCancelled() || !Finish(strips[i], region, true)) return false;
   }
   return true;  // the decoder removes its temporary file
 }
@@ -137,16 +183,101 @@ bool StripPipeline::ReadRegion(CI::ImageRegionDecoder& decoder, const CVPI::Text
   return true;
 }
 
-bool StripPipeline::Finish(CVPI::TextureBox& strip, Region& region, bool match) {
-  if (!region.pixels) return true;  // nothing to load
+std::unique_ptr<uint8_t[]> StripPipeline::Build(const CVPI::TextureBox& strip, Region& region,
+                                                bool match) {
+  if (!region.pixels) return nullptr;
   const int32_t rw = region.rect.right - region.rect.left;
   const int32_t rh = region.rect.bottom - region.rect.top;
   const uint32_t bpp = format_.bitDepth == 16 ? 8u : 4u;
   if (format_.argbOrder) {
     MoveAlphaFirst(region.pixels->Data(), static_cast<uint64_t>(rw) * rh, bpp);
   }
-  if (match && !MatchColors(region.pixels, rw, rh)) return false;
-  const std::unique_ptr<uint8_t[]> out = TurnIntoStrip(strip, region);
+  if (match && !MatchColors(region.pixels, rw, rh)) return nullptr;
+  return TurnIntoStrip(strip, region);
+}
+
+void StripPipeline::ExtendEdges(const CVPI::TextureBox& strip, uint8_t* pixels, int32_t bitDepth) {
+  const StripShape shape = ShapeOf(strip, 0, 0);
+  ExtendStripEdges(pixels, shape.width, shape.height, shape.usedW, shape.usedH,
+                   bitDepth == 16 ? 8u : 4u);
+}
+
+std::unique_ptr<CI::CImageData> StripPipeline::BuildSampled(const CVPI::TextureBox& strip,
+                                                            Region& region, bool match,
+                                                            const StripSampling& sampling,
+                                                            bool turned) {
+  if (!region.pixels || sampling.columns.empty() || sampling.rows.empty()) return nullptr;
+  const int32_t rw = region.rect.right - region.rect.left;
+  const int32_t rh = region.rect.bottom - region.rect.top;
+  const StripShape shape = ShapeOf(strip, rw, rh);
+  const int32_t rotation = LayoutInfo::NormalizeRotation(strip.rotation);
+  const bool extend = shape.usedW > 0 && shape.usedH > 0;
+  // A strip position's pixel is the region's pixel at offset X(x) + Y(y)
+  // (in pixels), x and y clamped to the edges as ExtendEdges extends them;
+  // none where either lies outside the strip or past what Build fills.
+  // RotateImage's clockwise turn, undone: display (x, y) is region
+  // (y, rh - 1 - x) at 90, (rw - 1 - x, rh - 1 - y) at 180, (rw - 1 - y, x)
+  // at 270.
+  const auto along = [&](int32_t v, bool isX, int64_t& offset) {
+    const int32_t size = isX ? shape.width : shape.height;
+    if (v < 0 || v >= size) return false;
+    if (extend) v = std::min(v, std::min(isX ? shape.usedW : shape.usedH, size) - 1);
+    if (v >= (isX ? shape.filledW : shape.filledH)) return false;  // Build leaves zeros
+    const int64_t w = rw;
+    switch (rotation) {
+      case 90: offset = isX ? (rh - 1 - v) * w : v; break;
+      case 180: offset = isX ? rw - 1 - v : (rh - 1 - v) * w; break;
+      case 270: offset = isX ? v * w : rw - 1 - v; break;
+      default: offset = isX ? v : v * w; break;
+    }
+    return true;
+  };
+  const size_t cols = sampling.columns.size();
+  const size_t rows = sampling.rows.size();
+  const uint32_t bpp = format_.bitDepth == 16 ? 8u : 4u;
+  const uint64_t bytes = static_cast<uint64_t>(cols) * rows * bpp;
+  if (bytes > 0xFFFFFFFFu) return nullptr;
+  auto sampled = std::make_unique<CI::CImageData>(static_cast<uint32_t>(bytes));
+  if (sampled->Empty()) return nullptr;
+  // Per output column and row: its part of the region offset, or -1. The
+  // drawer's quarter turn makes its (row, column) the strip's (column,
+  // height - 1 - row).
+  std::vector<int64_t> columnOffsets(cols, -1);
+  std::vector<int64_t> rowOffsets(rows, -1);
+  for (size_t j = 0; j < cols; ++j) {
+    const int32_t v = turned ? shape.height - 1 - sampling.columns[j] : sampling.columns[j];
+    if (!along(v, !turned, columnOffsets[j])) columnOffsets[j] = -1;
+  }
+  for (size_t i = 0; i < rows; ++i) {
+    if (!along(sampling.rows[i], turned, rowOffsets[i])) rowOffsets[i] = -1;
+  }
+  const uint8_t* from = region.pixels->Data();
+  uint8_t* to = sampled->Data();
+  for (size_t i = 0; i < rows; ++i) {
+    const int64_t rowOffset = rowOffsets[i];
+    for (size_t j = 0; j < cols; ++j, to += bpp) {
+      if (rowOffset < 0 || columnOffsets[j] < 0) {
+        std::memset(to, 0, bpp);
+      } else {
+        std::memcpy(to, from + static_cast<uint64_t>(rowOffset + columnOffsets[j]) * bpp, bpp);
+      }
+    }
+  }
+  const auto w = static_cast<int32_t>(cols);
+  const auto h = static_cast<int32_t>(rows);
+  if (format_.argbOrder) MoveAlphaFirst(sampled->Data(), static_cast<uint64_t>(w) * h, bpp);
+  if (match && !MatchColors(sampled, w, h)) return nullptr;
+  // Positions without a pixel are zero again after matching.
+  to = sampled->Data();
+  for (size_t i = 0; i < rows; ++i)
+    for (size_t j = 0; j < cols; ++j, to += bpp)
+      if (rowOffsets[i] < 0 || columnOffsets[j] < 0) std::memset(to, 0, bpp);
+  return sampled;
+}
+
+bool StripPipeline::Finish(CVPI::TextureBox& strip, Region& region, bool match) {
+  if (!region.pixels) return true;  // nothing to load
+  const std::unique_ptr<uint8_t[]> out = Build(strip, region, match);
   if (!out) return false;
   if (strip.cachePath.empty()) strip.cachePath = page_.Cache().CreateFile();
   if (strip.cachePath.empty()) return false;

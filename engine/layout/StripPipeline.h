@@ -21,6 +21,7 @@
 #include "engine/image/CImageData.h"
 #include "engine/image/PixelOps.h"
 #include "engine/layout/Geometry.h"
+#include "engine/layout/IPrintingDrawer.h"
 
 namespace CI {
 class ImageRegionDecoder;
@@ -48,6 +49,15 @@ class StripPipeline {
   // while one is matched and stored (when a thread is to be had). False on
   // the first failure or once cancelled.
   bool PrepareMatched(std::vector<CVPI::TextureBox>& strips, int32_t cropTop, int32_t cropBottom);
+  // Tells a decoder not yet used how these strips will read the
+  // photograph: a turned photograph's strips are bands of columns of the
+  // raw file, which the decoder then keeps together.
+  static void ArrangeDecoder(CI::ImageRegionDecoder& decoder,
+                             const std::vector<CVPI::TextureBox>& strips);
+  // The indices of the strips that hold rows [cropTop, cropBottom) and
+  // have no pixels, in order: the ones PrepareMatched prepares.
+  static std::vector<size_t> StripsToPrepare(const std::vector<CVPI::TextureBox>& strips,
+                                             int32_t cropTop, int32_t cropBottom);
   // One strip read and cached; colour-matched when `match` (the enhanced
   // colour types are not: the enhancement gives the print working space).
   bool Load(CI::ImageRegionDecoder& decoder, CVPI::TextureBox& strip, bool match);
@@ -66,17 +76,37 @@ class StripPipeline {
   // the file does not hold exactly the strip's bytes.
   static bool LoadCached(CVPI::TextureBox& strip, int32_t bitDepth);
 
- private:
   // The source pixels one strip needs, in the raw file's orientation.
   struct Region {
     CVPI::Rect rect;
     std::unique_ptr<CI::CImageData> pixels;
   };
   // A strip with nothing to read (already cached, empty, outside the
-  // photograph) gives true with no pixels.
+  // photograph) gives true with no pixels. Safe to call from a second
+  // thread while the pipeline's other operations run on the first.
   bool ReadRegion(CI::ImageRegionDecoder& decoder, const CVPI::TextureBox& strip,
                   Region& region) const;
-  // Matches, turns, pads and caches a region read by ReadRegion.
+  // A region read by ReadRegion (with pixels) matched when `match`,
+  // turned into display orientation and placed top-left in a zeroed
+  // buffer of the strip's size; none on failure.
+  std::unique_ptr<uint8_t[]> Build(const CVPI::TextureBox& strip, Region& region, bool match);
+  // Only the pixels a sampling drawer reads of the strip Build would make
+  // (after ExtendEdges, and the drawer's quarter turn when `turned`): a
+  // buffer of sampling.columns x sampling.rows pixels, each the strip's
+  // pixel at that position, matched as Build matches it; all zero (alpha
+  // 0) where the strip has none. The pixels are identical to those the
+  // drawer would take from the whole strip.
+  std::unique_ptr<CI::CImageData> BuildSampled(const CVPI::TextureBox& strip, Region& region,
+                                               bool match, const StripSampling& sampling,
+                                               bool turned);
+  // Fills everything of a strip's pixels (Build's buffer, `bitDepth` bits
+  // per channel) outside the part that holds photograph pixels with the
+  // nearest edge pixel, as strips are drawn.
+  static void ExtendEdges(const CVPI::TextureBox& strip, uint8_t* pixels, int32_t bitDepth);
+
+ private:
+  // Builds a region read by ReadRegion and writes it to the strip's cache
+  // file.
   bool Finish(CVPI::TextureBox& strip, Region& region, bool match);
   bool MatchColors(std::unique_ptr<CI::CImageData>& pixels, int32_t width, int32_t height);
   // The region turned into display orientation and copied top-left into a

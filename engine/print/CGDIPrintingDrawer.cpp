@@ -11,26 +11,30 @@
 
 namespace {
 
-// Composites strip pixels of rectangle s over the background into RGB at
-// the same depth. Sample = uint8_t or uint16_t; channel offsets give the
-// order (RGBA: r0 g1 b2 a3; ARGB: a0 r1 g2 b3).
+// Composites strip pixels over the background into RGB at the same depth:
+// output row i, column j takes the strip pixel at (cols[j], rows[i]); a
+// position outside the w x h strip shows the background. Sample = uint8_t
+// or uint16_t; channel offsets give the order (RGBA: r0 g1 b2 a3; ARGB: a0
+// r1 g2 b3).
 template <typename Sample>
 void Composite(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, bool argb,
-               const CVPI::Rect& s, const Sample background[3], Sample* out) {
+               const std::vector<int32_t>& cols, const std::vector<int32_t>& rows,
+               const Sample background[3], Sample* out) {
   constexpr uint32_t kMax = sizeof(Sample) == 1 ? 255u : 65535u;
   const int r = argb ? 1 : 0, a = argb ? 0 : 3;
-  for (int32_t y = s.top; y < s.bottom; ++y) {
+  for (const int32_t y : rows) {
     const bool rowInside = y >= 0 && y < h;
     const auto* row = reinterpret_cast<const Sample*>(
         pixels + (rowInside ? stride * static_cast<uint64_t>(y) : 0));
-    for (int32_t x = s.left; x < s.right; ++x, out += 3) {
+    for (const int32_t x : cols) {
       if (!rowInside || x < 0 || x >= w) {
         out[0] = background[0];
         out[1] = background[1];
         out[2] = background[2];
+        out += 3;
         continue;
       }
-      const Sample* p = row + 4 * x;
+      const Sample* p = row + 4 * static_cast<int64_t>(x);
       const uint32_t alpha = p[a];
       for (int k = 0; k < 3; ++k) {
         // Premultiplied source over the opaque background.
@@ -38,7 +42,24 @@ void Composite(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, boo
         out[k] = static_cast<Sample>(
             src + (static_cast<uint64_t>(background[k]) * (kMax - alpha) + kMax / 2) / kMax);
       }
+      out += 3;
     }
+  }
+}
+
+// The strip positions [first, first + sourceSize) shown on a device span
+// of deviceSize pixels. The device stretches with nearest sampling, so when
+// the span is shorter than the source only the positions it will sample
+// are kept, one per device pixel (and the device then copies them 1:1);
+// otherwise every position is kept and the device enlarges them.
+void SampledPositions(int32_t first, int32_t sourceSize, int32_t deviceSize,
+                      std::vector<int32_t>& positions) {
+  positions.clear();
+  if (deviceSize < sourceSize) {
+    for (int32_t d = 0; d < deviceSize; ++d)
+      positions.push_back(first + platform::NearestSourceIndex(d, sourceSize, deviceSize));
+  } else {
+    for (int32_t i = 0; i < sourceSize; ++i) positions.push_back(first + i);
   }
 }
 
@@ -132,6 +153,22 @@ bool CGDIPrintingDrawer::FillRect(const CVPI::GLRect& rect, double red, double g
       levels[0], levels[1], levels[2]);
 }
 
+bool CGDIPrintingDrawer::Plan(const CVPI::GLRect& destination, const CVPI::Rect& stripRect,
+                              const CVPI::GLRect& pageRect, bool landscape, CVPI::Rect& visible) {
+  const CVPI::Rect d{ToDeviceX(destination.left), ToDeviceY(destination.top),
+                     ToDeviceX(destination.right), ToDeviceY(destination.bottom)};
+  const auto w = static_cast<int32_t>(stripRect.Width());
+  const auto h = static_cast<int32_t>(stripRect.Height());
+  const CVPI::GLRect page = landscape ? printrules::TurnPageRect(pageRect) : pageRect;
+  const int32_t pageW = printrules::LayoutToDevice(page.Width(), dpiX_);
+  const int32_t pageH = printrules::LayoutToDevice(page.Height(), dpiY_);
+  CVPI::Rect s;
+  if (!printrules::VisiblePart(d, w, h, pageW, pageH, visible, s)) return false;
+  SampledPositions(s.left, s.Width(), visible.Width(), columns_);
+  SampledPositions(s.top, s.Height(), visible.Height(), rows_);
+  return true;
+}
+
 bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
                                    const CVPI::Rect& stripRect, int32_t backgroundColor,
                                    const CVPI::GLRect& pageRect, bool landscape) {
@@ -141,13 +178,10 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
       strip.stride < static_cast<uint64_t>(strip.width) * 4u * bytesPerChannel) {
     return false;
   }
-  const CVPI::Rect d{ToDeviceX(destination.left), ToDeviceY(destination.top),
-                     ToDeviceX(destination.right), ToDeviceY(destination.bottom)};
   const uint8_t* pixels = strip.data;
   uint64_t stride = strip.stride;
   const auto w = static_cast<int32_t>(stripRect.Width());
   const auto h = static_cast<int32_t>(stripRect.Height());
-  CVPI::GLRect page = pageRect;
   const uint32_t bpp = 4u * static_cast<uint32_t>(bytesPerChannel);
   if (landscape) {
     // The pixels are still h columns wide and w rows high.
@@ -160,43 +194,91 @@ bool CGDIPrintingDrawer::DrawStrip(const CVPI::GLRect& destination, const StripP
     TurnClockwise(strip.data, strip.stride, strip.width, strip.height, bpp, turned_.data());
     pixels = turned_.data();
     stride = static_cast<uint64_t>(w) * bpp;
-    page = printrules::TurnPageRect(pageRect);
   } else if (strip.width != w || strip.height != h) {
     return false;
   }
-  const int32_t pageW = printrules::LayoutToDevice(page.Width(), dpiX_);
-  const int32_t pageH = printrules::LayoutToDevice(page.Height(), dpiY_);
   CVPI::Rect v;
-  CVPI::Rect s;
-  if (!printrules::VisiblePart(d, w, h, pageW, pageH, v, s)) return true;
-
-  const size_t samples = static_cast<size_t>(s.Width()) * static_cast<size_t>(s.Height()) * 3;
   try {
-    composite_.resize(samples * static_cast<size_t>(bytesPerChannel));
+    if (!Plan(destination, stripRect, pageRect, landscape, v)) return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const bool argb = strip.order == StripPixels::Order::kARGB;
+  return Draw(pixels, stride, w, h, strip.order == StripPixels::Order::kARGB, columns_, rows_,
+              backgroundColor, v);
+}
+
+bool CGDIPrintingDrawer::SampleStrip(const CVPI::GLRect& destination, const CVPI::Rect& stripRect,
+                                     const CVPI::GLRect& pageRect, bool landscape,
+                                     StripSampling& sampling) {
+  sampling.columns.clear();
+  sampling.rows.clear();
+  CVPI::Rect v;
+  try {
+    if (Plan(destination, stripRect, pageRect, landscape, v)) {
+      sampling.columns = columns_;
+      sampling.rows = rows_;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool CGDIPrintingDrawer::DrawSampledStrip(const CVPI::GLRect& destination,
+                                          const StripPixels& sampled, const CVPI::Rect& stripRect,
+                                          int32_t backgroundColor, const CVPI::GLRect& pageRect,
+                                          bool landscape) {
+  const int32_t bytesPerChannel = bitDepth_ / 8;
+  CVPI::Rect v;
+  try {
+    if (!Plan(destination, stripRect, pageRect, landscape, v)) return true;
+    // The pixels are the sampled ones already: each is composited once.
+    if (sampled.data == nullptr || sampled.bytesPerChannel != bytesPerChannel ||
+        sampled.width != static_cast<int32_t>(columns_.size()) ||
+        sampled.height != static_cast<int32_t>(rows_.size()) ||
+        sampled.stride < static_cast<uint64_t>(sampled.width) * 4u * bytesPerChannel) {
+      return false;
+    }
+    for (size_t j = 0; j < columns_.size(); ++j) columns_[j] = static_cast<int32_t>(j);
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int32_t>(i);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return Draw(sampled.data, sampled.stride, sampled.width, sampled.height,
+              sampled.order == StripPixels::Order::kARGB, columns_, rows_, backgroundColor, v);
+}
+
+bool CGDIPrintingDrawer::Draw(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h,
+                              bool argb, const std::vector<int32_t>& columns,
+                              const std::vector<int32_t>& rows, int32_t backgroundColor,
+                              const CVPI::Rect& v) {
+  const int32_t bytesPerChannel = bitDepth_ / 8;
+  try {
+    composite_.resize(columns.size() * rows.size() * 3 * static_cast<size_t>(bytesPerChannel));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const auto outW = static_cast<int32_t>(columns.size());
+  const auto outH = static_cast<int32_t>(rows.size());
   const CVPI::Color bg(backgroundColor);
-  const size_t count = static_cast<size_t>(s.Width()) * static_cast<size_t>(s.Height());
+  const size_t count = columns.size() * rows.size();
   if (bitDepth_ == 16) {
     const uint16_t background[3] = {static_cast<uint16_t>(bg.Red() * 257),
                                     static_cast<uint16_t>(bg.Green() * 257),
                                     static_cast<uint16_t>(bg.Blue() * 257)};
     auto* out = reinterpret_cast<uint16_t*>(composite_.data());
-    Composite<uint16_t>(pixels, stride, w, h, argb, s, background, out);
+    Composite<uint16_t>(pixels, stride, w, h, argb, columns, rows, background, out);
     ToDevice(out, count);
-    if (adobe_ && !adobe_->Convert(out, s.Width(), s.Height())) return false;
+    if (adobe_ && !adobe_->Convert(out, outW, outH)) return false;
   } else {
     const uint8_t background[3] = {bg.Red(), bg.Green(), bg.Blue()};
-    Composite<uint8_t>(pixels, stride, w, h, argb, s, background, composite_.data());
+    Composite<uint8_t>(pixels, stride, w, h, argb, columns, rows, background, composite_.data());
     ToDevice(composite_.data(), count);
-    if (adobe_ && !adobe_->Convert(composite_.data(), s.Width(), s.Height())) return false;
+    if (adobe_ && !adobe_->Convert(composite_.data(), outW, outH)) return false;
   }
-  return device_.DrawImage(
-      {v.left, v.top, v.right, v.bottom}, s.Width(), s.Height(), composite_.data(),
-      static_cast<size_t>(s.Width()) * static_cast<size_t>(device_.Channels()) *
-          static_cast<size_t>(bytesPerChannel));
+  return device_.DrawImage({v.left, v.top, v.right, v.bottom}, outW, outH, composite_.data(),
+                           static_cast<size_t>(outW) * static_cast<size_t>(device_.Channels()) *
+                               static_cast<size_t>(bytesPerChannel));
 }
 
 bool CGDIPrintingDrawer::Capture(std::vector<uint8_t>&, int32_t&, int32_t&) { return false; }

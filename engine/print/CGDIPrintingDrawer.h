@@ -4,9 +4,11 @@
 // floor(v x dpi / 360 + 0.5).
 //
 // DrawStrip composites only the visible part of a strip over the page's
-// background colour at the strip's own resolution and at the print depth
-// (8 or 16 bits per colour, no 8-bit detour) and hands it to the device,
-// which stretches it onto the page with nearest sampling. Strips arrive as
+// background colour at the print depth (8 or 16 bits per colour, no 8-bit
+// detour) and hands it to the device, which stretches it onto the page
+// with nearest sampling. Where the device would shrink the strip, only the
+// strip pixels it would sample are composited (one per device pixel), so
+// the page comes out the same while less is composited and recorded. Strips arrive as
 // R, G, B, A (or A, R, G, B) samples; the device takes opaque pixels of its
 // page's colour space.
 //
@@ -45,6 +47,11 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
   bool DrawStrip(const CVPI::GLRect& destination, const StripPixels& strip,
                  const CVPI::Rect& stripRect, int32_t backgroundColor, const CVPI::GLRect& pageRect,
                  bool landscape) override;
+  bool SampleStrip(const CVPI::GLRect& destination, const CVPI::Rect& stripRect,
+                   const CVPI::GLRect& pageRect, bool landscape, StripSampling& sampling) override;
+  bool DrawSampledStrip(const CVPI::GLRect& destination, const StripPixels& sampled,
+                        const CVPI::Rect& stripRect, int32_t backgroundColor,
+                        const CVPI::GLRect& pageRect, bool landscape) override;
   bool Capture(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) override;
 
   // The page's conversion (none by default).
@@ -73,6 +80,17 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
  private:
   int32_t ToDeviceX(double v) const;
   int32_t ToDeviceY(double v) const;
+  // Where a strip of stripRect's size lands: the visible device rectangle
+  // and, in columns_ and rows_, the strip positions (after the landscape
+  // turn) composited for it. False when nothing of it is visible.
+  bool Plan(const CVPI::GLRect& destination, const CVPI::Rect& stripRect,
+            const CVPI::GLRect& pageRect, bool landscape, CVPI::Rect& visible);
+  // Composites the pixels at (columns[j], rows[i]) of a w x h image over
+  // the background, converts them and hands them to the device for the
+  // visible rectangle.
+  bool Draw(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, bool argb,
+            const std::vector<int32_t>& columns, const std::vector<int32_t>& rows,
+            int32_t backgroundColor, const CVPI::Rect& visible);
   // Converts n composited R, G, B pixels and packs them to the device's
   // channels.
   template <typename Sample>
@@ -91,4 +109,6 @@ class CGDIPrintingDrawer : public IPrintingDrawer {
   std::unique_ptr<SRGBToAdobeRGB> adobe_;
   std::vector<uint8_t> turned_;     // landscape strips after the quarter turn
   std::vector<uint8_t> composite_;  // visible part over the background, RGB, then the device's
+  std::vector<int32_t> columns_;    // strip columns and rows composited
+  std::vector<int32_t> rows_;
 };

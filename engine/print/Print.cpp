@@ -206,6 +206,8 @@ class PagePrint {
       return Fail(ErrorCode::kDrawing);
     layouter_->UseRGBAOrder();
     layouter_->SetBitDepth(fit_.bits);
+    // The device drawer takes each strip once.
+    layouter_->StreamStrips();
     _devicemodeW devMode{};
     if (!ReadDevMode(accessor_, devMode) || !printer_.Refresh())
       return Fail(ErrorCode::kPrintJobFailed);

@@ -246,9 +246,14 @@ bool PrintProcessing::RewriteImageDocuments(JsonParameter& document) {
 }
 
 bool PrintProcessing::CheckDiskSpace(const std::vector<JsonParameter>& images) {
-  // What each folder receives: the full-size decode and the strip cache
-  // files go to the engine's temporary folder, the device spills the
-  // composited strips there too.
+  // What each folder receives: the full-size decode goes to the engine's
+  // temporary folder, and the device spills the composited strips there
+  // too. Strip cache files are written only where the strips are read
+  // more than once (the enhanced colour types, gallery-wrap sides); other
+  // pages make each strip as it is printed.
+  const bool cachesStrips =
+      page_ && (page_->layoutType == PageLayoutType::kGalleryWrap ||
+                (page_->colorSettings && IsEnhanced(page_->colorSettings->colorType)));
   const uint64_t bytesPerSample = BitDepth() == 16 ? 2 : 1;
   uint64_t tempBytes = 0;
   for (const JsonParameter& image : images) {
@@ -256,7 +261,7 @@ bool PrintProcessing::CheckDiskSpace(const std::vector<JsonParameter>& images) {
     if (!SourceSize(image.GetString(JKEY_DST_RAW_IMAGE_PATH), w, h))
       return Fail(ErrorCode::kImageDecode);
     const uint64_t full = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u * bytesPerSample;
-    tempBytes += full + full + full * 3 / 4;
+    tempBytes += full + (cachesStrips ? full : 0) + full * 3 / 4;
   }
   std::map<std::string, uint64_t> perFolder;
   perFolder[platform::TempFolder()] += tempBytes;

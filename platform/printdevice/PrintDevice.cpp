@@ -24,23 +24,40 @@ namespace {
 constexpr int32_t kMaxSide = 1 << 20;
 constexpr char kSpillPrefix[] = "quillot-printpage-";
 
-struct RecordedOp {
-  enum Kind { kFill, kImage } kind = kFill;
-  CVPI::Rect destination;  // sheet coordinates
-  CVPI::Rect visible;      // destination within clip and sheet
-  uint16_t color[3] = {0, 0, 0};
-  int32_t sourceWidth = 0;
-  int32_t sourceHeight = 0;
-  uint64_t spillOffset = 0;
+// The document's bytes on their way to the sink, gathered into chunks: the
+// raster stream hands them over a row or less at a time, and each write to
+// a spool file or a scheduler costs a system call.
+class ChunkedSink {
+ public:
+  explicit ChunkedSink(PrintByteSink& sink) : sink_(sink) {}
+  bool Write(const uint8_t* data, size_t size) {
+    if (chunk_.size() + size > PrintDevice::kSinkChunkBytes && !Flush()) return false;
+    if (size >= PrintDevice::kSinkChunkBytes) return sink_.Write(data, size);
+    chunk_.insert(chunk_.end(), data, data + size);
+    return true;
+  }
+  // Hands over what is gathered; false when the sink refuses it.
+  bool Flush() {
+    if (chunk_.empty()) return true;
+    const bool ok = sink_.Write(chunk_.data(), chunk_.size());
+    chunk_.clear();
+    return ok;
+  }
+  void Drop() { chunk_.clear(); }
+
+ private:
+  PrintByteSink& sink_;
+  std::vector<uint8_t> chunk_;
 };
 
-CVPI::Rect Offset(const CVPI::Rect& r, int32_t dx, int32_t dy) {
-  return CVPI::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 ssize_t WriteToSink(void* context, unsigned char* buffer, size_t length) {
-  auto* sink = static_cast<PrintByteSink*>(context);
-  return sink->Write(buffer, length) ? static_cast<ssize_t>(length) : -1;
+  auto* sink = static_cast<ChunkedSink*>(context);
+  try {
+    return sink->Write(buffer, length) ? static_cast<ssize_t>(length) : -1;
+  } catch (const std::bad_alloc&) {
+    // A callback of the C library: nothing may cross it.
+    return -1;
+  }
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -65,6 +82,53 @@ bool ReadAllAt(int fd, uint64_t offset, uint8_t* data, size_t size) {
     offset += static_cast<uint64_t>(n);
   }
   return true;
+}
+
+struct RecordedOp {
+  enum Kind { kFill, kImage } kind = kFill;
+  CVPI::Rect destination;  // sheet coordinates
+  CVPI::Rect visible;      // destination within clip and sheet
+  uint16_t color[3] = {0, 0, 0};
+  int32_t sourceWidth = 0;
+  int32_t sourceHeight = 0;
+  uint64_t spillOffset = 0;  // an image's rows, packed, in the spill file
+};
+
+// Consecutive source rows of a spilled image, read from the spill file a
+// window at a time so that a band costs about one read per image, not one
+// per row.
+class SpillRows {
+ public:
+  // Row `row` of the image; when the window lacks it, rows row..last (at most a
+  // window's worth) are read first.
+  const uint8_t* Row(int spillFd, const RecordedOp& op, size_t rowBytes, int32_t row,
+                     int32_t last) {
+    if (&op != op_ || row < first_ || row >= first_ + count_) {
+      op_ = nullptr;
+      const int32_t count = std::min<int32_t>(
+          last - row + 1,
+          static_cast<int32_t>(std::max<size_t>(1, PrintDevice::kSpillWindowBytes / rowBytes)));
+      bytes_.resize(rowBytes * static_cast<size_t>(count));
+      if (!ReadAllAt(spillFd, op.spillOffset + rowBytes * static_cast<uint64_t>(row), bytes_.data(),
+                     bytes_.size())) {
+        return nullptr;
+      }
+      op_ = &op;
+      first_ = row;
+      count_ = count;
+    }
+    return bytes_.data() + rowBytes * static_cast<size_t>(row - first_);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  const RecordedOp* op_ = nullptr;
+  int32_t first_ = 0;
+  int32_t count_ = 0;
+};
+
+CVPI::Rect Offset(const CVPI::Rect& r, int32_t dx, int32_t dy) {
+  return CVPI::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 }  // namespace
@@ -92,7 +156,7 @@ struct PrintDevice::Impl {
     return spillFd >= 0;
   }
 
-  PrintByteSink& sink;
+  ChunkedSink sink;
   std::string spillFolder;
   cups_raster_t* raster = nullptr;
   int spillFd = -1;
@@ -259,14 +323,15 @@ bool PrintDevice::DrawImage(const CVPI::Rect& destination, int32_t width, int32_
   return true;
 }
 
+uint64_t PrintDevice::SpilledImageBytes() const { return impl_->spillSize; }
+
 namespace {
 
 // Renders the operations that touch rows [top, top + rows) into band, kChannels
 // samples per pixel.
 template <typename Sample, int kChannels>
 bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, int32_t rows,
-                int32_t width, Sample* band, std::vector<uint8_t>& sourceRow,
-                std::vector<int32_t>& columnMap) {
+                int32_t width, Sample* band, SpillRows& spilled, std::vector<int32_t>& columnMap) {
   const size_t rowSamples = static_cast<size_t>(width) * kChannels;
   const CVPI::Rect bandRect{0, top, width, top + rows};
   for (const RecordedOp& op : ops) {
@@ -286,7 +351,6 @@ bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, in
       continue;
     }
     const size_t sourceRowBytes = static_cast<size_t>(op.sourceWidth) * kChannels * sizeof(Sample);
-    sourceRow.resize(sourceRowBytes);
     columnMap.resize(static_cast<size_t>(v.Width()));
     const int32_t destWidth = op.destination.Width();
     const int32_t destHeight = op.destination.Height();
@@ -294,17 +358,13 @@ bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, in
       columnMap[static_cast<size_t>(x - v.left)] =
           kChannels * NearestSourceIndex(x - op.destination.left, op.sourceWidth, destWidth);
     }
-    int32_t loadedRow = -1;
-    const auto* src = reinterpret_cast<const Sample*>(sourceRow.data());
+    const int32_t lastRow =
+        NearestSourceIndex(v.bottom - 1 - op.destination.top, op.sourceHeight, destHeight);
     for (int32_t y = v.top; y < v.bottom; ++y) {
       const int32_t sy = NearestSourceIndex(y - op.destination.top, op.sourceHeight, destHeight);
-      if (sy != loadedRow) {
-        if (!ReadAllAt(spillFd, op.spillOffset + sourceRowBytes * static_cast<uint64_t>(sy),
-                       sourceRow.data(), sourceRowBytes)) {
-          return false;
-        }
-        loadedRow = sy;
-      }
+      const uint8_t* row = spilled.Row(spillFd, op, sourceRowBytes, sy, lastRow);
+      if (row == nullptr) return false;
+      const auto* src = reinterpret_cast<const Sample*>(row);
       Sample* out = band + static_cast<size_t>(y - top) * rowSamples +
                     static_cast<size_t>(v.left) * kChannels;
       const int32_t* map = columnMap.data();
@@ -319,11 +379,11 @@ bool RenderBand(const std::vector<RecordedOp>& ops, int spillFd, int32_t top, in
 
 template <typename Sample>
 bool RenderBandIn(int channels, const std::vector<RecordedOp>& ops, int spillFd, int32_t top,
-                  int32_t rows, int32_t width, Sample* band, std::vector<uint8_t>& sourceRow,
+                  int32_t rows, int32_t width, Sample* band, SpillRows& spilled,
                   std::vector<int32_t>& columnMap) {
   return channels == 1
-             ? RenderBand<Sample, 1>(ops, spillFd, top, rows, width, band, sourceRow, columnMap)
-             : RenderBand<Sample, 3>(ops, spillFd, top, rows, width, band, sourceRow, columnMap);
+             ? RenderBand<Sample, 1>(ops, spillFd, top, rows, width, band, spilled, columnMap)
+             : RenderBand<Sample, 3>(ops, spillFd, top, rows, width, band, spilled, columnMap);
 }
 
 }  // namespace
@@ -336,6 +396,8 @@ bool PrintDevice::EndPage(const std::function<bool()>& cancelled) {
   // never kept as a raster, not even to repeat it.
   bool ok = true;
   for (int32_t copy = 0; ok && copy < setup_.documentCopies; ++copy) ok = WritePage(cancelled);
+  // The page leaves the device whole: a sink that refuses its end fails it.
+  ok = ok && d.sink.Flush();
   d.ops.clear();
   d.ops.shrink_to_fit();
   if (d.spillFd >= 0 && ::ftruncate(d.spillFd, 0) != 0) ok = false;
@@ -352,7 +414,7 @@ bool PrintDevice::WritePage(const std::function<bool()>& cancelled) {
   // a second thread renders the next.
   struct Band {
     std::vector<uint8_t> pixels;
-    std::vector<uint8_t> sourceRow;
+    SpillRows spilled;
     std::vector<int32_t> columnMap;
   };
   Band bands[2];
@@ -368,10 +430,10 @@ bool PrintDevice::WritePage(const std::function<bool()>& cancelled) {
     try {
       return setup_.bitsPerColor == 16
                  ? RenderBandIn(Channels(), d.ops, d.spillFd, top, rows, setup_.widthPixels,
-                                reinterpret_cast<uint16_t*>(band.pixels.data()), band.sourceRow,
+                                reinterpret_cast<uint16_t*>(band.pixels.data()), band.spilled,
                                 band.columnMap)
                  : RenderBandIn(Channels(), d.ops, d.spillFd, top, rows, setup_.widthPixels,
-                                band.pixels.data(), band.sourceRow, band.columnMap);
+                                band.pixels.data(), band.spilled, band.columnMap);
     } catch (const std::bad_alloc&) {
       return false;
     }
@@ -412,6 +474,10 @@ bool PrintDevice::EndDocument() {
     return false;
   }
   d.Close();
+  if (!d.sink.Flush()) {
+    d.failed = true;
+    return false;
+  }
   return true;
 }
 
@@ -420,6 +486,7 @@ void PrintDevice::Abort() {
   impl_->pageOpen = false;
   impl_->ops.clear();
   impl_->Close();
+  impl_->sink.Drop();
 }
 
 }  // namespace platform

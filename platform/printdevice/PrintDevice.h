@@ -6,7 +6,8 @@
 // The page is never held as one raster. Each operation is recorded; an image
 // (a composited strip) is spilled to a temporary file as soon as it is
 // drawn, so memory holds only the operation list, two bands (one being
-// rendered while the other is written) and the source rows being sampled.
+// rendered while the other is written) and, per band, a window of the
+// source rows being sampled (read from the spill file in one go).
 // Images are scaled with nearest sampling: destination pixel d of a
 // destination n pixels long takes source index floor((d + 0.5) * source
 // size / n), the rule of the memory drawers.
@@ -118,12 +119,19 @@ class PrintDevice {
   int32_t BandRows() const { return bandRows_; }
   // Largest band buffer ever held, in bytes (two are held; for memory checks).
   size_t PeakBandBytes() const { return peakBandBytes_; }
+  // Image bytes of the open page written to the spill file.
+  uint64_t SpilledImageBytes() const;
 
   // Band buffer size the device aims at.
   static constexpr size_t kBandBytes = 4u << 20;
   // The most copies a document carries (a printer's copies-supported is
   // commonly 1-99 or 1-999).
   static constexpr int32_t kMaxDocumentCopies = 999;
+  // The document's bytes are handed to the sink in chunks of this size (a
+  // page's last bytes at the end of the page).
+  static constexpr size_t kSinkChunkBytes = 1u << 20;
+  // Spilled source rows read at once.
+  static constexpr size_t kSpillWindowBytes = 1u << 20;
 
  private:
   struct Impl;

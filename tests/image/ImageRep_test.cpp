@@ -299,42 +299,45 @@ TEST_F(RegionDecoder, EightBitRegionsMatchTheFullDecode) {
   EXPECT_EQ(FilesIn(tmp_.path()).size(), 1u);
 }
 
-TEST_F(RegionDecoder, WideningBandsCoverEveryRowOnce) {
-  // Bands of 50 rows: 4 full bands and a last one of 11 rows.
-  CI::ImageRegionDecoder decoder(photo_, kW * 4 * 50);
+TEST_F(RegionDecoder, SixteenBitRequestsWidenTheEightBitSamplesAsTheyRead) {
+  CI::ImageRegionDecoder decoder(photo_);
   std::unique_ptr<CImageData> narrow;
   ASSERT_TRUE(decoder.GetRegion({0, 0, kW, kH}, 8, narrow));
   const std::string base = decoder.TemporaryPath();
-  std::unique_ptr<CImageData> wide;
-  ASSERT_TRUE(decoder.GetRegion({0, 0, kW, kH}, 16, wide));
-  EXPECT_EQ(decoder.Info()->bitsPerChannel, 16);
-  EXPECT_NE(decoder.TemporaryPath(), base);
-  EXPECT_FALSE(testsupport::PathExists(base));
-  EXPECT_EQ(testsupport::ReadFile(decoder.TemporaryPath()).size(),
-            static_cast<size_t>(kW) * kH * 8);
-  ASSERT_EQ(wide->Length(), narrow->Length() * 2);
-  for (uint32_t i = 0; i < narrow->Length(); ++i) {
-    uint16_t v;
-    std::memcpy(&v, wide->Data() + 2 * i, 2);
-    ASSERT_EQ(v, narrow->Data()[i] * 257) << "sample " << i;
+  // Whole rows and a narrow column, both widened as v x 257.
+  for (const CVPI::Rect& rect : {CVPI::Rect{0, 0, kW, kH}, CVPI::Rect{7, 3, 19, 180}}) {
+    std::unique_ptr<CImageData> wide;
+    ASSERT_TRUE(decoder.GetRegion(rect, 16, wide));
+    const int w = rect.right - rect.left;
+    ASSERT_EQ(wide->Length(), static_cast<uint32_t>(w * (rect.bottom - rect.top) * 8));
+    for (int y = rect.top; y < rect.bottom; ++y)
+      for (int i = 0; i < w * 4; ++i) {
+        uint16_t v;
+        std::memcpy(&v, wide->Data() + 2 * ((y - rect.top) * w * 4 + i), 2);
+        ASSERT_EQ(v, narrow->Data()[(y * kW + rect.left) * 4 + i] * 257)
+            << "row " << y << " sample " << i;
+      }
   }
-  // An 8-bit request after widening still gets 8-bit samples.
+  // The 8-bit file serves both depths: no second, widened file.
+  EXPECT_EQ(decoder.Info()->bitsPerChannel, 8);
+  EXPECT_EQ(decoder.TemporaryPath(), base);
+  EXPECT_EQ(FilesIn(tmp_.path()).size(), 1u);
   std::unique_ptr<CImageData> again;
   ASSERT_TRUE(decoder.GetRegion({5, 200, 10, 211}, 8, again));
   EXPECT_EQ(0, std::memcmp(again->Data(), narrow->Data() + (200 * kW + 5) * 4, 20));
 }
 
 // A 16-bit print of an 8-bit photograph asks for 16 bits first: the
-// photograph is decoded straight into one file of 16-bit samples, v x 257
-// of the 8-bit decode, and 8-bit requests still get the 8-bit samples.
-TEST_F(RegionDecoder, SixteenBitFirstRequestDecodesStraightToSixteenBits) {
+// photograph is decoded once into a file of its 8-bit samples, served as
+// v x 257 to 16-bit requests and as they are to 8-bit ones.
+TEST_F(RegionDecoder, SixteenBitFirstRequestKeepsOneEightBitFile) {
   CI::ImageRegionDecoder decoder(photo_);
   std::unique_ptr<CImageData> wide;
   ASSERT_TRUE(decoder.GetRegion({0, 0, kW, kH}, 16, wide));
-  EXPECT_EQ(decoder.Info()->bitsPerChannel, 16);
+  EXPECT_EQ(decoder.Info()->bitsPerChannel, 8);
   EXPECT_EQ(FilesIn(tmp_.path()).size(), 1u);
   EXPECT_EQ(testsupport::ReadFile(decoder.TemporaryPath()).size(),
-            static_cast<size_t>(kW) * kH * 8);
+            static_cast<size_t>(kW) * kH * 4);
   ASSERT_EQ(wide->Length(), static_cast<uint32_t>(kW) * kH * 8);
   for (int i = 0; i < kW * kH; ++i) {
     const uint8_t* a = argb_.Data() + i * 4;  // ARGB
@@ -357,7 +360,7 @@ TEST_F(RegionDecoder, TemporaryFilesDieWithTheDecoder) {
     CI::ImageRegionDecoder decoder(photo_);
     std::unique_ptr<CImageData> region;
     ASSERT_TRUE(decoder.GetRegion({0, 0, 10, 10}, 16, region));
-    EXPECT_EQ(FilesIn(tmp_.path()).size(), 1u);  // only the widened file
+    EXPECT_EQ(FilesIn(tmp_.path()).size(), 1u);  // only the decoded photograph
     // Refused rectangles: empty, negative, too wide, starting below the image.
     EXPECT_FALSE(decoder.GetRegion({5, 5, 5, 9}, 16, region));
     EXPECT_FALSE(decoder.GetRegion({-1, 0, 5, 5}, 16, region));

@@ -21,6 +21,7 @@
 #include "engine/layout/ImageInfoGetter.h"
 #include "engine/layout/MemoryPrintingDrawer.h"
 #include "engine/layout/StandardPageLayouter.h"
+#include "engine/layout/StripPipeline.h"
 #include "tests/support/IccProfiles.h"
 #include "tests/support/SharedFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -154,6 +155,172 @@ TEST_F(PrintHalves, StripsAreCachedDrawnTurnedAndRemoved) {
       EXPECT_EQ(CountFiles(tmp_.path()), 0u);
     }
   }
+}
+
+// A print that streams its strips decodes the photograph in PreparePrint
+// and makes each strip as PrintImages draws it: no cache file at any
+// time, the same pixels as strips drawn from their cache files (turned,
+// matched to a profile, at 8 or 16 bits), and nothing left once drawn.
+TEST_F(PrintHalves, StreamedStripsDrawTheSamePageWithoutCacheFiles) {
+  const std::string srgb =
+      testsupport::icc::WriteProfile(work_, "srgb.icc", testsupport::icc::SRGBProfile());
+  for (int bits : {8, 16}) {
+    for (int rotation : {0, 90, 180, 270}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, rotation " << rotation);
+      std::vector<uint8_t> printed[2];
+      for (int streamed = 0; streamed < 2; ++streamed) {
+        QuietJobContext quiet;
+        auto page = Page(rotation, bits, PageColorType::kGrayscale, srgb);
+        page->images[0].trimming = {30, 20, 50, 10};
+        StandardPageLayouter layouter(quiet);
+        ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+        layouter.UseRGBAOrder();
+        if (streamed) layouter.StreamStrips();
+        ASSERT_TRUE(layouter.PreparePrint());
+        if (streamed) {
+          EXPECT_EQ(page->Cache().Count(), 0u);
+          EXPECT_EQ(CountFiles(tmp_.path()), 1u);  // the decoded photograph
+        }
+        MemoryPrintingDrawer drawer(700, 700);
+        ASSERT_TRUE(drawer.Ok());
+        ASSERT_TRUE(layouter.PrintBackground(drawer) && layouter.PrintFrameLines(drawer) &&
+                    layouter.PrintImages(drawer) && layouter.PrintExtras(drawer));
+        if (streamed) {
+          EXPECT_EQ(CountFiles(tmp_.path()), 0u);
+        }
+        printed[streamed].assign(drawer.Pixels(), drawer.Pixels() + 700 * 700 * 4);
+        page.reset();
+        EXPECT_EQ(CountFiles(tmp_.path()), 0u);
+      }
+      EXPECT_TRUE(printed[0] == printed[1]);
+      // And the photograph is on it: most of the frame is not white.
+      size_t white = 0;
+      for (size_t y = 20; y < 500; ++y)
+        for (size_t x = 10; x < 490; ++x) white += printed[1][(y * 700 + x) * 4] == 0xFF;
+      EXPECT_LT(white, 480u * 480u / 10);
+    }
+  }
+}
+
+// A sampling drawer's strips are made of only the pixels it reads: each
+// must be the pixel the whole strip (built, edges extended, turned by the
+// drawer when landscape) holds at that position, matched the same way, and
+// zero where the strip has none; for every rotation, for a photograph
+// matched to a wide-gamut profile, at 8 and 16 bits.
+TEST_F(PrintHalves, SampledStripsHoldTheWholeStripsPixels) {
+  const std::string srgb =
+      testsupport::icc::WriteProfile(work_, "srgb.icc", testsupport::icc::SRGBProfile());
+  const std::string wide =
+      testsupport::icc::WriteProfile(work_, "wide.icc", testsupport::icc::WideGamutProfile());
+  for (int bits : {8, 16}) {
+    for (int rotation : {0, 90, 180, 270}) {
+      for (bool turned : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << bits << " bits, rotation " << rotation << (turned ? ", landscape" : ""));
+        QuietJobContext quiet;
+        auto page = Page(rotation, bits, PageColorType::kProfileManaged, srgb);
+        page->images[0].colorMatch->outputProfilePath = wide;
+        LayoutInfo& image = page->images[0];
+        StripPipeline pipeline(*page, image, photo_, {bits, false}, quiet);
+        CI::ImageRegionDecoder decoder(photo_);
+        const uint32_t bpp = bits == 16 ? 8u : 4u;
+        for (CVPI::TextureBox& strip : image.textures) {
+          StripPipeline::Region whole, part;
+          ASSERT_TRUE(pipeline.ReadRegion(decoder, strip, whole));
+          ASSERT_TRUE(pipeline.ReadRegion(decoder, strip, part));
+          if (!whole.pixels) continue;  // below the photograph
+          const int w = static_cast<int>(strip.textureRect.Width());
+          const int h = static_cast<int>(strip.textureRect.Height());
+          std::unique_ptr<uint8_t[]> built = pipeline.Build(strip, whole, true);
+          ASSERT_TRUE(built);
+          StripPipeline::ExtendEdges(strip, built.get(), bits);
+          // Positions as a drawer samples them (after its turn the strip is
+          // h wide and w high), some outside the strip.
+          const int sw = turned ? h : w;
+          const int sh = turned ? w : h;
+          StripSampling sampling;
+          for (int c : {-2, 0, 1, 5, sw / 3, sw / 3, sw - 1, sw, sw + 7})
+            sampling.columns.push_back(c);
+          for (int r : {-1, 0, 3, sh / 2, sh - 2, sh - 1, sh}) sampling.rows.push_back(r);
+          const std::unique_ptr<CI::CImageData> sampled =
+              pipeline.BuildSampled(strip, part, true, sampling, turned);
+          ASSERT_TRUE(sampled);
+          ASSERT_EQ(sampled->Length(), sampling.columns.size() * sampling.rows.size() * bpp);
+          for (size_t i = 0; i < sampling.rows.size(); ++i)
+            for (size_t j = 0; j < sampling.columns.size(); ++j) {
+              const int c = sampling.columns[j];
+              const int r = sampling.rows[i];
+              std::vector<uint8_t> want(bpp, 0);
+              if (c >= 0 && c < sw && r >= 0 && r < sh) {
+                // Row r, column c of the turned strip is the strip's row
+                // h - 1 - c, column r.
+                const int x = turned ? r : c;
+                const int y = turned ? h - 1 - c : r;
+                const uint8_t* at = built.get() + (static_cast<size_t>(y) * w + x) * bpp;
+                want.assign(at, at + bpp);
+              }
+              const uint8_t* got = sampled->Data() + (i * sampling.columns.size() + j) * bpp;
+              ASSERT_EQ(0, std::memcmp(got, want.data(), bpp))
+                  << "strip " << strip.index << " row " << r << " column " << c;
+            }
+        }
+      }
+    }
+  }
+}
+
+// Streaming leaves the strips that are read more than once in the cache:
+// the enhanced colour types' three passes and the gallery-wrap sides.
+// Cancelled while the photograph is decoded, it leaves nothing.
+TEST_F(PrintHalves, StreamingKeepsTheCacheWhereStripsAreReadAgain) {
+  const std::string srgb =
+      testsupport::icc::WriteProfile(work_, "srgb.icc", testsupport::icc::SRGBProfile());
+  {
+    QuietJobContext quiet;
+    auto page = Page(90, 8, PageColorType::kEnhancedFirst, srgb);
+    StandardPageLayouter layouter(quiet);
+    ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+    layouter.UseRGBAOrder();
+    layouter.StreamStrips();
+    ASSERT_TRUE(layouter.PreparePrint());
+    EXPECT_EQ(page->Cache().Count(), 3u);  // 640 display rows
+  }
+  {
+    QuietJobContext quiet;
+    auto page = std::make_unique<PageInfo>(2, PageColorType::kGrayscale);
+    page->paper = {0, 0, 1400, 1100};
+    page->devicePaper = {0, 0, 1400, 1100};
+    page->galleryWrap->canvas = {0, 0, 640, 480};
+    page->galleryWrap->thickness = 100;
+    page->galleryWrap->wrapType = 2;
+    LayoutInfo image;
+    image.location = {210, 210, 850, 690};
+    JsonParameter doc;
+    doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
+    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
+    doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
+    doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
+    image.imageDocument = doc.Serialize();
+    page->images.push_back(std::move(image));
+    GalleryWrapImageInfoGetter getter(true);
+    ASSERT_EQ(getter.ReadImages(JsonParameter(), page.get(), 8), 0);
+    GalleryWrapLayouter layouter(quiet);
+    ASSERT_TRUE(layouter.Init(page.get(), true, 1.0, false, true));
+    layouter.StreamStrips();
+    ASSERT_TRUE(layouter.PreparePrint());
+    EXPECT_EQ(page->Cache().Count(), 2u);
+  }
+  struct Cancelled : JobContext {
+    bool IsCancelled() const override { return true; }
+    void ReportPageStage(double, double, int) override {}
+    void ReportItemProgress(uint32_t, double, double) override {}
+  } cancelled;
+  auto page = Page(0, 8);
+  StandardPageLayouter stopped(cancelled);
+  ASSERT_TRUE(stopped.Init(page.get(), true, 1.0, false, true));
+  stopped.StreamStrips();
+  EXPECT_FALSE(stopped.PreparePrint());
+  EXPECT_EQ(CountFiles(tmp_.path()), 0u);
 }
 
 TEST_F(PrintHalves, ACacheFileOfTheWrongSizeIsRebuilt) {

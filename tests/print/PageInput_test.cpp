@@ -356,9 +356,9 @@ class SmallTemporaryFolder {
 
 TEST_F(PageInput, ATemporaryFolderThatFillsUpDuringThePrintAnswersDiskSpace) {
   // The free bytes pass the disk check, but the file system runs out of
-  // files after the engine's folder, the photograph's temporary name, its
-  // decode and a few of its ten strips.
-  SmallTemporaryFolder small(session_.Work("small-tmp"), "size=64m,nr_inodes=8,mode=0700");
+  // files after the engine's folder and the photograph's temporary name:
+  // its decode cannot be written. (The print writes no strip files.)
+  SmallTemporaryFolder small(session_.Work("small-tmp"), "size=64m,nr_inodes=4,mode=0700");
   if (!small.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
   const printtest::Photo tall = session_.MakePhoto("tall", 320, 2400, 8);
   const std::string path = Write(Page(nlohmann::json::array({Element(100, 150, tall.source)})));
@@ -371,6 +371,25 @@ TEST_F(PageInput, ATemporaryFolderThatFillsUpDuringThePrintAnswersDiskSpace) {
     for (const std::string& n : NamesIn(session_.OutputFolder()))
       EXPECT_EQ(n.find(".pwg"), std::string::npos) << n;
   }
+}
+
+TEST_F(PageInput, ATemporaryFolderWithRoomForTheDecodeButNotForStripFilesPrints) {
+  // 320 x 2400 at 8 bits: the decode takes 3.1 MB and the device's spill at
+  // most 2.3 MB; strip cache files, which this page does not write, would
+  // take another 3.1 MB. The disk check counts what the print writes.
+  SmallTemporaryFolder small(session_.Work("roomy-tmp"), "size=7m,mode=0700");
+  if (!small.Mounted()) GTEST_SKIP() << "no right to mount a small file system here";
+  const printtest::Photo tall = session_.MakePhoto("tall", 320, 2400, 8);
+  const std::string path = Write(Page(nlohmann::json::array({Element(100, 150, tall.source)})));
+  testsupport::RenderhostProcess engine(EngineEnvironment(session_.Work("roomy-tmp")));
+  ASSERT_TRUE(engine.Call("PrintPage", Request(path).dump()));
+  const auto done = engine.PollUntilDone("ProgressForPrintPage");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->GetNumber(RESULT_KEY), 0);
+  bool printed = false;
+  for (const std::string& n : NamesIn(session_.OutputFolder()))
+    printed = printed || n.find(".pwg") != std::string::npos;
+  EXPECT_TRUE(printed);
 }
 
 TEST_F(PageInput, ANegativeTargetResolutionIsRefused) {

@@ -22,9 +22,11 @@ class StringSink : public platform::PrintByteSink {
   bool Write(const void* data, size_t size) override {
     if (failAfter >= 0 && bytes.size() + size > static_cast<size_t>(failAfter)) return false;
     bytes.append(static_cast<const char*>(data), size);
+    ++writes;
     return true;
   }
   std::string bytes;
+  int writes = 0;
   long failAfter = -1;
 };
 
@@ -242,6 +244,55 @@ TEST(PrintDevice, DocumentCopiesRepeatThePageWithItsImages) {
     EXPECT_EQ(page.rows, pages[0].rows);
   }
   EXPECT_EQ(pages[2].rows[25][3 * 15], 40u);  // the image's first sample, at origin + (12, 20)
+}
+
+// Spilled images are read back a window of rows at a time: an image taller
+// than a window, stretched over several bands and partly clipped, must
+// still land pixel for pixel where the whole-page model puts it.
+TEST(PrintDevice, LargeImagesReadBackInWindowsMatchTheModel) {
+  testsupport::TempDir dir;
+  StringSink sink;
+  platform::PrintDevice device(sink, dir.path() + "/");
+  platform::PrintPageSetup setup = SmallSetup(16);
+  setup.widthPixels = 1000;
+  setup.heightPixels = 1500;
+  const int ch = 3;
+  std::vector<uint16_t> tall(static_cast<size_t>(600) * 800 * ch);
+  for (size_t i = 0; i < tall.size(); ++i) tall[i] = static_cast<uint16_t>(i * 7919 + i / 977);
+  ASSERT_GT(tall.size() * 2, 2 * platform::PrintDevice::kSpillWindowBytes);
+  ASSERT_TRUE(device.StartDocument());
+  ASSERT_TRUE(device.StartPage(setup));
+  Model model(setup.widthPixels, setup.heightPixels, ch, 65535);
+  const CVPI::Rect sheet{0, 0, setup.widthPixels, setup.heightPixels};
+  // Enlarged (800 rows onto 1460) and clipped at the top and right.
+  device.SetClip({0, 100, 900, 1500});
+  ASSERT_TRUE(device.DrawImage({10, 20, 990, 1480}, 600, 800, tall.data(), 600 * ch * 2));
+  model.Image(Shift({10, 20, 990, 1480}, setup.originX, setup.originY),
+              Shift({0, 100, 900, 1500}, setup.originX, setup.originY), 600, 800, tall);
+  // And reduced (800 rows onto 300), overlapping it.
+  device.ClearClip();
+  ASSERT_TRUE(device.DrawImage({200, 900, 500, 1200}, 600, 800, tall.data(), 600 * ch * 2));
+  model.Image(Shift({200, 900, 500, 1200}, setup.originX, setup.originY), sheet, 600, 800, tall);
+  EXPECT_EQ(device.SpilledImageBytes(), 2 * tall.size() * 2);
+  ASSERT_TRUE(device.EndPage());
+  ASSERT_TRUE(device.EndDocument());
+  EXPECT_GT(setup.heightPixels, 2 * device.BandRows());
+  // The stream reaches the sink in chunks, not row by row.
+  EXPECT_LE(sink.writes,
+            static_cast<int>(sink.bytes.size() / platform::PrintDevice::kSinkChunkBytes) + 2);
+
+  const std::string path = dir.file("page.pwg");
+  testsupport::WriteFile(path, sink.bytes);
+  const auto pages = ReadDocument(path);
+  ASSERT_EQ(pages.size(), 1u);
+  int mismatches = 0;
+  for (int y = 0; y < model.height; ++y)
+    for (int x = 0; x < model.width * ch; ++x)
+      if (pages[0].rows[static_cast<size_t>(y)][static_cast<size_t>(x)] !=
+              model.px[static_cast<size_t>(y * model.width * ch + x)] &&
+          ++mismatches < 5)
+        ADD_FAILURE() << "row " << y << " sample " << x;
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(PrintDevice, SixteenBitSamplesAreStoredBigEndian) {
