@@ -104,28 +104,21 @@ bool CVTanuFileOut::Open(const std::string& utf8Path) {
 }
 
 bool CVTanuFileOut::Write(const void* buffer, uint32_t length) {
-  if (fd_ < 0 || !good_) return false;
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  uint32_t done = 0;
-  while (done < length) {
-    ssize_t put = ::write(fd_, bytes + done, length - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      platform::NoteFileError(errno);
-      good_ = false;
-      return false;
-    }
-    done += static_cast<uint32_t>(put);
-  }
-  return true;
+  return WriteAll(buffer, length, nullptr);
 }
 
 bool CVTanuFileOut::WriteAt(uint64_t offset, const void* buffer, uint32_t length) {
+  return WriteAll(buffer, length, &offset);
+}
+
+bool CVTanuFileOut::WriteAll(const void* buffer, uint32_t length, const uint64_t* offset) {
   if (fd_ < 0 || !good_) return false;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < length) {
-    ssize_t put = ::pwrite(fd_, bytes + done, length - done, static_cast<off_t>(offset + done));
+    const ssize_t put = offset != nullptr ? ::pwrite(fd_, bytes + done, length - done,
+                                                     static_cast<off_t>(*offset + done))
+                                          : ::write(fd_, bytes + done, length - done);
     if (put < 0) {
       if (errno == EINTR) continue;
       platform::NoteFileError(errno);

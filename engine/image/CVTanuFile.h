@@ -67,6 +67,11 @@ class CVTanuFileOut {
   bool Good() const { return good_; }
 
  private:
+  // Writes all length bytes, at offset when there is one, else appended;
+  // retries interrupted and short writes, and marks the stream failed on
+  // an error.
+  bool WriteAll(const void* buffer, uint32_t length, const uint64_t* offset);
+
   int fd_ = -1;
   bool good_ = false;
 };
