@@ -54,6 +54,20 @@ class PrintHalves : public ::testing::Test {
     std::vector<uint8_t> rgba;
   };
 
+  // Places the fixture's 640 x 480 photograph at `location` (layout units)
+  // on a page whose own reader runs later (a gallery-wrap page).
+  void AddPhoto(PageInfo& page, const CVPI::GLRect& location) {
+    LayoutInfo image;
+    image.location = location;
+    JsonParameter doc;
+    doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
+    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
+    doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
+    doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
+    image.imageDocument = doc.Serialize();
+    page.images.push_back(std::move(image));
+  }
+
   // A page of 700 x 700 layout units with the photograph at (10, 20), 1:1.
   std::unique_ptr<PageInfo> Page(int rotation, int bits,
                                  PageColorType colorType = PageColorType::kGrayscale,
@@ -293,15 +307,7 @@ TEST_F(PrintHalves, StreamingKeepsTheCacheWhereStripsAreReadAgain) {
     page->galleryWrap->canvas = {0, 0, 640, 480};
     page->galleryWrap->thickness = 100;
     page->galleryWrap->wrapType = 2;
-    LayoutInfo image;
-    image.location = {210, 210, 850, 690};
-    JsonParameter doc;
-    doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
-    doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
-    doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
-    doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
-    image.imageDocument = doc.Serialize();
-    page->images.push_back(std::move(image));
+    AddPhoto(*page, {210, 210, 850, 690});
     GalleryWrapImageInfoGetter getter(true);
     ASSERT_EQ(getter.ReadImages(JsonParameter(), page.get(), 8), 0);
     GalleryWrapLayouter layouter(quiet);
@@ -472,19 +478,7 @@ TEST_F(PrintHalves, WrapSidesPrintedInTilesMatchSidesPrintedWhole) {
       g.extension = 60;
       g.wrapType = wrapType;
       g.shading = 4;  // sides blurred by 15 units
-      LayoutInfo image;
-      image.location = {210, 210, 1110, 810};
-      JsonParameter doc;
-      JsonParameter exif;
-      exif.SetString(JKEY_EXIF_PIXEL_WIDTH, "640");
-      exif.SetString(JKEY_EXIF_PIXEL_HEIGHT, "480");
-      exif.SaveFile(work_.file("exif.json"));
-      doc.SetString(JKEY_EXIF_JSON_PATH, work_.file("exif.json"));
-      doc.SetString(JKEY_DST_RAW_IMAGE_PATH, photo_);
-      doc.SetNumber(JKEY_RAW_IMAGE_WIDTH, 640);
-      doc.SetNumber(JKEY_RAW_IMAGE_HEIGHT, 480);
-      image.imageDocument = doc.Serialize();
-      page->images.push_back(std::move(image));
+      AddPhoto(*page, {210, 210, 1110, 810});
       GalleryWrapImageInfoGetter getter(true);
       ASSERT_EQ(getter.ReadImages(JsonParameter(), page.get(), 8), 0);
       GalleryWrapLayouter layouter(quiet);

@@ -19,19 +19,13 @@
 #include "engine/print/SRGBToAdobeRGB.h"
 #include "platform/printdevice/PrintDevice.h"
 #include "platform/printdevice/PwgRasterReader.h"
+#include "tests/print/DeviceSinks.h"
 #include "tests/support/IccProfiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class StringSink : public platform::PrintByteSink {
- public:
-  bool Write(const void* data, size_t size) override {
-    bytes.append(static_cast<const char*>(data), size);
-    return true;
-  }
-  std::string bytes;
-};
+using devicetest::StringSink;
 
 // An sRGB gray level in Adobe RGB, at 8 or 16 bits.
 std::array<int, 3> AdobeRGBOfGray(int level, int bits) {

@@ -13,22 +13,12 @@
 #include <vector>
 
 #include "platform/printdevice/PwgRasterReader.h"
+#include "tests/print/DeviceSinks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class StringSink : public platform::PrintByteSink {
- public:
-  bool Write(const void* data, size_t size) override {
-    if (failAfter >= 0 && bytes.size() + size > static_cast<size_t>(failAfter)) return false;
-    bytes.append(static_cast<const char*>(data), size);
-    ++writes;
-    return true;
-  }
-  std::string bytes;
-  int writes = 0;
-  long failAfter = -1;
-};
+using devicetest::StringSink;
 
 struct Page {
   platform::PwgPageInfo info;
@@ -111,6 +101,19 @@ struct Model {
   std::vector<uint16_t> px;
 };
 
+// The page read back holds the model's samples; the first few that differ
+// are named.
+void ExpectPageIs(const Page& page, const Model& model) {
+  int mismatches = 0;
+  for (int y = 0; y < model.height; ++y)
+    for (int x = 0; x < model.width * model.channels; ++x)
+      if (page.rows[static_cast<size_t>(y)][static_cast<size_t>(x)] !=
+              model.px[static_cast<size_t>((y * model.width) * model.channels + x)] &&
+          ++mismatches < 5)
+        ADD_FAILURE() << "row " << y << " sample " << x;
+  EXPECT_EQ(mismatches, 0);
+}
+
 CVPI::Rect Shift(CVPI::Rect r, int dx, int dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
@@ -150,26 +153,15 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
                                    (bits == 16 ? 65536 : 256));
     return v;
   };
-  auto pack = [&](const std::vector<uint16_t>& v) {
-    std::vector<uint8_t> bytes;
-    for (uint16_t s : v) {
-      if (bits == 16) {
-        uint8_t b[2];
-        std::memcpy(b, &s, 2);
-        bytes.insert(bytes.end(), b, b + 2);
-      } else {
-        bytes.push_back(static_cast<uint8_t>(s));
-      }
-    }
-    return bytes;
-  };
   const auto small = makeImage(5, 4, 1);
-  ASSERT_TRUE(device.DrawImage({10, 20, 27, 33}, 5, 4, pack(small).data(), 5 * ch * bits / 8));
+  ASSERT_TRUE(device.DrawImage({10, 20, 27, 33}, 5, 4, devicetest::PackSamples(small, bits).data(),
+                               5 * ch * bits / 8));
   model.Image(Shift({10, 20, 27, 33}, ox, oy), sheet, 5, 4, small);
 
   const auto large = makeImage(40, 30, 2);
   device.SetClip({30, 40, 38, 46});
-  ASSERT_TRUE(device.DrawImage({28, 38, 39, 47}, 40, 30, pack(large).data(), 40 * ch * bits / 8));
+  ASSERT_TRUE(device.DrawImage({28, 38, 39, 47}, 40, 30,
+                               devicetest::PackSamples(large, bits).data(), 40 * ch * bits / 8));
   model.Image(Shift({28, 38, 39, 47}, ox, oy), Shift({30, 40, 38, 46}, ox, oy), 40, 30, large);
   device.ClearClip();
   // A line reaching past the right edge of the sheet.
@@ -201,14 +193,7 @@ TEST_P(PrintDeviceDepth, BandsMatchWholePageModelAndHeaderCarriesSetup) {
   EXPECT_EQ(info.mediaType, "Studio Satin");
   EXPECT_EQ(info.pageSizeX, 53u);  // 18.7 mm in points, rounded
   EXPECT_EQ(info.pageSizeY, 71u);
-  int mismatches = 0;
-  for (int y = 0; y < model.height; ++y)
-    for (int x = 0; x < model.width * ch; ++x)
-      if (pages[0].rows[static_cast<size_t>(y)][static_cast<size_t>(x)] !=
-              model.px[static_cast<size_t>(y * model.width * ch + x)] &&
-          ++mismatches < 5)
-        ADD_FAILURE() << "row " << y << " sample " << x;
-  EXPECT_EQ(mismatches, 0);
+  ExpectPageIs(pages[0], model);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,14 +270,7 @@ TEST(PrintDevice, LargeImagesReadBackInWindowsMatchTheModel) {
   testsupport::WriteFile(path, sink.bytes);
   const auto pages = ReadDocument(path);
   ASSERT_EQ(pages.size(), 1u);
-  int mismatches = 0;
-  for (int y = 0; y < model.height; ++y)
-    for (int x = 0; x < model.width * ch; ++x)
-      if (pages[0].rows[static_cast<size_t>(y)][static_cast<size_t>(x)] !=
-              model.px[static_cast<size_t>(y * model.width * ch + x)] &&
-          ++mismatches < 5)
-        ADD_FAILURE() << "row " << y << " sample " << x;
-  EXPECT_EQ(mismatches, 0);
+  ExpectPageIs(pages[0], model);
 }
 
 TEST(PrintDevice, SixteenBitSamplesAreStoredBigEndian) {

@@ -19,18 +19,12 @@
 #include "engine/print/PrintRules.h"
 #include "platform/printdevice/PrintDevice.h"
 #include "platform/printdevice/PwgRasterReader.h"
+#include "tests/print/DeviceSinks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class StringSink : public platform::PrintByteSink {
- public:
-  bool Write(const void* data, size_t size) override {
-    bytes.append(static_cast<const char*>(data), size);
-    return true;
-  }
-  std::string bytes;
-};
+using devicetest::StringSink;
 
 constexpr int kDpi = 72;  // one device pixel per 5 layout units
 constexpr int kSheetW = 160;
@@ -56,20 +50,6 @@ std::vector<uint16_t> MakeStrip(int w, int h, int bits) {
   for (size_t p = 0; p < v.size() / 4; ++p)
     if (p % 3 != 0) v[p * 4 + 3] = static_cast<uint16_t>(max);
   return v;
-}
-
-std::vector<uint8_t> Pack(const std::vector<uint16_t>& samples, int bits) {
-  std::vector<uint8_t> bytes;
-  for (uint16_t s : samples) {
-    if (bits == 16) {
-      uint8_t b[2];
-      std::memcpy(b, &s, 2);
-      bytes.insert(bytes.end(), b, b + 2);
-    } else {
-      bytes.push_back(static_cast<uint8_t>(s));
-    }
-  }
-  return bytes;
 }
 
 // Pixel (x, y) of the strip composited over the background, R, G, B.
@@ -123,7 +103,7 @@ TEST_P(PrintingDrawerStrips, PageMatchesTheStripCompositedWholeAndStretched) {
             shown[(static_cast<size_t>(col) * c.w + (ph - 1 - r)) * 4 + k] =
                 given[(static_cast<size_t>(r) * pw + col) * 4 + k];
     }
-    const std::vector<uint8_t> bytes = Pack(given, c.bits);
+    const std::vector<uint8_t> bytes = devicetest::PackSamples(given, c.bits);
     StripPixels sp;
     sp.data = bytes.data();
     sp.width = pw;
