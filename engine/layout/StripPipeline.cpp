@@ -311,7 +311,8 @@ std::unique_ptr<CI::CImageData> StripPipeline::BuildSampled(const CVPI::TextureB
   std::vector<int64_t> columnOffsets;
   std::vector<int64_t> rowOffsets;
   const bool alongX = map.columnsAlongX;
-  if (!AxisOffsets(map.columns, alongX, stride, region.sampled, alongX ? region.columns : region.rows,
+  if (!AxisOffsets(map.columns, alongX, stride, region.sampled,
+                   alongX ? region.columns : region.rows,
                    alongX ? region.rect.left : region.rect.top, columnOffsets) ||
       !AxisOffsets(map.rows, !alongX, stride, region.sampled, alongX ? region.rows : region.columns,
                    alongX ? region.rect.top : region.rect.left, rowOffsets)) {
@@ -360,18 +361,23 @@ bool StripPipeline::Finish(CVPI::TextureBox& strip, Region& region, bool match) 
 
 bool StripPipeline::MatchColors(std::unique_ptr<CI::CImageData>& pixels, int32_t width,
                                 int32_t height) {
-  MatchStepList steps;
-  if (!page_.colorSettings || !image_.colorMatch ||
-      !BuildPrintMatchSteps(*page_.colorSettings, *image_.colorMatch, steps)) {
-    return false;
+  // The steps and their profile files are the same for every strip: made
+  // and read once.
+  if (!steps_) {
+    MatchStepList steps;
+    if (!page_.colorSettings || !image_.colorMatch ||
+        !BuildPrintMatchSteps(*page_.colorSettings, *image_.colorMatch, steps)) {
+      return false;
+    }
+    steps_ = std::move(steps);
   }
-  if (steps.empty()) return true;
+  if (steps_->empty()) return true;
   CI::ImageRep image;
   image.SetInfo(std::make_unique<CI::TImageInfo>(
       width, height, format_.bitDepth, 4,
       format_.argbOrder ? CI::TImageInfo::kLayoutARGB : CI::TImageInfo::kLayoutRGBA));
   image.SetPixels(std::move(pixels));
-  std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(steps);
+  std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(*steps_, &profiles_);
   if (!matched || matched->GetPixels() == nullptr) return false;
   pixels = std::make_unique<CI::CImageData>(std::move(*matched->GetPixels()));
   return true;

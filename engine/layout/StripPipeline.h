@@ -14,11 +14,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/color/MatchStep.h"
 #include "engine/core/JobContext.h"
 #include "engine/image/CImageData.h"
+#include "engine/image/ImageRep.h"
 #include "engine/image/PixelOps.h"
 #include "engine/layout/Geometry.h"
 #include "engine/layout/IPrintingDrawer.h"
@@ -134,6 +137,10 @@ class StripPipeline {
   std::string sourcePath_;
   Format format_;
   JobContext& context_;
+  // The print's colour-matching steps, made by the first strip matched,
+  // and their profile files.
+  std::optional<MatchStepList> steps_;
+  CI::MatchProfileFiles profiles_;
   int32_t rawWidth_ = 0;  // the source file's size (unrotated)
   int32_t rawHeight_ = 0;
 };
