@@ -1,5 +1,6 @@
 #include "engine/image/ImageRegionDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/image/ColumnBandFile.h"
 #include "engine/image/IImageLoader.h"
 #include "engine/image/ImageRep.h"
+#include "engine/image/SampledRowSink.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TempFiles.h"
 
@@ -16,6 +18,18 @@ namespace CI {
 namespace {
 
 constexpr char kTempPrefix[] = "quillot-region-";
+
+// How many of the ascending positions lie before v.
+int32_t CountBefore(const std::vector<int32_t>& kept, int32_t v) {
+  return static_cast<int32_t>(std::lower_bound(kept.begin(), kept.end(), v) - kept.begin());
+}
+
+// Ascending, no repeats, inside [0, size).
+bool ValidPositions(const std::vector<int32_t>& kept, int32_t size) {
+  if (kept.empty() || kept.front() < 0 || kept.back() >= size) return false;
+  return std::adjacent_find(kept.begin(), kept.end(),
+                            [](int32_t a, int32_t b) { return a >= b; }) == kept.end();
+}
 
 }  // namespace
 
@@ -28,11 +42,51 @@ void ImageRegionDecoder::SetColumnCuts(std::vector<int32_t> cuts) {
   if (tempPath_.empty()) cuts_ = std::move(cuts);
 }
 
+void ImageRegionDecoder::SetSampling(std::vector<int32_t> columns, std::vector<int32_t> rows) {
+  if (!tempPath_.empty()) return;
+  sampledColumns_ = std::move(columns);
+  sampledRows_ = std::move(rows);
+}
+
+bool ImageRegionDecoder::UseSampling() {
+  if (!ValidPositions(sampledColumns_, info_->width) ||
+      !ValidPositions(sampledRows_, info_->height)) {
+    return false;
+  }
+  return sampledColumns_.size() < static_cast<size_t>(info_->width) ||
+         sampledRows_.size() < static_cast<size_t>(info_->height);
+}
+
+CVPI::Rect ImageRegionDecoder::SampledRect(const CVPI::Rect& rect) const {
+  // Rows past the height stay rows past the kept ones.
+  const int32_t below = std::max(0, rect.bottom - info_->height);
+  return {CountBefore(sampledColumns_, rect.left), CountBefore(sampledRows_, rect.top),
+          CountBefore(sampledColumns_, rect.right),
+          CountBefore(sampledRows_, std::min(rect.bottom, info_->height)) + below};
+}
+
+void ImageRegionDecoder::KeptInside(const CVPI::Rect& rect, std::vector<int32_t>& columns,
+                                    std::vector<int32_t>& rows) const {
+  columns.clear();
+  rows.clear();
+  if (!sampled_) {
+    for (int32_t x = rect.left; x < rect.right; ++x) columns.push_back(x);
+    for (int32_t y = rect.top; y < rect.bottom; ++y) rows.push_back(y);
+    return;
+  }
+  const CVPI::Rect at = SampledRect(rect);
+  columns.assign(sampledColumns_.begin() + at.left, sampledColumns_.begin() + at.right);
+  const int32_t inside = std::min(at.bottom, static_cast<int32_t>(sampledRows_.size()));
+  if (inside > at.top) rows.assign(sampledRows_.begin() + at.top, sampledRows_.begin() + inside);
+  for (int32_t y = std::max(rect.top, info_->height); y < rect.bottom; ++y) rows.push_back(y);
+}
+
 void ImageRegionDecoder::DiscardTemporaryFile() {
   if (!tempPath_.empty()) platform::RemoveFilePath(tempPath_);
   tempPath_.clear();
   info_.reset();
   columns_.reset();
+  sampled_ = false;
 }
 
 bool ImageRegionDecoder::Refuse(const std::string& what) {
@@ -71,15 +125,32 @@ bool ImageRegionDecoder::Prepare(int32_t bitsPerChannel) {
 
 bool ImageRegionDecoder::Decode(IImageLoader& loader) {
   auto* bands = dynamic_cast<BandImageLoader*>(&loader);
-  if (cuts_.empty() || bands == nullptr) return loader.DecodeToRawFile(tempPath_);
-  auto layout = std::make_unique<ColumnBandLayout>(info_->width, info_->height,
-                                                   info_->BytesPerPixel(), cuts_);
+  if (bands == nullptr) return loader.DecodeToRawFile(tempPath_);
+  const bool sampling = UseSampling();
+  if (cuts_.empty() && !sampling) return loader.DecodeToRawFile(tempPath_);
+  int32_t width = info_->width;
+  int32_t height = info_->height;
+  std::vector<int32_t> cuts = cuts_;
+  if (sampling) {
+    // The file's columns are the kept ones; a band still ends where its
+    // strip does.
+    width = static_cast<int32_t>(sampledColumns_.size());
+    height = static_cast<int32_t>(sampledRows_.size());
+    for (int32_t& cut : cuts) cut = CountBefore(sampledColumns_, cut);
+  }
+  auto layout = std::make_unique<ColumnBandLayout>(width, height, info_->BytesPerPixel(), cuts);
   CVTanuFileOut file;
   if (!file.Open(tempPath_)) return false;
-  ColumnBandSink sink(*layout, file);
-  const bool decoded = bands->DecodeToSink(sink);
+  ColumnBandSink columns(*layout, file);
+  std::unique_ptr<SampledRowSink> kept;
+  if (sampling) {
+    kept = std::make_unique<SampledRowSink>(info_->width, info_->BytesPerPixel(), sampledColumns_,
+                                            sampledRows_, columns);
+  }
+  const bool decoded = bands->DecodeToSink(kept ? static_cast<LoaderPixelSink&>(*kept) : columns);
   if (!file.Close() || !decoded) return false;
   columns_ = std::move(layout);
+  sampled_ = sampling;
   return true;
 }
 
@@ -127,9 +198,12 @@ bool ImageRegionDecoder::GetRegion(const CVPI::Rect& rect, int32_t bitsPerChanne
                   std::to_string(info_->height) + " pixels");
   }
 
+  // Sampled: the kept pixels inside rect, which may be none.
+  const CVPI::Rect at = sampled_ ? SampledRect(rect) : rect;
+  if (at.IsEmpty()) return Refuse("no pixel of the rectangle is kept");
   const uint64_t samples = static_cast<uint64_t>(info_->channels) *
-                           static_cast<uint64_t>(rect.right - rect.left) *
-                           static_cast<uint64_t>(rect.bottom - rect.top);
+                           static_cast<uint64_t>(at.right - at.left) *
+                           static_cast<uint64_t>(at.bottom - at.top);
   const uint64_t fileBytes = samples * static_cast<uint64_t>(info_->bitsPerChannel / 8);
   const uint64_t outBytes = samples * static_cast<uint64_t>(bitsPerChannel / 8);
   if (samples == 0 || fileBytes > UINT32_MAX || outBytes > UINT32_MAX) {
@@ -142,7 +216,7 @@ bool ImageRegionDecoder::GetRegion(const CVPI::Rect& rect, int32_t bitsPerChanne
     // then spread forward (each sample is read before its bytes are
     // overwritten).
     uint8_t* data = out->Data();
-    if (!ReadRect(rect, data + samples)) {
+    if (!ReadRect(at, data + samples)) {
       return Refuse("the decoded pixels cannot be read back from " + tempPath_);
     }
     for (uint64_t i = 0; i < samples; ++i) {
@@ -154,11 +228,11 @@ bool ImageRegionDecoder::GetRegion(const CVPI::Rect& rect, int32_t bitsPerChanne
     // A 16-bit file serves 8-bit requests with the high byte of each sample.
     auto wide = std::make_unique<CImageData>(static_cast<uint32_t>(fileBytes));
     if (wide->Empty()) return Refuse("no memory for the rectangle");
-    if (!ReadRect(rect, wide->Data())) {
+    if (!ReadRect(at, wide->Data())) {
       return Refuse("the decoded pixels cannot be read back from " + tempPath_);
     }
     for (uint64_t i = 0; i < samples; ++i) out->Data()[i] = wide->Data()[2 * i + 1];
-  } else if (!ReadRect(rect, out->Data())) {
+  } else if (!ReadRect(at, out->Data())) {
     return Refuse("the decoded pixels cannot be read back from " + tempPath_);
   }
   region = std::move(out);

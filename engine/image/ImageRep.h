@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,17 @@
 namespace CI {
 
 class DecodedRowObserver;
+
+// The profile files of colour-matching steps, each read once for a series
+// of ApplyMatchSteps over the same steps (a photograph's print strips).
+class MatchProfileFiles {
+ public:
+  // The bytes of the file as first read; empty when it could not be read.
+  const CImageData& Get(const std::string& path);
+
+ private:
+  std::map<std::string, CImageData> files_;
+};
 
 class ImageRep {
  public:
@@ -41,8 +53,10 @@ class ImageRep {
   // images enlarged). Fails without pixels, info or EXIF document.
   bool MakePreview();
   // Runs resolved colour-matching steps over a copy of the pixels. None on
-  // failure, after raising error detail 0x4000000.
-  std::unique_ptr<ImageRep> ApplyMatchSteps(const MatchStepList& steps) const;
+  // failure, after raising error detail 0x4000000. With `files`, the
+  // profiles are taken from there instead of read for this call.
+  std::unique_ptr<ImageRep> ApplyMatchSteps(const MatchStepList& steps,
+                                            MatchProfileFiles* files = nullptr) const;
   // Maps every byte of the 8-bit pixels through the gamma table of the
   // exponent; nothing for an exponent <= 0 or an image without 4 channels.
   void ApplyGamma(double exponent);

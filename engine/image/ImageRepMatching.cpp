@@ -46,9 +46,10 @@ void StepPixelTypes(bool rgba, size_t index, size_t count, int previousOut,
 
 // Runs one step; false with the reason on failure.
 bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t index, size_t count,
-             int& type, const CImageData& source, CImageData& output, std::string& failure) {
-  const CImageData sourceProfile = CImageData::FromFile(step.sourcePath);
-  const CImageData destinationProfile = CImageData::FromFile(step.destinationPath);
+             int& type, const CImageData& source, CImageData& output, MatchProfileFiles& files,
+             std::string& failure) {
+  const CImageData& sourceProfile = files.Get(step.sourcePath);
+  const CImageData& destinationProfile = files.Get(step.destinationPath);
   if (sourceProfile.Empty() || destinationProfile.Empty()) {
     const std::string& path = sourceProfile.Empty() ? step.sourcePath : step.destinationPath;
     const std::string why = UnreadableFileReason(path);
@@ -98,7 +99,14 @@ bool RunStep(const MatchStep& step, const TImageInfo& info, bool rgba, size_t in
 
 }  // namespace
 
-std::unique_ptr<ImageRep> ImageRep::ApplyMatchSteps(const MatchStepList& steps) const {
+const CImageData& MatchProfileFiles::Get(const std::string& path) {
+  auto it = files_.find(path);
+  if (it == files_.end()) it = files_.emplace(path, CImageData::FromFile(path)).first;
+  return it->second;
+}
+
+std::unique_ptr<ImageRep> ImageRep::ApplyMatchSteps(const MatchStepList& steps,
+                                                    MatchProfileFiles* files) const {
   auto fail = [](const std::string& reason) {
     RaiseErrorDetail(ErrorCode::kColorMatching, "colour matching: " + reason);
     return std::unique_ptr<ImageRep>();
@@ -121,10 +129,14 @@ std::unique_ptr<ImageRep> ImageRep::ApplyMatchSteps(const MatchStepList& steps) 
     // the first reads the image's own pixels.
     CImageData next;
     int type = 0;
+    // Read for this call unless the caller keeps them.
+    MatchProfileFiles own;
+    MatchProfileFiles& profiles = files != nullptr ? *files : own;
     for (size_t i = 0; i < steps.size(); ++i) {
       const CImageData& input = i == 0 ? *pixels : current;
       std::string failure;
-      if (!RunStep(steps[i], *info, info->IsRGBA(), i, steps.size(), type, input, next, failure)) {
+      if (!RunStep(steps[i], *info, info->IsRGBA(), i, steps.size(), type, input, next, profiles,
+                   failure)) {
         return fail(failure);
       }
       std::swap(current, next);

@@ -205,8 +205,20 @@ bool AbsPageLayouter::PreparePrint() {
       Context().ReportPageStage(0, 1, 1);
       auto stream =
           std::make_unique<StripStream>(*page_, image, SourcePath(), StripFormat(), Context());
+      StripStream::Sampler sampler;
+      if (sampler_ != nullptr) {
+        // The strips will be placed as PrintImages places them.
+        sampler = [this, &info, &dest, &pageArea](const CVPI::TextureBox& strip,
+                                                  StripSampling& sampling, bool& turned) {
+          CVPI::GLRect placed;
+          CVPI::Rect stripRect;
+          PlaceStrip(info, strip, dest, landscape_, placed, stripRect);
+          turned = landscape_;
+          return sampler_->SampleStrip(placed, stripRect, pageArea, landscape_, sampling);
+        };
+      }
       if (Context().IsCancelled() ||
-          !stream->Open(image.textures, info.source.top, info.source.bottom)) {
+          !stream->Open(image.textures, info.source.top, info.source.bottom, sampler)) {
         return false;
       }
       streams_[static_cast<size_t>(i)] = std::move(stream);

@@ -48,6 +48,7 @@ class AbsPageLayouter : public IPageLayouter {
   int32_t GetBitDepth() const override { return bitDepth_; }
   void SetBitDepth(int32_t bits) override { bitDepth_ = bits == 16 ? 16 : 8; }
   void StreamStrips() override { streamStrips_ = true; }
+  void DecodeSamplesOf(IPrintingDrawer& drawer) override { sampler_ = &drawer; }
 
   void SetOffset(int32_t x, int32_t y);
   bool IsPrintFrameLine() const;
@@ -142,6 +143,7 @@ class AbsPageLayouter : public IPageLayouter {
   IImageDrawer* imageDrawer_ = nullptr;
   int32_t bitDepth_ = 8;
   bool streamStrips_ = false;
+  IPrintingDrawer* sampler_ = nullptr;  // the drawer streamed strips are sampled for
   // Per photograph of the page, its strip stream between PreparePrint and
   // PrintImages (none when its strips are cached).
   std::vector<std::unique_ptr<StripStream>> streams_;

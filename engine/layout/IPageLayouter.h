@@ -75,6 +75,11 @@ class IPageLayouter {
   // strips are drawn only by PrintImages are decoded by PreparePrint and
   // their strips made as they are drawn, with no strip cache file.
   virtual void StreamStrips() = 0;
+  // With StreamStrips, the drawer PrintImages will be given (placed as it
+  // will draw; it outlives the print): PreparePrint asks it which pixels it
+  // samples of each streamed strip and decodes only those of a photograph
+  // that has more than the page shows.
+  virtual void DecodeSamplesOf(IPrintingDrawer& drawer) = 0;
   // Printing: where the page's paper lies in layout units (turned when
   // landscape), the rectangle a borderless print centres on the sheet.
   virtual CVPI::GLRect PrintPaperRect() const = 0;

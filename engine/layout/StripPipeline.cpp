@@ -75,6 +75,70 @@ void ExtendStripEdges(uint8_t* buffer, int32_t width, int32_t height, int32_t us
   }
 }
 
+// Where a sampling's pixels lie in a strip's region (rw x rh, raw
+// orientation): per output column and row its coordinate along one axis
+// of the region, or -1 where the sampled strip has no pixel.
+struct SampleMap {
+  bool columnsAlongX = true;  // output columns run along the region's x axis
+  std::vector<int32_t> columns;
+  std::vector<int32_t> rows;
+};
+
+// A strip position's pixel is the region's pixel at (X, Y), x and y
+// clamped to the edges as ExtendEdges extends them; none where either lies
+// outside the strip or past what Build fills. RotateImage's clockwise
+// turn, undone: display (x, y) is region (y, rh - 1 - x) at 90,
+// (rw - 1 - x, rh - 1 - y) at 180, (rw - 1 - y, x) at 270. The drawer's
+// quarter turn makes its (row, column) the strip's (column, height - 1 -
+// row).
+void MapSamples(const CVPI::TextureBox& strip, int32_t rw, int32_t rh,
+                const StripSampling& sampling, bool turned, SampleMap& map) {
+  const StripShape shape = ShapeOf(strip, rw, rh);
+  const int32_t rotation = LayoutInfo::NormalizeRotation(strip.rotation);
+  const bool extend = shape.usedW > 0 && shape.usedH > 0;
+  const auto along = [&](int32_t v, bool isX) {
+    const int32_t size = isX ? shape.width : shape.height;
+    if (v < 0 || v >= size) return -1;
+    if (extend) v = std::min(v, std::min(isX ? shape.usedW : shape.usedH, size) - 1);
+    if (v >= (isX ? shape.filledW : shape.filledH)) return -1;  // Build leaves zeros
+    switch (rotation) {
+      case 90: return isX ? rh - 1 - v : v;
+      case 180: return isX ? rw - 1 - v : rh - 1 - v;
+      case 270: return isX ? v : rw - 1 - v;
+      default: return v;
+    }
+  };
+  // Display x runs along the region's y axis at a quarter turn.
+  map.columnsAlongX = LayoutInfo::IsTurned(rotation) == turned;
+  map.columns.resize(sampling.columns.size());
+  map.rows.resize(sampling.rows.size());
+  for (size_t j = 0; j < map.columns.size(); ++j) {
+    map.columns[j] = turned ? along(shape.height - 1 - sampling.columns[j], false)
+                            : along(sampling.columns[j], true);
+  }
+  for (size_t i = 0; i < map.rows.size(); ++i) map.rows[i] = along(sampling.rows[i], turned);
+}
+
+// Offsets (in pixels) into a region's pixels, w pixels a row, of the
+// coordinates along one axis: v itself along x, v rows along y; where the
+// region holds only the raw file's positions `kept` (from `origin` on), the
+// index of origin + v among them. -1 stays -1; false when a position is not
+// kept.
+bool AxisOffsets(const std::vector<int32_t>& coordinates, bool alongX, int64_t w, bool sampled,
+                 const std::vector<int32_t>& kept, int32_t origin, std::vector<int64_t>& offsets) {
+  offsets.resize(coordinates.size());
+  for (size_t k = 0; k < coordinates.size(); ++k) {
+    int64_t v = coordinates[k];
+    if (v >= 0 && sampled) {
+      const auto it = std::lower_bound(kept.begin(), kept.end(), origin + coordinates[k]);
+      if (it == kept.end() || *it != origin + coordinates[k]) return false;
+      v = it - kept.begin();
+    }
+    offsets[k] = v < 0 ? -1 : (alongX ? v : v * w);
+  }
+  return true;
+}
+
 }  // namespace
 
 StripPipeline::StripPipeline(PageInfo& page, const LayoutInfo& image, std::string sourcePath,
@@ -173,19 +237,48 @@ bool StripPipeline::ReadRegion(CI::ImageRegionDecoder& decoder, const CVPI::Text
   if (bytes == 0 || bytes > 0xFFFFFFFFu) return false;
   if (!strip.cachePath.empty() && StripCache::HasSize(strip.cachePath, bytes)) return true;
   if (strip.sourceRect.IsEmpty()) return true;
-  // Clamped to the raw file so that the region never reads outside it.
-  const CVPI::Rect rect{std::max(0, strip.sourceRect.left), std::max(0, strip.sourceRect.top),
-                        std::min(rawWidth_, strip.sourceRect.right),
-                        std::min(rawHeight_, strip.sourceRect.bottom)};
+  const CVPI::Rect rect = RegionRect(strip);
   if (rect.IsEmpty()) return true;
+  if (decoder.Sampled()) {
+    region.sampled = true;
+    region.rect = rect;
+    decoder.KeptInside(rect, region.columns, region.rows);
+    if (region.columns.empty() || region.rows.empty()) return true;  // nothing of it kept
+  }
   if (!decoder.GetRegion(rect, format_.bitDepth, region.pixels) || !region.pixels) return false;
   region.rect = rect;
   return true;
 }
 
+CVPI::Rect StripPipeline::RegionRect(const CVPI::TextureBox& strip) const {
+  // Clamped to the raw file so that the region never reads outside it.
+  return {std::max(0, strip.sourceRect.left), std::max(0, strip.sourceRect.top),
+          std::min(rawWidth_, strip.sourceRect.right),
+          std::min(rawHeight_, strip.sourceRect.bottom)};
+}
+
+void StripPipeline::SampledSources(const CVPI::TextureBox& strip, const StripSampling& sampling,
+                                   bool turned, std::vector<int32_t>& columns,
+                                   std::vector<int32_t>& rows) const {
+  const CVPI::Rect rect = RegionRect(strip);
+  if (strip.sourceRect.IsEmpty() || rect.IsEmpty()) return;
+  SampleMap map;
+  MapSamples(strip, rect.right - rect.left, rect.bottom - rect.top, sampling, turned, map);
+  const auto shown = [](const std::vector<int32_t>& v) {
+    return std::any_of(v.begin(), v.end(), [](int32_t c) { return c >= 0; });
+  };
+  if (!shown(map.columns) || !shown(map.rows)) return;  // no pixel of the region is read
+  const auto add = [](const std::vector<int32_t>& from, int32_t origin, std::vector<int32_t>& to) {
+    for (const int32_t c : from)
+      if (c >= 0) to.push_back(origin + c);
+  };
+  add(map.columns, map.columnsAlongX ? rect.left : rect.top, map.columnsAlongX ? columns : rows);
+  add(map.rows, map.columnsAlongX ? rect.top : rect.left, map.columnsAlongX ? rows : columns);
+}
+
 std::unique_ptr<uint8_t[]> StripPipeline::Build(const CVPI::TextureBox& strip, Region& region,
                                                 bool match) {
-  if (!region.pixels) return nullptr;
+  if (!region.pixels || region.sampled) return nullptr;
   const int32_t rw = region.rect.right - region.rect.left;
   const int32_t rh = region.rect.bottom - region.rect.top;
   const uint32_t bpp = format_.bitDepth == 16 ? 8u : 4u;
@@ -206,32 +299,26 @@ std::unique_ptr<CI::CImageData> StripPipeline::BuildSampled(const CVPI::TextureB
                                                             Region& region, bool match,
                                                             const StripSampling& sampling,
                                                             bool turned) {
-  if (!region.pixels || sampling.columns.empty() || sampling.rows.empty()) return nullptr;
+  if ((!region.pixels && !region.sampled) || sampling.columns.empty() || sampling.rows.empty())
+    return nullptr;
   const int32_t rw = region.rect.right - region.rect.left;
   const int32_t rh = region.rect.bottom - region.rect.top;
-  const StripShape shape = ShapeOf(strip, rw, rh);
-  const int32_t rotation = LayoutInfo::NormalizeRotation(strip.rotation);
-  const bool extend = shape.usedW > 0 && shape.usedH > 0;
-  // A strip position's pixel is the region's pixel at offset X(x) + Y(y)
-  // (in pixels), x and y clamped to the edges as ExtendEdges extends them;
-  // none where either lies outside the strip or past what Build fills.
-  // RotateImage's clockwise turn, undone: display (x, y) is region
-  // (y, rh - 1 - x) at 90, (rw - 1 - x, rh - 1 - y) at 180, (rw - 1 - y, x)
-  // at 270.
-  const auto along = [&](int32_t v, bool isX, int64_t& offset) {
-    const int32_t size = isX ? shape.width : shape.height;
-    if (v < 0 || v >= size) return false;
-    if (extend) v = std::min(v, std::min(isX ? shape.usedW : shape.usedH, size) - 1);
-    if (v >= (isX ? shape.filledW : shape.filledH)) return false;  // Build leaves zeros
-    const int64_t w = rw;
-    switch (rotation) {
-      case 90: offset = isX ? (rh - 1 - v) * w : v; break;
-      case 180: offset = isX ? rw - 1 - v : (rh - 1 - v) * w; break;
-      case 270: offset = isX ? v * w : rw - 1 - v; break;
-      default: offset = isX ? v : v * w; break;
-    }
-    return true;
-  };
+  SampleMap map;
+  MapSamples(strip, rw, rh, sampling, turned, map);
+  // Per output column and row: its part of the offset into the region's
+  // pixels, or -1.
+  const int64_t stride = region.sampled ? static_cast<int64_t>(region.columns.size()) : rw;
+  std::vector<int64_t> columnOffsets;
+  std::vector<int64_t> rowOffsets;
+  const bool alongX = map.columnsAlongX;
+  if (!AxisOffsets(map.columns, alongX, stride, region.sampled,
+                   alongX ? region.columns : region.rows,
+                   alongX ? region.rect.left : region.rect.top, columnOffsets) ||
+      !AxisOffsets(map.rows, !alongX, stride, region.sampled, alongX ? region.rows : region.columns,
+                   alongX ? region.rect.top : region.rect.left, rowOffsets)) {
+    LogErrorReason(ErrorCode::kDrawing, "a strip samples a pixel its decode did not keep");
+    return nullptr;
+  }
   const size_t cols = sampling.columns.size();
   const size_t rows = sampling.rows.size();
   const uint32_t bpp = format_.bitDepth == 16 ? 8u : 4u;
@@ -239,19 +326,7 @@ std::unique_ptr<CI::CImageData> StripPipeline::BuildSampled(const CVPI::TextureB
   if (bytes > 0xFFFFFFFFu) return nullptr;
   auto sampled = std::make_unique<CI::CImageData>(static_cast<uint32_t>(bytes));
   if (sampled->Empty()) return nullptr;
-  // Per output column and row: its part of the region offset, or -1. The
-  // drawer's quarter turn makes its (row, column) the strip's (column,
-  // height - 1 - row).
-  std::vector<int64_t> columnOffsets(cols, -1);
-  std::vector<int64_t> rowOffsets(rows, -1);
-  for (size_t j = 0; j < cols; ++j) {
-    const int32_t v = turned ? shape.height - 1 - sampling.columns[j] : sampling.columns[j];
-    if (!along(v, !turned, columnOffsets[j])) columnOffsets[j] = -1;
-  }
-  for (size_t i = 0; i < rows; ++i) {
-    if (!along(sampling.rows[i], turned, rowOffsets[i])) rowOffsets[i] = -1;
-  }
-  const uint8_t* from = region.pixels->Data();
+  const uint8_t* from = region.pixels ? region.pixels->Data() : nullptr;
   uint8_t* to = sampled->Data();
   for (size_t i = 0; i < rows; ++i) {
     const int64_t rowOffset = rowOffsets[i];
@@ -286,18 +361,23 @@ bool StripPipeline::Finish(CVPI::TextureBox& strip, Region& region, bool match) 
 
 bool StripPipeline::MatchColors(std::unique_ptr<CI::CImageData>& pixels, int32_t width,
                                 int32_t height) {
-  MatchStepList steps;
-  if (!page_.colorSettings || !image_.colorMatch ||
-      !BuildPrintMatchSteps(*page_.colorSettings, *image_.colorMatch, steps)) {
-    return false;
+  // The steps and their profile files are the same for every strip: made
+  // and read once.
+  if (!steps_) {
+    MatchStepList steps;
+    if (!page_.colorSettings || !image_.colorMatch ||
+        !BuildPrintMatchSteps(*page_.colorSettings, *image_.colorMatch, steps)) {
+      return false;
+    }
+    steps_ = std::move(steps);
   }
-  if (steps.empty()) return true;
+  if (steps_->empty()) return true;
   CI::ImageRep image;
   image.SetInfo(std::make_unique<CI::TImageInfo>(
       width, height, format_.bitDepth, 4,
       format_.argbOrder ? CI::TImageInfo::kLayoutARGB : CI::TImageInfo::kLayoutRGBA));
   image.SetPixels(std::move(pixels));
-  std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(steps);
+  std::unique_ptr<CI::ImageRep> matched = image.ApplyMatchSteps(*steps_, &profiles_);
   if (!matched || matched->GetPixels() == nullptr) return false;
   pixels = std::make_unique<CI::CImageData>(std::move(*matched->GetPixels()));
   return true;

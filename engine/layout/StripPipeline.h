@@ -14,11 +14,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/color/MatchStep.h"
 #include "engine/core/JobContext.h"
 #include "engine/image/CImageData.h"
+#include "engine/image/ImageRep.h"
 #include "engine/image/PixelOps.h"
 #include "engine/layout/Geometry.h"
 #include "engine/layout/IPrintingDrawer.h"
@@ -80,22 +83,34 @@ class StripPipeline {
   struct Region {
     CVPI::Rect rect;
     std::unique_ptr<CI::CImageData> pixels;
+    // From a decoder that keeps only sampled pixels: the raw file's columns
+    // and rows the pixels hold, in order (pixels may then be none when it
+    // keeps nothing of rect). Otherwise the pixels are all of rect.
+    bool sampled = false;
+    std::vector<int32_t> columns;
+    std::vector<int32_t> rows;
   };
+  // The raw file's columns and rows BuildSampled reads of a strip for this
+  // sampling, appended to columns and rows (unordered, with repeats).
+  void SampledSources(const CVPI::TextureBox& strip, const StripSampling& sampling, bool turned,
+                      std::vector<int32_t>& columns, std::vector<int32_t>& rows) const;
   // A strip with nothing to read (already cached, empty, outside the
   // photograph) gives true with no pixels. Safe to call from a second
   // thread while the pipeline's other operations run on the first.
   bool ReadRegion(CI::ImageRegionDecoder& decoder, const CVPI::TextureBox& strip,
                   Region& region) const;
-  // A region read by ReadRegion (with pixels) matched when `match`,
-  // turned into display orientation and placed top-left in a zeroed
-  // buffer of the strip's size; none on failure.
+  // A region read by ReadRegion (with pixels, not sampled) matched when
+  // `match`, turned into display orientation and placed top-left in a
+  // zeroed buffer of the strip's size; none on failure.
   std::unique_ptr<uint8_t[]> Build(const CVPI::TextureBox& strip, Region& region, bool match);
   // Only the pixels a sampling drawer reads of the strip Build would make
   // (after ExtendEdges, and the drawer's quarter turn when `turned`): a
   // buffer of sampling.columns x sampling.rows pixels, each the strip's
   // pixel at that position, matched as Build matches it; all zero (alpha
   // 0) where the strip has none. The pixels are identical to those the
-  // drawer would take from the whole strip.
+  // drawer would take from the whole strip. The region may be a sampled
+  // one that holds every pixel this sampling reads (SampledSources); none
+  // when it lacks one.
   std::unique_ptr<CI::CImageData> BuildSampled(const CVPI::TextureBox& strip, Region& region,
                                                bool match, const StripSampling& sampling,
                                                bool turned);
@@ -109,6 +124,9 @@ class StripPipeline {
   // file.
   bool Finish(CVPI::TextureBox& strip, Region& region, bool match);
   bool MatchColors(std::unique_ptr<CI::CImageData>& pixels, int32_t width, int32_t height);
+  // The part of the raw file a strip reads: its source rectangle clamped
+  // to the file.
+  CVPI::Rect RegionRect(const CVPI::TextureBox& strip) const;
   // The region turned into display orientation and copied top-left into a
   // zeroed buffer of the strip's size.
   std::unique_ptr<uint8_t[]> TurnIntoStrip(const CVPI::TextureBox& strip,
@@ -119,6 +137,10 @@ class StripPipeline {
   std::string sourcePath_;
   Format format_;
   JobContext& context_;
+  // The print's colour-matching steps, made by the first strip matched,
+  // and their profile files.
+  std::optional<MatchStepList> steps_;
+  CI::MatchProfileFiles profiles_;
   int32_t rawWidth_ = 0;  // the source file's size (unrotated)
   int32_t rawHeight_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/layout/StripStream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/ErrorDetail.h"
@@ -10,15 +11,10 @@ StripStream::StripStream(PageInfo& page, const LayoutInfo& image, std::string so
     : pipeline_(page, image, sourcePath, format, context), decoder_(std::move(sourcePath)) {}
 
 bool StripStream::Open(const std::vector<CVPI::TextureBox>& strips, int32_t cropTop,
-                       int32_t cropBottom) {
+                       int32_t cropBottom, const Sampler& sampler) {
   reader_.reset();
   made_.clear();
   cursor_ = 0;
-  StripPipeline::ArrangeDecoder(decoder_, strips);
-  if (!decoder_.Open(pipeline_.PixelFormat().bitDepth)) {
-    LogErrorReason(ErrorCode::kDrawing, decoder_.FailureReason());
-    return false;
-  }
   std::vector<CVPI::TextureBox> list;
   for (const size_t i : StripPipeline::StripsToPrepare(strips, cropTop, cropBottom)) {
     // A strip already in the cache is drawn from there.
@@ -26,8 +22,35 @@ bool StripStream::Open(const std::vector<CVPI::TextureBox>& strips, int32_t crop
     made_.push_back(i);
     list.push_back(strips[i]);
   }
+  StripPipeline::ArrangeDecoder(decoder_, strips);
+  if (sampler) ArrangeSampling(list, sampler);
+  if (!decoder_.Open(pipeline_.PixelFormat().bitDepth)) {
+    LogErrorReason(ErrorCode::kDrawing, decoder_.FailureReason());
+    return false;
+  }
   reader_ = std::make_unique<StripReadAhead>(pipeline_, decoder_, std::move(list));
   return true;
+}
+
+void StripStream::ArrangeSampling(const std::vector<CVPI::TextureBox>& strips,
+                                  const Sampler& sampler) {
+  std::vector<int32_t> columns;
+  std::vector<int32_t> rows;
+  StripSampling sampling;
+  for (const CVPI::TextureBox& strip : strips) {
+    bool turned = false;
+    // A strip drawn whole needs all of its pixels.
+    if (!sampler(strip, sampling, turned)) return;
+    if (sampling.columns.empty() || sampling.rows.empty()) continue;
+    pipeline_.SampledSources(strip, sampling, turned, columns, rows);
+  }
+  const auto tidy = [](std::vector<int32_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  tidy(columns);
+  tidy(rows);
+  decoder_.SetSampling(std::move(columns), std::move(rows));
 }
 
 bool StripStream::Makes(size_t index) const {
@@ -48,7 +71,7 @@ bool StripStream::Take(size_t index, const CVPI::TextureBox& strip,
   pixels.reset();
   StripPipeline::Region region;
   if (!NextRegion(index, region)) return false;
-  if (!region.pixels) return true;  // nothing of the photograph to show
+  if (!region.pixels && !region.sampled) return true;  // nothing of the photograph to show
   pixels = pipeline_.Build(strip, region, true);
   return pixels != nullptr;
 }
@@ -59,7 +82,8 @@ bool StripStream::TakeSampled(size_t index, const CVPI::TextureBox& strip,
   pixels.reset();
   StripPipeline::Region region;
   if (!NextRegion(index, region)) return false;
-  if (!region.pixels || sampling.columns.empty() || sampling.rows.empty()) return true;
+  if ((!region.pixels && !region.sampled) || sampling.columns.empty() || sampling.rows.empty())
+    return true;
   pixels = pipeline_.BuildSampled(strip, region, true, sampling, turned);
   return pixels != nullptr;
 }

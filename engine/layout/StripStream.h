@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +33,20 @@ class StripStream {
   StripStream(PageInfo& page, const LayoutInfo& image, std::string sourcePath,
               StripPipeline::Format format, JobContext& context);
 
+  // Which pixels a sampling drawer will read of a strip (and whether it
+  // turns it, TakeSampled's `turned`); false when it reads whole strips.
+  using Sampler =
+      std::function<bool(const CVPI::TextureBox& strip, StripSampling& sampling, bool& turned)>;
+
   // Decodes the photograph and chooses the strips to make: those that hold
   // rows [cropTop, cropBottom) and have neither pixels nor a cache file of
-  // their size. False when the photograph cannot be decoded.
-  bool Open(const std::vector<CVPI::TextureBox>& strips, int32_t cropTop, int32_t cropBottom);
+  // their size. With a sampler that samples every one of them, only the
+  // rows and columns of the photograph their sampled strips read are
+  // decoded (all of them when the page needs every pixel), and the strips
+  // can only be taken sampled. False when the photograph cannot be
+  // decoded.
+  bool Open(const std::vector<CVPI::TextureBox>& strips, int32_t cropTop, int32_t cropBottom,
+            const Sampler& sampler = nullptr);
   // Whether strip `index` of the list given to Open is the next one the
   // stream makes.
   bool Makes(size_t index) const;
@@ -54,6 +65,8 @@ class StripStream {
   CI::ImageRegionDecoder decoder_;
   std::vector<size_t> made_;  // indices of the strips made, in order
   size_t cursor_ = 0;
+  // Tells the decoder the rows and columns the sampled strips read.
+  void ArrangeSampling(const std::vector<CVPI::TextureBox>& strips, const Sampler& sampler);
   // The next strip's region, in order; false on a failure or out of order.
   bool NextRegion(size_t index, StripPipeline::Region& region);
 

@@ -262,6 +262,9 @@ class PagePrint {
       drawer.SetAdobeRGBConversion(std::move(adobe));
     }
     if (!PlaceDrawing(drawer)) return Fail(ErrorCode::kDrawing);
+    // The device samples the photographs: only the pixels it reads are
+    // decoded.
+    layouter_->DecodeSamplesOf(drawer);
     if (!DrawPage(*layouter_, drawer, context_)) {
       if (!context_.IsCancelled()) RaiseErrorDetail(ErrorCode::kDrawing);
       return false;

@@ -283,6 +283,75 @@ TEST_F(PrintHalves, SampledStripsHoldTheWholeStripsPixels) {
   }
 }
 
+// A decoder that keeps only the rows and columns the strips' samplings
+// read (SampledSources) gives sampled strips identical to those made from
+// the full decode, for every rotation, landscape or not, at 8 and 16 bits,
+// and keeps fewer pixels than the photograph has.
+TEST_F(PrintHalves, StripsSampledFromASampledDecodeMatchTheFullDecode) {
+  const std::string srgb =
+      testsupport::icc::WriteProfile(work_, "srgb.icc", testsupport::icc::SRGBProfile());
+  for (int bits : {8, 16}) {
+    for (int rotation : {0, 90, 180, 270}) {
+      for (bool turned : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << bits << " bits, rotation " << rotation << (turned ? ", landscape" : ""));
+        QuietJobContext quiet;
+        auto page = Page(rotation, bits, PageColorType::kProfileManaged, srgb);
+        page->images[0].colorMatch->outputProfilePath = srgb;
+        LayoutInfo& image = page->images[0];
+        StripPipeline pipeline(*page, image, photo_, {bits, true}, quiet);
+        // Every third position or so, some repeated, some outside the strip.
+        std::vector<StripSampling> samplings;
+        std::vector<int32_t> columns;
+        std::vector<int32_t> rows;
+        for (const CVPI::TextureBox& strip : image.textures) {
+          const int w = static_cast<int>(strip.textureRect.Width());
+          const int h = static_cast<int>(strip.textureRect.Height());
+          const int sw = turned ? h : w;
+          const int sh = turned ? w : h;
+          StripSampling sampling;
+          for (int c = -2; c <= sw; c += 3) sampling.columns.push_back(c);
+          sampling.columns.push_back(sw / 2);
+          for (int r = -1; r <= sh; r += 4) sampling.rows.push_back(r);
+          sampling.rows.push_back(sh - 1);
+          pipeline.SampledSources(strip, sampling, turned, columns, rows);
+          samplings.push_back(sampling);
+        }
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        CI::ImageRegionDecoder full(photo_);
+        CI::ImageRegionDecoder kept(photo_);
+        StripPipeline::ArrangeDecoder(kept, image.textures);
+        kept.SetSampling(columns, rows);
+        ASSERT_TRUE(kept.Open(bits));
+        ASSERT_TRUE(kept.Sampled());
+        EXPECT_LT(columns.size() * rows.size(),
+                  static_cast<size_t>(kept.Info()->width) * kept.Info()->height / 4);
+        for (size_t k = 0; k < image.textures.size(); ++k) {
+          const CVPI::TextureBox& strip = image.textures[k];
+          StripPipeline::Region whole, part;
+          ASSERT_TRUE(pipeline.ReadRegion(full, strip, whole));
+          ASSERT_TRUE(pipeline.ReadRegion(kept, strip, part));
+          if (!whole.pixels) continue;  // below the photograph
+          const std::unique_ptr<CI::CImageData> want =
+              pipeline.BuildSampled(strip, whole, true, samplings[k], turned);
+          const std::unique_ptr<CI::CImageData> got =
+              pipeline.BuildSampled(strip, part, true, samplings[k], turned);
+          ASSERT_TRUE(want) << "full, strip " << strip.index;
+          ASSERT_TRUE(got) << "sampled, strip " << strip.index;
+          ASSERT_EQ(want->Length(), got->Length());
+          ASSERT_EQ(0, std::memcmp(want->Data(), got->Data(), want->Length()))
+              << "strip " << strip.index;
+          // A sampled region cannot make a whole strip.
+          EXPECT_FALSE(pipeline.Build(strip, part, true));
+        }
+      }
+    }
+  }
+}
+
 // Streaming leaves the strips that are read more than once in the cache:
 // the enhanced colour types' three passes and the gallery-wrap sides.
 // Cancelled while the photograph is decoded, it leaves nothing.
