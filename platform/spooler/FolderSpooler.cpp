@@ -114,6 +114,8 @@ class FolderSpoolJob final : public SpoolJob {
       failed_ = true;
       return false;
     }
+    written_ += size;
+    StartWriteBack();
     return true;
   }
 
@@ -150,12 +152,26 @@ class FolderSpoolJob final : public SpoolJob {
   int JobId() const override { return jobId_; }
 
  private:
+  // The document is made durable before it is published (Finish). Starting
+  // the disk writes of each finished stretch while the page is still being
+  // rendered leaves that last flush little to wait for. Advisory: a file
+  // system that cannot do it still gets the flush.
+  void StartWriteBack() {
+    constexpr off_t kStretch = off_t{4} << 20;
+    if (written_ - queued_ < kStretch) return;
+    const off_t end = written_ - written_ % kStretch;
+    ::sync_file_range(fd_, queued_, end - queued_, SYNC_FILE_RANGE_WRITE);
+    queued_ = end;
+  }
+
   FolderSpooler& spooler_;
   int fd_;
   std::string tempPath_, folder_, document_;
   int jobId_;
   bool failed_ = false;
   bool done_ = false;
+  off_t written_ = 0;  // bytes written so far
+  off_t queued_ = 0;   // bytes whose disk writes have been started
 };
 
 }  // namespace
