@@ -18,14 +18,24 @@ namespace {
 
 constexpr int32_t kRowsPerBand = 100;
 
+// Which source pixel the i-th packed pixel is: the i-th of a run, or the
+// pixel of the i-th listed column of a row.
+struct Consecutive {
+  size_t operator()(size_t i) const { return i; }
+};
+struct Listed {
+  const int32_t* columns;
+  size_t operator()(size_t i) const { return static_cast<size_t>(columns[i]); }
+};
+
 // The plain repacking a transformer without a colour transform does when
 // input and output have the same depth, for the layouts the loaders produce
 // most: RGB, RGBA and gray into ARGB or RGBA, alpha at its maximum for
 // sources without one. Done here so that each band is packed in one pass on
 // the thread that processes it. False for any other combination, which then
 // goes through the transformer.
-template <typename Sample>
-bool PackPlain(int in, int out, const uint8_t* sourceBytes, size_t pixels,
+template <typename Sample, typename Source>
+bool PackPlain(int in, int out, const uint8_t* sourceBytes, size_t pixels, Source source,
                uint8_t* destinationBytes) {
   constexpr Sample kOpaque = static_cast<Sample>(~Sample{0});
   if (out != PixelType::kARGB && out != PixelType::kRGBA) return false;
@@ -46,7 +56,8 @@ bool PackPlain(int in, int out, const uint8_t* sourceBytes, size_t pixels,
   };
   switch (in) {
     case PixelType::kRGB:
-      for (size_t i = 0, s = 0, d = 0; i < pixels; ++i, s += 3, d += 4) {
+      for (size_t i = 0, d = 0; i < pixels; ++i, d += 4) {
+        const size_t s = source(i) * 3;
         store(d + r, load(s));
         store(d + g, load(s + 1));
         store(d + b, load(s + 2));
@@ -54,7 +65,8 @@ bool PackPlain(int in, int out, const uint8_t* sourceBytes, size_t pixels,
       }
       return true;
     case PixelType::kRGBA:
-      for (size_t i = 0, s = 0, d = 0; i < pixels; ++i, s += 4, d += 4) {
+      for (size_t i = 0, d = 0; i < pixels; ++i, d += 4) {
+        const size_t s = source(i) * 4;
         store(d + r, load(s));
         store(d + g, load(s + 1));
         store(d + b, load(s + 2));
@@ -63,7 +75,7 @@ bool PackPlain(int in, int out, const uint8_t* sourceBytes, size_t pixels,
       return true;
     case PixelType::kGray:
       for (size_t i = 0, d = 0; i < pixels; ++i, d += 4) {
-        const Sample v = load(i);
+        const Sample v = load(source(i));
         store(d + r, v);
         store(d + g, v);
         store(d + b, v);
@@ -74,20 +86,37 @@ bool PackPlain(int in, int out, const uint8_t* sourceBytes, size_t pixels,
   }
 }
 
-bool PackPlain(const ColorTransformer& transformer, const uint8_t* source, size_t pixels,
-               uint8_t* destination) {
+// Whether PackPlain can stand in for the transformer.
+bool PacksPlain(const ColorTransformer& transformer) {
   if (transformer.HasTransform() || transformer.InputDepth() != transformer.OutputDepth()) {
     return false;
   }
+  if (transformer.OutputType() != PixelType::kARGB &&
+      transformer.OutputType() != PixelType::kRGBA) {
+    return false;
+  }
+  const int in = transformer.InputType();
+  const bool layout = in == PixelType::kRGB || in == PixelType::kRGBA || in == PixelType::kGray;
+  return layout && (transformer.InputDepth() == 8 || transformer.InputDepth() == 16);
+}
+
+template <typename Source = Consecutive>
+bool PackPlain(const ColorTransformer& transformer, const uint8_t* source, size_t pixels,
+               uint8_t* destination, Source which = {}) {
+  if (!PacksPlain(transformer)) return false;
   const int in = transformer.InputType();
   const int out = transformer.OutputType();
   if (transformer.InputDepth() == 8) {
-    return PackPlain<uint8_t>(in, out, source, pixels, destination);
+    return PackPlain<uint8_t>(in, out, source, pixels, which, destination);
   }
-  if (transformer.InputDepth() == 16) {
-    return PackPlain<uint16_t>(in, out, source, pixels, destination);
-  }
-  return false;
+  return PackPlain<uint16_t>(in, out, source, pixels, which, destination);
+}
+
+// Positions ascending, no repeats, inside [0, size).
+bool Ascending(const std::vector<int32_t>& positions, int32_t size) {
+  if (positions.empty() || positions.front() < 0 || positions.back() >= size) return false;
+  return std::adjacent_find(positions.begin(), positions.end(),
+                            [](int32_t a, int32_t b) { return a >= b; }) == positions.end();
 }
 
 // Composites straight-alpha RGBA rows over white in place and leaves alpha at
@@ -194,6 +223,21 @@ bool LoaderBandDecoder::Decode(const LoaderBandSetup& setup, LoaderRowReader& re
   plan.outputRowBytes = static_cast<size_t>(setup.outputWidth) * setup.outputBytesPerPixel;
   plan.bandRows = BandRows(plan.factor);
   plan.hasAlpha = setup.channels == 4 && transformer.InputType() == PixelType::kRGBA;
+  // A sink that keeps only some rows and columns is given only those when
+  // no output pixel depends on its neighbours or its place: no reduction,
+  // no crop, no dither.
+  const bool dithers = transformer.InputDepth() == 16 && transformer.OutputDepth() == 8;
+  if (!plan.resample && !setup.region && rows == setup.outputHeight && !dithers) {
+    plan.keep = sink.KeepOnly();
+    if (plan.keep != nullptr) {
+      if (!Ascending(plan.keep->columns, setup.outputWidth) ||
+          !Ascending(plan.keep->rows, setup.outputHeight)) {
+        return false;
+      }
+      plan.outputRowBytes =
+          plan.keep->columns.size() * static_cast<size_t>(setup.outputBytesPerPixel);
+    }
+  }
 
   const size_t bandBytes = plan.sourceRowBytes * static_cast<size_t>(plan.bandRows);
   // A second band buffer only when there is more than one band to overlap.
@@ -254,7 +298,7 @@ bool LoaderBandDecoder::DecodeInTurn(const Plan& plan, int32_t rows, LoaderRowRe
     const int32_t t = NextBand(plan, rows, consumed, produced, n);
     if (t <= 0) break;
     if (!reader.ReadRows(bands_[0].data(), n)) return false;
-    if (!ProcessBand(plan, bands_[0].data(), n, t, transformer, sink)) return false;
+    if (!ProcessBand(plan, bands_[0].data(), consumed, n, t, transformer, sink)) return false;
     consumed += n;
     produced += t;
   }
@@ -271,13 +315,15 @@ bool LoaderBandDecoder::DecodeOverlapped(const Plan& plan, int32_t rows, LoaderR
   const auto process = [&] {
     ScopedSerialBands serial;
     BandHandOff::Band band;
+    int64_t first = 0;  // the bands come in order
     try {
       while (handOff.Pop(band)) {
-        if (!ProcessBand(plan, bands_[static_cast<size_t>(band.slot)].data(), band.sourceRows,
-                         band.outputRows, transformer, sink)) {
+        if (!ProcessBand(plan, bands_[static_cast<size_t>(band.slot)].data(), first,
+                         band.sourceRows, band.outputRows, transformer, sink)) {
           handOff.Fail();
           return;
         }
+        first += band.sourceRows;
         handOff.Release(band.slot);
       }
     } catch (const std::exception&) {
@@ -314,8 +360,10 @@ bool LoaderBandDecoder::DecodeOverlapped(const Plan& plan, int32_t rows, LoaderR
   return read && !handOff.Failed();
 }
 
-bool LoaderBandDecoder::ProcessBand(const Plan& plan, uint8_t* band, int32_t n, int32_t t,
-                                    ColorTransformer& transformer, LoaderPixelSink& sink) {
+bool LoaderBandDecoder::ProcessBand(const Plan& plan, uint8_t* band, int64_t first, int32_t n,
+                                    int32_t t, ColorTransformer& transformer,
+                                    LoaderPixelSink& sink) {
+  if (plan.keep != nullptr) return ProcessKept(plan, band, first, n, transformer, sink);
   const size_t cropRowBytes = static_cast<size_t>(plan.cropWidth) * plan.pixelBytes;
   if (plan.left != 0 || plan.cropWidth != plan.sourceWidth) {
     for (int32_t r = 0; r < n; ++r) {
@@ -343,6 +391,49 @@ bool LoaderBandDecoder::ProcessBand(const Plan& plan, uint8_t* band, int32_t n, 
   // The last row is kept: the rounding of the output size can leave the
   // bottom row to be filled after the last band.
   lastRow_.assign(destination + outBytes - plan.outputRowBytes, destination + outBytes);
+  return sink.Commit(outBytes);
+}
+
+bool LoaderBandDecoder::ProcessKept(const Plan& plan, const uint8_t* band, int64_t first, int32_t n,
+                                    ColorTransformer& transformer, LoaderPixelSink& sink) {
+  const std::vector<int32_t>& rows = plan.keep->rows;
+  const std::vector<int32_t>& columns = plan.keep->columns;
+  const auto from = std::lower_bound(rows.begin(), rows.end(), first);
+  const auto to = std::lower_bound(from, rows.end(), first + n);
+  const size_t kept = static_cast<size_t>(to - from);
+  if (kept == 0) return true;
+  const size_t outBytes = plan.outputRowBytes * kept;
+  uint8_t* destination = sink.Reserve(outBytes);
+  if (destination == nullptr) return false;
+  const auto row = [&](size_t k) {
+    return band +
+           static_cast<size_t>(from[static_cast<ptrdiff_t>(k)] - first) * plan.sourceRowBytes;
+  };
+  if (!plan.hasAlpha && PacksPlain(transformer)) {
+    // Picked and packed in one pass, row by row.
+    for (size_t k = 0; k < kept; ++k) {
+      PackPlain(transformer, row(k), columns.size(), destination + k * plan.outputRowBytes,
+                Listed{columns.data()});
+    }
+    return sink.Commit(outBytes);
+  }
+  // Otherwise the kept pixels are gathered first and converted together.
+  gathered_.resize(columns.size() * plan.pixelBytes * kept);
+  uint8_t* out = gathered_.data();
+  for (size_t k = 0; k < kept; ++k) {
+    const uint8_t* source = row(k);
+    for (const int32_t c : columns) {
+      std::memcpy(out, source + static_cast<size_t>(c) * plan.pixelBytes, plan.pixelBytes);
+      out += plan.pixelBytes;
+    }
+  }
+  const size_t pixels = columns.size() * kept;
+  if (plan.hasAlpha) FlattenOverWhite(gathered_.data(), pixels, plan.bytesPerSample);
+  if (!PackPlain(transformer, gathered_.data(), pixels, destination) &&
+      !transformer.Transform(gathered_.data(), gathered_.size(), static_cast<int>(columns.size()),
+                             static_cast<int>(kept), destination)) {
+    return false;
+  }
   return sink.Commit(outBytes);
 }
 

@@ -30,10 +30,21 @@ class LoaderRowReader {
   virtual bool ReadRows(uint8_t* destination, int32_t count) = 0;
 };
 
+// The output rows and columns a sink keeps, ascending, no repeats.
+struct LoaderSampling {
+  std::vector<int32_t> columns;
+  std::vector<int32_t> rows;
+};
+
 // Receives the output rows, top to bottom.
 class LoaderPixelSink {
  public:
   virtual ~LoaderPixelSink() = default;
+  // Asked once, before the first Reserve, by a decoder that can leave
+  // pixels out itself: the output rows and columns this sink keeps (null:
+  // every one). Once asked, the sink receives only those pixels, the kept
+  // columns of each kept row, packed.
+  virtual const LoaderSampling* KeepOnly() { return nullptr; }
   // Space for the next `bytes` output bytes; null when it does not fit.
   virtual uint8_t* Reserve(size_t bytes) = 0;
   // The reserved bytes are written.
@@ -116,6 +127,9 @@ class LoaderBandDecoder {
     double factor = 1;
     bool resample = false;
     bool hasAlpha = false;
+    // The sink's kept rows and columns when the decoder leaves the others
+    // out; null: every pixel goes to the sink.
+    const LoaderSampling* keep = nullptr;
   };
 
   // Source rows n of the next band and the output rows t it makes (t <= 0:
@@ -131,12 +145,18 @@ class LoaderBandDecoder {
                         ColorTransformer& transformer, LoaderPixelSink& sink, int64_t& produced,
                         bool& started);
   // Crops, flattens, resamples, converts and stores one band of n source
-  // rows making t output rows.
-  bool ProcessBand(const Plan& plan, uint8_t* band, int32_t n, int32_t t,
+  // rows, the first of them source row `first` of the region, making t
+  // output rows.
+  bool ProcessBand(const Plan& plan, uint8_t* band, int64_t first, int32_t n, int32_t t,
+                   ColorTransformer& transformer, LoaderPixelSink& sink);
+  // ProcessBand for a sink that keeps some rows and columns: only their
+  // pixels are flattened, converted and stored.
+  bool ProcessKept(const Plan& plan, const uint8_t* band, int64_t first, int32_t n,
                    ColorTransformer& transformer, LoaderPixelSink& sink);
 
   std::vector<std::vector<uint8_t>> bands_;
   std::vector<uint8_t> resampled_;
+  std::vector<uint8_t> gathered_;  // a band's kept pixels, for conversions that need them packed
   std::vector<uint8_t> lastRow_;
   LoaderBandResampler resampler_;
 };

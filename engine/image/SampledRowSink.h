@@ -3,7 +3,9 @@
 // only the rows listed in `rows` pass, and of those only the pixels of the
 // columns listed in `columns`, packed in that order, into the target sink.
 // The print uses it to keep the pixels a device samples of a photograph
-// that has more than the page shows.
+// that has more than the page shows. A decoder that leaves the other pixels
+// out itself (KeepOnly) hands over only the kept ones, which then pass
+// straight on.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +20,7 @@ class SampledRowSink : public LoaderPixelSink {
   // sink.
   SampledRowSink(int32_t width, uint32_t bytesPerPixel, std::vector<int32_t> columns,
                  std::vector<int32_t> rows, LoaderPixelSink& target);
+  const LoaderSampling* KeepOnly() override;
   uint8_t* Reserve(size_t bytes) override;
   // Passes every whole row received so far on (the kept ones, gathered).
   bool Commit(size_t bytes) override;
@@ -25,8 +28,8 @@ class SampledRowSink : public LoaderPixelSink {
  private:
   uint64_t rowBytes_;
   uint32_t bpp_;
-  std::vector<int32_t> columns_;
-  std::vector<int32_t> rows_;
+  LoaderSampling kept_;
+  bool picked_ = false;  // the decoder hands over only the kept pixels
   LoaderPixelSink& target_;
   std::vector<uint8_t> received_;  // rows received and not yet passed on, then the reservation
   size_t pending_ = 0;             // bytes of received_ filled

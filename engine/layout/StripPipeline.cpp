@@ -139,6 +139,30 @@ bool AxisOffsets(const std::vector<int32_t>& coordinates, bool alongX, int64_t w
   return true;
 }
 
+// The pixels of N bytes at (row offset + column offset) of from, row by
+// row, into to; a row or column whose offset is negative has none (zero
+// bytes). One fixed-size copy per pixel.
+template <size_t N>
+void GatherSamples(const uint8_t* from, const std::vector<int64_t>& rowOffsets,
+                   const std::vector<int64_t>& columnOffsets, uint8_t* to) {
+  for (const int64_t rowOffset : rowOffsets) {
+    if (rowOffset < 0) {
+      std::memset(to, 0, columnOffsets.size() * N);
+      to += columnOffsets.size() * N;
+      continue;
+    }
+    const uint8_t* row = from + static_cast<uint64_t>(rowOffset) * N;
+    for (const int64_t columnOffset : columnOffsets) {
+      if (columnOffset < 0) {
+        std::memset(to, 0, N);
+      } else {
+        std::memcpy(to, row + static_cast<uint64_t>(columnOffset) * N, N);
+      }
+      to += N;
+    }
+  }
+}
+
 }  // namespace
 
 StripPipeline::StripPipeline(PageInfo& page, const LayoutInfo& image, std::string sourcePath,
@@ -327,26 +351,24 @@ std::unique_ptr<CI::CImageData> StripPipeline::BuildSampled(const CVPI::TextureB
   auto sampled = std::make_unique<CI::CImageData>(static_cast<uint32_t>(bytes));
   if (sampled->Empty()) return nullptr;
   const uint8_t* from = region.pixels ? region.pixels->Data() : nullptr;
-  uint8_t* to = sampled->Data();
-  for (size_t i = 0; i < rows; ++i) {
-    const int64_t rowOffset = rowOffsets[i];
-    for (size_t j = 0; j < cols; ++j, to += bpp) {
-      if (rowOffset < 0 || columnOffsets[j] < 0) {
-        std::memset(to, 0, bpp);
-      } else {
-        std::memcpy(to, from + static_cast<uint64_t>(rowOffset + columnOffsets[j]) * bpp, bpp);
-      }
-    }
+  if (bpp == 8) {
+    GatherSamples<8>(from, rowOffsets, columnOffsets, sampled->Data());
+  } else {
+    GatherSamples<4>(from, rowOffsets, columnOffsets, sampled->Data());
   }
   const auto w = static_cast<int32_t>(cols);
   const auto h = static_cast<int32_t>(rows);
   if (format_.argbOrder) MoveAlphaFirst(sampled->Data(), static_cast<uint64_t>(w) * h, bpp);
   if (match && !MatchColors(sampled, w, h)) return nullptr;
   // Positions without a pixel are zero again after matching.
-  to = sampled->Data();
-  for (size_t i = 0; i < rows; ++i)
-    for (size_t j = 0; j < cols; ++j, to += bpp)
-      if (rowOffsets[i] < 0 || columnOffsets[j] < 0) std::memset(to, 0, bpp);
+  const auto outside = [](int64_t offset) { return offset < 0; };
+  if (std::any_of(rowOffsets.begin(), rowOffsets.end(), outside) ||
+      std::any_of(columnOffsets.begin(), columnOffsets.end(), outside)) {
+    uint8_t* to = sampled->Data();
+    for (size_t i = 0; i < rows; ++i)
+      for (size_t j = 0; j < cols; ++j, to += bpp)
+        if (rowOffsets[i] < 0 || columnOffsets[j] < 0) std::memset(to, 0, bpp);
+  }
   return sampled;
 }
 

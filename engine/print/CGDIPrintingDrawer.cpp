@@ -36,6 +36,14 @@ void Composite(const uint8_t* pixels, uint64_t stride, int32_t w, int32_t h, boo
       }
       const Sample* p = row + 4 * static_cast<int64_t>(x);
       const uint32_t alpha = p[a];
+      if (alpha == kMax) {
+        // Opaque, as a photograph's pixels are: the blend gives the pixel.
+        out[0] = p[r];
+        out[1] = p[r + 1];
+        out[2] = p[r + 2];
+        out += 3;
+        continue;
+      }
       for (int k = 0; k < 3; ++k) {
         // Premultiplied source over the opaque background.
         const uint32_t src = static_cast<uint32_t>(p[r + k]) * alpha / kMax;
