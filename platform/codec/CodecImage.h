@@ -47,7 +47,6 @@ class CodecImage {
  private:
   struct Impl;
   explicit CodecImage(std::unique_ptr<Impl> impl);
-  bool IsPixbuf() const;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/codec/PixbufDecoder.h"
+#include "platform/codec/module/PixbufDecoder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
