@@ -1,8 +1,9 @@
 // One image opened through the system codec library (BMP and ICO through
-// their own decoder, see PixbufDecoder.h): size, colour model,
+// their own decoder, see module/PixbufDecoder.h): size, colour model,
 // embedded profile, EXIF colour space, resolution, and its pixels as 8-bit
 // RGBA, optionally cropped and scaled with a cubic kernel. The file is read
-// lazily and streamed; only the requested output is held in memory.
+// lazily and streamed; only the requested output is held in memory. The
+// work is done in the codec module, opened on the first Open (CodecModule.h).
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,6 @@ class CodecImage {
  private:
   struct Impl;
   explicit CodecImage(std::unique_ptr<Impl> impl);
-  bool IsPixbuf() const;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/codec/PngCheck.h"
+#include "platform/codec/module/PngCheck.h"
 
 #include <png.h>
 

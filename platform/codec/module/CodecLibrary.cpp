@@ -1,4 +1,4 @@
-#include "platform/codec/CodecLibrary.h"
+#include "platform/codec/module/CodecLibrary.h"
 
 #include <vips/vips.h>
 

@@ -1,4 +1,4 @@
-#include "platform/codec/PixbufDecoder.h"
+#include "platform/codec/module/PixbufDecoder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/files/OwnedFile.h"
@@ -191,7 +192,9 @@ PixbufFormat SniffPixbufFormat(const std::string& path) {
   return PixbufFormat::kNone;
 }
 
-std::vector<std::vector<std::string>> PixbufSuffixGroups() {
+namespace {
+
+std::vector<std::vector<std::string>> FindPixbufSuffixGroups() {
   std::vector<std::vector<std::string>> groups;
   GSList* formats = gdk_pixbuf_get_formats();
   for (const char* wanted : {"bmp", "ico"}) {
@@ -208,6 +211,18 @@ std::vector<std::vector<std::string>> PixbufSuffixGroups() {
     }
   }
   g_slist_free(formats);
+  return groups;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> PixbufSuffixGroups() {
+  // The installed loaders are read once: gdk-pixbuf's own first-use guard
+  // is a lock the thread checkers cannot see, and the list does not change
+  // while the process runs.
+  static std::once_flag once;
+  static std::vector<std::vector<std::string>> groups;
+  std::call_once(once, [] { groups = FindPixbufSuffixGroups(); });
   return groups;
 }
 
