@@ -46,6 +46,19 @@ ScratchBuffer ScratchBuffer::Lease(size_t size) {
   return lease;
 }
 
+void ScratchBuffer::DropKept() {
+  std::unique_ptr<uint8_t[]> dropped[kKeepCount];
+  {
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    for (int i = 0; i < kKeepCount; ++i) {
+      dropped[i] = std::move(cache.buffers[i]);
+      cache.capacities[i] = 0;
+    }
+  }
+  // Freed here, outside the lock.
+}
+
 ScratchBuffer& ScratchBuffer::operator=(ScratchBuffer&& other) noexcept {
   if (this != &other) {
     Return();

@@ -26,6 +26,11 @@ class ScratchBuffer {
   uint8_t* Data() const { return data_.get(); }
   bool Empty() const { return !data_; }
 
+  // Frees the kept buffers: for work that needs none of them (a print,
+  // whose peak they would add to) and the memory more than the speed of
+  // the next decode.
+  static void DropKept();
+
   // Buffers larger than this are freed instead of kept.
   static constexpr size_t kKeepLimit = size_t{64} << 20;
   // At most this many buffers are kept.

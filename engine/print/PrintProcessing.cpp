@@ -16,6 +16,7 @@
 #include "engine/core/PathHelpers.h"
 #include "engine/core/ProgressRecord.h"
 #include "engine/image/IImageLoader.h"
+#include "engine/image/PixelOpsScratch.h"
 #include "engine/print/AdobeRGBPage.h"
 #include "engine/print/DriverSettings.h"
 #include "engine/print/Print.h"
@@ -25,6 +26,7 @@
 #include "platform/files/DiskFull.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/TempFiles.h"
+#include "platform/process/HeapPolicy.h"
 #include "platform/spooler/AtomicFile.h"
 #include "platform/spooler/FileNameEncoding.h"
 
@@ -361,6 +363,11 @@ void PrintProcessing::CleanUp() {
 }
 
 int32_t PrintProcessing::PrintPage(JsonParameter& request) {
+  // A decode before the print keeps its gray copy's buffer for the next
+  // decode; the print never uses it, and it would add a preview's size to
+  // the print's peak.
+  CI::ScratchBuffer::DropKept();
+  platform::ReturnFreedMemory();
   ProgressRecord* progress = ProgressRecord::Instance();
   diskFullBefore_ = platform::DiskFullCount();
   bool ok = SetUp(request);
