@@ -1,6 +1,7 @@
 #include "engine/core/CommandLoop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <string>
@@ -50,9 +51,25 @@ bool ReadToken(std::istream& in, std::string& token, bool& oversized) {
   return true;
 }
 
+// How long a start waits for a job that has reported its end to finish
+// tearing down.
+constexpr std::chrono::milliseconds kEndedJobWait{2000};
+
+// Busy is set for a new job. A job whose progress already says it ended
+// (the front end has polled its result and starts the next one at once)
+// may still be destroying its command object, and clears busy only after
+// that: the start waits for it rather than refusing a job the front end
+// has every reason to think it may start. A job still running is refused.
+bool MarkBusyForNextJob(ThreadManager& threads) {
+  if (threads.TryMarkBusy()) return true;
+  const bool ended =
+      (ProgressRecord::Instance()->Snapshot().phasesDone & ProgressPhase::kFinished) != 0;
+  return ended && threads.WaitIdleFor(kEndedJobWait) && threads.TryMarkBusy();
+}
+
 int32_t HandleJobStart(const std::vector<std::string>& fields) {
   ThreadManager& threads = ThreadManager::Instance();
-  if (!threads.TryMarkBusy()) {
+  if (!MarkBusyForNextJob(threads)) {
     LogErrorReason(ResultBusy, fields[0] + " refused: a job is still running");
     WriteCodeReply(ResultBusy);
     return -1;

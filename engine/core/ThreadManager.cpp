@@ -70,6 +70,11 @@ void ThreadManager::ClearBusy() {
   idleSignal_.notify_all();
 }
 
+bool ThreadManager::WaitIdleFor(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> guard(idleLock_);
+  return idleSignal_.wait_for(guard, limit, [this] { return !IsBusy(); });
+}
+
 void ThreadManager::WaitIdle() {
   {
     std::unique_lock<std::mutex> guard(idleLock_);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -24,6 +25,8 @@ class ThreadManager {
   // Waits until no job runs (woken when the job clears busy, so an engine
   // whose input has ended exits as soon as its job is done).
   void WaitIdle();
+  // Waits at most `limit` for busy to clear; true when it is clear.
+  bool WaitIdleFor(std::chrono::milliseconds limit);
 
  private:
   ThreadManager() = default;

@@ -132,6 +132,21 @@ TEST_F(JobProtocol, StartBusyPollAndResult) {
   EXPECT_EQ(after->GetInt(JKEY_PRINTER_PROGRESS_VALUE), 100);
 }
 
+// A job that has reported its end but not yet finished tearing down does
+// not refuse the next start: the front end has the result and starts the
+// next job at once; the start waits for the old thread. A job that is
+// still running is refused, as above.
+TEST_F(JobProtocol, StartRightAfterTheEndIsAccepted) {
+  ASSERT_EQ(
+      engine.Call("PrintPage", R"({"STEPS":1,"STEP_MS":1,"AFTER_MS":300})")->GetNumber(RESULT_KEY),
+      0);
+  EXPECT_EQ(PollUntilDone(engine, "ProgressForPrintPage").GetNumber(RESULT_KEY), 0);
+  auto next = engine.Call("CreatePrintSettingList", R"({"STEPS":1,"STEP_MS":1,"CODE":64})");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->GetNumber(RESULT_KEY), 0);
+  EXPECT_EQ(PollUntilDone(engine, "ProgressForPrintSettings").GetNumber(RESULT_KEY), 64);
+}
+
 // The record is reset before the job's thread runs: a poll right after an
 // accepted start sees the new job even when its thread is slow to begin.
 TEST_F(JobProtocol, PollAfterStartNeverSeesThePreviousJob) {

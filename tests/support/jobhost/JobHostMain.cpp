@@ -12,7 +12,9 @@
 //   CANCEL_CODE  error code the job ends with when it was cancelled,
 //   RESULT_PATH  the settings job's result document names this file,
 //   MARKER       file that receives "started", then "completed" or
-//                "cancelled" before the job reports its end.
+//                "cancelled" before the job reports its end,
+//   AFTER_MS     wait this long after reporting the end before returning
+//                (a job that is slow to tear down).
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -68,6 +70,9 @@ int32_t ScriptedJob(IPublicFunction& command, JsonParameter& doc) {
   }
   WriteMarker(marker, cancelled ? "cancelled" : "completed");
   progress->Finish();
+  if (doc.Has("AFTER_MS")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(doc.GetInt("AFTER_MS")));
+  }
   return code != 0 ? -1 : 0;
 }
 
