@@ -43,8 +43,9 @@ DEMO_TARGETS=(
 # What `studio` builds besides: the studio server and its browser front end.
 STUDIO_TARGETS=(quillot-studio quillot-studio-web)
 # The tests that the ThreadSanitizer tree builds and runs (the command loop,
-# the job thread and its progress record, job polling from the client).
-TSAN_TESTS=(test_core test_protocol test_tools)
+# the job thread and its progress record, job polling from the client, the
+# codec module's first use from two threads).
+TSAN_TESTS=(test_core test_protocol test_tools test_platform test_codec_module_missing)
 
 WERROR=OFF
 # CI builds keep line tables only (-g1): sanitizer reports and backtraces still
